@@ -1,0 +1,21 @@
+// The status screen and the help screen.
+#pragma once
+
+#include <string_view>
+
+namespace qm {
+
+void display();
+void pr_help();
+
+// Writes a formatted text at column x, row y, clearing through column flen (0: none).
+void prt(int x, int y, int flen, int color, const char* fmt, ...)
+    __attribute__((format(printf, 5, 6)));
+
+// Shows `txt` in the Status field (row 13, columns 23 to 65).
+void status(std::string_view txt);
+
+// Clears the screen (exit_me with cls).
+void clear_screen();
+
+}  // namespace qm

@@ -1,0 +1,53 @@
+// Byte layouts of the NETWORKS.DAT record and the packet header.
+#include "include/records.h"
+
+#include "include/coding.h"
+
+namespace qm {
+
+namespace {
+std::string bounded_string(const char* p, size_t size) {
+  size_t n = 0;
+  while (n < size && p[n] != '\0') ++n;
+  return std::string(p, n);
+}
+}  // namespace
+
+net_networks_rec net_networks_rec::decode(const char* p) {
+  net_networks_rec r;
+  r.type = static_cast<uint8_t>(p[0]);
+  r.name = bounded_string(p + 1, 16);
+  r.dir = bounded_string(p + 17, 69);
+  r.sysnum = decode_fixed16(p + 86);
+  return r;
+}
+
+void net_header_rec::encode_to(std::string* dst) const {
+  put_fixed16(dst, tosys);
+  put_fixed16(dst, touser);
+  put_fixed16(dst, fromsys);
+  put_fixed16(dst, fromuser);
+  put_fixed16(dst, main_type);
+  put_fixed16(dst, minor_type);
+  put_fixed16(dst, list_len);
+  put_fixed32(dst, daten);
+  put_fixed32(dst, length);
+  put_fixed16(dst, method);
+}
+
+net_header_rec net_header_rec::decode(const char* p) {
+  net_header_rec h;
+  h.tosys = decode_fixed16(p);
+  h.touser = decode_fixed16(p + 2);
+  h.fromsys = decode_fixed16(p + 4);
+  h.fromuser = decode_fixed16(p + 6);
+  h.main_type = decode_fixed16(p + 8);
+  h.minor_type = decode_fixed16(p + 10);
+  h.list_len = decode_fixed16(p + 12);
+  h.daten = decode_fixed32(p + 14);
+  h.length = decode_fixed32(p + 18);
+  h.method = decode_fixed16(p + 22);
+  return h;
+}
+
+}  // namespace qm

@@ -1,0 +1,82 @@
+// The shared records: nodes, sub information, the WWIV configuration records and the
+// network packet header, with the byte layouts of the ones stored in files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+struct noderec {
+  uint16_t node = 0;
+  int16_t checked = 0;  // subs hosted that stand in the list
+};
+
+struct subs_inf_rec {
+  uint16_t node = 0;
+  char type[8] = {};     // 7 characters and a NUL
+  char desc[61] = {};    // 60 characters and a NUL
+  char options[6] = {};  // subset of R T N A G, in that order
+  int16_t newline = 0;   // 0 unchanged, 1 added, 2 deleted
+  int16_t categ = 0;
+  uint32_t reject = 0;   // fault bits
+};
+
+// CONFIG.DAT: the first 5660 bytes of the file, kept as they are.
+struct configrec {
+  static constexpr size_t kSize = 5660;
+  static constexpr size_t kGfilesdirOffset = 123, kGfilesdirSize = 81;
+  static constexpr size_t kDatadirOffset = 204, kDatadirSize = 81;
+  static constexpr size_t kSysopnameOffset = 836, kSysopnameSize = 51;
+
+  unsigned char raw[kSize] = {};
+
+  // The NUL-terminated string fields; a field without a NUL ends at its size.
+  std::string gfilesdir() const { return field(kGfilesdirOffset, kGfilesdirSize); }
+  std::string datadir() const { return field(kDatadirOffset, kDatadirSize); }
+  std::string sysopname() const { return field(kSysopnameOffset, kSysopnameSize); }
+
+ private:
+  std::string field(size_t offset, size_t size) const {
+    const char* p = reinterpret_cast<const char*>(raw) + offset;
+    size_t n = 0;
+    while (n < size && p[n] != '\0') ++n;
+    return std::string(p, n);
+  }
+};
+
+// One NETWORKS.DAT record (100 bytes in the file).
+struct net_networks_rec {
+  static constexpr size_t kSize = 100;
+  uint8_t type = 0;
+  std::string name;  // at most 16 characters
+  std::string dir;   // as stored, DOS form, at most 69 characters
+  uint16_t sysnum = 0;
+
+  // Reads one record from kSize bytes.
+  static net_networks_rec decode(const char* p);
+};
+
+// The 24-byte header in front of every packet in P100.NET.
+struct net_header_rec {
+  static constexpr size_t kSize = 24;
+  uint16_t tosys = 0;
+  uint16_t touser = 0;
+  uint16_t fromsys = 0;
+  uint16_t fromuser = 0;
+  uint16_t main_type = 0;
+  uint16_t minor_type = 0;
+  uint16_t list_len = 0;
+  uint32_t daten = 0;
+  uint32_t length = 0;
+  uint16_t method = 0;
+
+  void encode_to(std::string* dst) const;
+  static net_header_rec decode(const char* p);
+};
+
+// Sub list packets always carry this date (23 December 1992, 22:11:23 UTC).
+inline constexpr uint32_t kSubListDaten = 725148683u;
+
+}  // namespace qm

@@ -1,0 +1,20 @@
+// CONFIG.DAT, NETWORKS.DAT, the choice of network and the coordinator's node.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// 0 loaded; 1 no CONFIG.DAT; 2 no memory; 3 no NETWORKS.DAT; 4 no such network.
+int get_config(const char* config_file);
+
+// A file of the selected network's directory ("%sSUBS.INF"), or of the gfiles directory.
+std::string net_file(std::string_view name);
+std::string gfiles_file(std::string_view name);
+
+// The coordinator mark of one BBSLIST line: the node number when the line is a node
+// line whose marker field holds "&", else 0. `is_node` tells whether it is a node line.
+unsigned coordinator_mark(std::string_view line, bool* is_node);
+
+}  // namespace qm

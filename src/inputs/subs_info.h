@@ -1,0 +1,27 @@
+// The sub information records: SUBS.INF and VSUBS.INF into `infr`, marked added and
+// deleted against SUB_.INF and VSUB_.INF.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+struct InfrFields {
+  std::string opt;    // option letters, in the order R T N A G
+  std::string desc;   // at most 60 characters
+  std::string type;
+  std::string scat;   // the category part
+  std::string snode;  // the host token
+};
+
+// Splits one line (without its line end) into its fields.
+InfrFields parse_infr_data(std::string_view s);
+
+// Two lines are the same sub when their first 13 characters agree.
+bool same_sub(std::string_view a, std::string_view b);
+
+// Loads the records; the result is their number. `mode` is the /G setting.
+int fill_infr(int mode);
+
+}  // namespace qm

@@ -1,0 +1,25 @@
+// The console: ANSI sequences and code page 437 text to standard output, as UTF-8 when
+// the locale asks for it, and a guard that keeps outside text from steering the terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qm::platform {
+
+// Queues bytes of the screen layout (escape sequences and CP437 characters).
+void console_write(std::string_view cp437);
+// Queues text that came from outside (a description, a type, a path): control
+// characters are shown as '?'.
+void console_write_guarded(std::string_view cp437);
+void console_flush();
+
+// UTF-8 output: decided from LC_ALL, LC_CTYPE, LANG on first use; tests may force it.
+bool console_utf8();
+void set_console_utf8(bool on);
+
+// For tests: the bytes that console_write would send for `cp437`.
+std::string console_encode(std::string_view cp437);
+std::string guard_text(std::string_view text);
+
+}  // namespace qm::platform

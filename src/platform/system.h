@@ -1,0 +1,36 @@
+// The process's surroundings: clock, free memory, environment, running other
+// programs and the exit status.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace qm::platform {
+
+// Seconds since 1 January 1970. QUILMARK_CLOCK=<seconds> in the environment fixes the
+// clock (reproducible runs for tests); set_fixed_clock does the same inside a process.
+int64_t now();
+void set_fixed_clock(int64_t seconds);
+void clear_fixed_clock();
+
+// The local date and time of a moment (TZ applies).
+DateTime local_time(int64_t seconds);
+
+// Memory still available to the program, in bytes, capped at 4294967295.
+uint32_t free_memory();
+
+// nullptr when the variable is not set.
+const char* get_env(const char* name);
+// Every "NAME=value" string of the environment, in order.
+std::vector<std::string> environment();
+
+// Runs argv[0] (searched along PATH) with `argv` as its arguments, no shell, and waits.
+// Returns its exit code, or -1 when it could not be started.
+int run_program(const std::vector<std::string>& argv);
+
+[[noreturn]] void exit_process(int status);
+
+}  // namespace qm::platform

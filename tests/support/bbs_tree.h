@@ -1,0 +1,74 @@
+// A throw-away BBS tree for end-to-end tests, and a runner for the real binary.
+//
+// A new tree holds CONFIG.DAT (gfiles "GFILES\", data "DATA\", sysop "Test Sysop"),
+// DATA/NETWORKS.DAT with one network "TESTNET" in "NET\" where this BBS is node 1,
+// and empty NET/ and GFILES/ directories. Tests add the network files they need.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "netout/packets.h"
+
+namespace qm::testing {
+
+struct Network {
+  std::string name;
+  std::string dir;  // as stored in NETWORKS.DAT, e.g. "NET\\"
+  uint16_t sysnum = 1;
+};
+
+struct RunResult {
+  int status = -1;                     // exit status (the errorlevel)
+  std::string screen;                  // everything written to standard output
+  std::vector<std::string> log_lines;  // lines this run added to QUILMARK.LOG, CR LF removed
+  std::string p100;                    // bytes this run added to NET's P100.NET
+  std::vector<Packet> packets;         // those bytes decoded (the test fails if they do not decode)
+};
+
+class BbsTree {
+ public:
+  BbsTree();
+  ~BbsTree();
+  BbsTree(const BbsTree&) = delete;
+  BbsTree& operator=(const BbsTree&) = delete;
+
+  const std::string& root() const { return root_; }  // ends in '/'
+  std::string path(std::string_view rel) const { return root_ + std::string(rel); }
+  std::string net_path(std::string_view name) const { return root_ + "NET/" + std::string(name); }
+
+  // Rewrites CONFIG.DAT and NETWORKS.DAT.
+  void write_config(std::string_view gfilesdir = "GFILES\\", std::string_view datadir = "DATA\\",
+                    std::string_view sysop = "Test Sysop");
+  void write_networks(const std::vector<Network>& networks);
+
+  // Files relative to the root, written and read byte for byte; directories are made.
+  void write(std::string_view rel, std::string_view bytes) const;
+  std::string read(std::string_view rel) const;
+  bool exists(std::string_view rel) const;
+  void remove(std::string_view rel) const;
+  // Sets a file's modification time (seconds since 1970).
+  void set_mtime(std::string_view rel, int64_t seconds) const;
+
+  // Shortcuts for the network directory NET/.
+  void write_net(std::string_view name, std::string_view bytes) const { write("NET/" + std::string(name), bytes); }
+  std::string read_net(std::string_view name) const { return read("NET/" + std::string(name)); }
+  bool net_exists(std::string_view name) const { return exists("NET/" + std::string(name)); }
+
+  // The fixed clock of the runs (QUILMARK_CLOCK), TZ=UTC. Default: 2026-12-20 12:00:00.
+  int64_t clock = 1797768000;
+
+  // Runs build/quilmark in the root with `args`; `env` adds "NAME=value" entries to a
+  // small clean environment (PATH, TZ=UTC, LANG=C, QUILMARK_CLOCK).
+  RunResult run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const;
+
+ private:
+  std::string root_;
+};
+
+// Seconds since 1970 of a UTC date and time.
+int64_t utc_seconds(int year, int month, int day, int hour = 12, int minute = 0, int second = 0);
+
+}  // namespace qm::testing
