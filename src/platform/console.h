@@ -17,6 +17,8 @@ void console_flush();
 // UTF-8 output: decided from LC_ALL, LC_CTYPE, LANG on first use; tests may force it.
 bool console_utf8();
 void set_console_utf8(bool on);
+// Forgets a forced or decided mode: the next use reads the locale again.
+void reset_console_utf8();
 
 // For tests: the bytes that console_write would send for `cp437`.
 std::string console_encode(std::string_view cp437);

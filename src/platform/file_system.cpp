@@ -1,29 +1,432 @@
-// Linux implementation of the program's file system (stub, being written).
+// Linux implementation of the program's file system: DOS directory strings mapped onto the
+// host tree, 8.3 names found whatever their case, whole-file and text-mode access.
 #include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/system.h"
 
 namespace qm::platform {
 
-std::string map_dir(std::string_view d) { return std::string(d); }
-std::string map_path(std::string_view p) { return std::string(p); }
-std::string resolve_existing(const std::string& p) { return p; }
-std::string resolve_new(const std::string& p) { return p; }
-bool file_exists(const std::string&) { return false; }
-bool remove_file(const std::string&) { return true; }
-bool rename_file(const std::string&, const std::string&) { return false; }
-bool file_size(const std::string&, uint64_t*) { return false; }
-bool file_date(const std::string&, DateTime*) { return false; }
-bool touch_file(const std::string&) { return false; }
-std::vector<DirEntry> find_files(const std::string&, std::string_view) { return {}; }
-bool read_file(const std::string&, std::string*) { return false; }
-bool write_file(const std::string&, std::string_view) { return false; }
-bool append_file(const std::string&, std::string_view) { return false; }
-std::string to_dos_text(std::string_view t) { return std::string(t); }
-std::vector<TextLine> split_dos_text(std::string_view) { return {}; }
-bool read_text_lines(const std::string&, std::vector<TextLine>*) { return false; }
-bool append_text(const std::string&, std::string_view) { return false; }
-AppendStream::~AppendStream() { close(); }
-bool AppendStream::open(const std::string&, std::string*) { return false; }
-bool AppendStream::write(std::string_view) { return false; }
-void AppendStream::close() {}
+namespace {
+
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool entry_exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// `dir` is empty (the current directory) or ends in '/'.
+const char* dir_for_open(const std::string& dir) {
+  return dir.empty() ? "." : dir.c_str();
+}
+
+bool is_dot_entry(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// What one scan of a directory tells about a name to be found or created there.
+struct DirScan {
+  bool opened = false;
+  std::string variant;    // the first entry in byte order equal to the name ignoring case
+  bool lettered = false;  // some file name holds a letter
+  bool all_lower = true;  // every letter of every file name is lower case
+};
+
+bool is_non_directory(DIR* d, const struct dirent* e) {
+  if (e->d_type == DT_DIR) return false;
+  if (e->d_type != DT_UNKNOWN) return true;
+  struct stat st;
+  if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  return !S_ISDIR(st.st_mode);
+}
+
+DirScan scan_dir(const std::string& dir, std::string_view name, bool want_case_habit) {
+  DirScan scan;
+  DIR* d = ::opendir(dir_for_open(dir));
+  if (d == nullptr) return scan;
+  scan.opened = true;
+  bool found = false;
+  while (const struct dirent* e = ::readdir(d)) {
+    if (is_dot_entry(e->d_name)) continue;
+    std::string_view entry(e->d_name);
+    if (ascii_iequal(entry, name) && (!found || entry < scan.variant)) {
+      scan.variant.assign(entry);
+      found = true;
+    }
+    if (want_case_habit && scan.all_lower) {
+      bool has_upper = false, has_letter = false;
+      for (char c : entry) {
+        if (c >= 'A' && c <= 'Z') has_upper = has_letter = true;
+        if (c >= 'a' && c <= 'z') has_letter = true;
+      }
+      if (has_letter && is_non_directory(d, e)) {
+        scan.lettered = true;
+        if (has_upper) scan.all_lower = false;
+      }
+    }
+  }
+  ::closedir(d);
+  return scan;
+}
+
+// Walks `path` component by component from the root (or the current directory), taking
+// for each component that is not there exactly its case variant. False when some
+// component has none.
+bool walk_components(const std::string& path, std::string* out) {
+  out->clear();
+  size_t pos = 0;
+  while (true) {
+    size_t slash = path.find('/', pos);
+    std::string_view comp(path.data() + pos,
+                          (slash == std::string::npos ? path.size() : slash) - pos);
+    if (comp.empty() || comp == "." || comp == "..") {
+      out->append(comp);
+    } else {
+      size_t base = out->size();
+      out->append(comp);
+      if (!entry_exists(*out)) {
+        out->resize(base);
+        DirScan scan = scan_dir(*out, comp, false);
+        if (scan.variant.empty()) return false;
+        out->append(scan.variant);
+      }
+    }
+    if (slash == std::string::npos) return true;
+    out->push_back('/');
+    pos = slash + 1;
+  }
+}
+
+// Splits "a/b/NAME" into "a/b/" and "NAME" ("" and "NAME" without a slash).
+void split_last(const std::string& path, std::string* dir, std::string* name) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    dir->clear();
+    *name = path;
+  } else {
+    *dir = path.substr(0, slash + 1);
+    *name = path.substr(slash + 1);
+  }
+}
+
+bool write_all(int fd, std::string_view data) {
+  const char* p = data.data();
+  size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Match of a DOS-like wildcard pattern ignoring ASCII case: '*' any run, '?' one byte.
+bool wildcard_match(std::string_view pattern, std::string_view name) {
+  size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || ascii_lower(pattern[p]) == ascii_lower(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*')
+    ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+std::string map_path(std::string_view dos_path) {
+  std::string rest(dos_path);
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  if (rest.size() >= 2 && rest[1] == ':' &&
+      ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
+    char var[] = "QUILMARK_DRIVE_X";
+    var[sizeof(var) - 2] = static_cast<char>(rest[0] & ~0x20);
+    rest.erase(0, 2);
+    const char* root = get_env(var);
+    if (root != nullptr && *root != '\0') {
+      std::string mapped(root);
+      if (!rest.empty()) {
+        bool root_slash = mapped.back() == '/';
+        bool rest_slash = rest.front() == '/';
+        if (root_slash && rest_slash) {
+          mapped.pop_back();
+        } else if (!root_slash && !rest_slash) {
+          mapped.push_back('/');
+        }
+      }
+      rest = mapped + rest;
+    }
+  }
+  return rest;
+}
+
+std::string map_dir(std::string_view dos_dir) {
+  std::string dir = map_path(dos_dir);
+  if (!dir.empty() && dir.back() != '/') dir.push_back('/');
+  return dir;
+}
+
+std::string resolve_existing(const std::string& path) {
+  if (path.empty() || entry_exists(path)) return path;
+  // Usually only the file name differs in case: one scan of its directory settles it.
+  std::string dir, name;
+  split_last(path, &dir, &name);
+  if (!name.empty() && (dir.empty() || entry_exists(dir))) {
+    DirScan scan = scan_dir(dir, name, false);
+    return scan.variant.empty() ? path : dir + scan.variant;
+  }
+  std::string walked;
+  return walk_components(path, &walked) ? walked : path;
+}
+
+std::string resolve_new(const std::string& path) {
+  std::string dir, name;
+  split_last(path, &dir, &name);
+  if (name.empty() || name == "." || name == "..") return resolve_existing(path);
+  if (!dir.empty()) dir = resolve_existing(dir);
+  std::string exact = dir + name;
+  if (entry_exists(exact)) return exact;
+  DirScan scan = scan_dir(dir, name, true);
+  if (!scan.variant.empty()) return dir + scan.variant;
+  if (scan.lettered && scan.all_lower) {
+    for (char& c : name)
+      c = ascii_lower(c);
+  }
+  return dir + name;
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st;
+  return ::stat(resolve_existing(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool remove_file(const std::string& path) {
+  if (::unlink(resolve_existing(path).c_str()) == 0) return true;
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
+bool rename_file(const std::string& from, const std::string& to) {
+  std::string source = resolve_existing(from);
+  std::string target = resolve_new(to);
+  if (entry_exists(target)) return false;
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+#endif
+  // Without an atomic no-replace rename: a hard link cannot overwrite either.
+  if (::link(source.c_str(), target.c_str()) == 0) {
+    if (::unlink(source.c_str()) == 0) return true;
+    int saved = errno;
+    ::unlink(target.c_str());
+    errno = saved;
+    return false;
+  }
+  if (errno == EEXIST || errno == ENOENT) return false;
+  if (entry_exists(target)) return false;
+  return ::rename(source.c_str(), target.c_str()) == 0;
+}
+
+bool file_size(const std::string& path, uint64_t* size) {
+  struct stat st;
+  if (::stat(resolve_existing(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  *size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+bool file_date(const std::string& path, DateTime* when) {
+  struct stat st;
+  if (::stat(resolve_existing(path).c_str(), &st) != 0) return false;
+  *when = local_time(static_cast<int64_t>(st.st_mtime));
+  return true;
+}
+
+bool touch_file(const std::string& path) {
+  struct timespec times[2];
+  times[0].tv_sec = static_cast<time_t>(now());
+  times[0].tv_nsec = 0;
+  times[1] = times[0];
+  return ::utimensat(AT_FDCWD, resolve_existing(path).c_str(), times, 0) == 0;
+}
+
+std::vector<DirEntry> find_files(const std::string& dir, std::string_view pattern) {
+  std::vector<DirEntry> found;
+  std::string where = dir.empty() ? dir : resolve_existing(dir);
+  if (!where.empty() && where.back() != '/') where.push_back('/');
+  DIR* d = ::opendir(dir_for_open(where));
+  if (d == nullptr) return found;
+  while (const struct dirent* e = ::readdir(d)) {
+    if (is_dot_entry(e->d_name) || !wildcard_match(pattern, e->d_name)) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    DirEntry entry;
+    entry.name = e->d_name;
+    entry.size = static_cast<uint64_t>(st.st_size);
+    entry.date = local_time(static_cast<int64_t>(st.st_mtime));
+    found.push_back(std::move(entry));
+  }
+  ::closedir(d);
+  std::sort(found.begin(), found.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return found;
+}
+
+bool read_file(const std::string& path, std::string* contents) {
+  contents->clear();
+  int fd = ::open(resolve_existing(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    contents->reserve(static_cast<size_t>(st.st_size));
+  }
+  char buffer[65536];
+  bool ok = true;
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof(buffer));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    contents->append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (!ok) contents->clear();
+  return ok;
+}
+
+bool write_file(const std::string& path, std::string_view data) {
+  int fd = ::open(resolve_new(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = write_all(fd, data);
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+bool append_file(const std::string& path, std::string_view data) {
+  int fd = ::open(resolve_new(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return false;
+  }
+  bool ok = write_all(fd, data);
+  if (!ok) {
+    // Half a record is worse than none: readers of these files take every byte.
+    while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+    }
+  }
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+std::string to_dos_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::vector<TextLine> split_dos_text(std::string_view bytes) {
+  std::vector<TextLine> lines;
+  size_t end = bytes.find('\x1a');
+  if (end != std::string_view::npos) bytes = bytes.substr(0, end);
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t lf = bytes.find('\n', pos);
+    TextLine line;
+    if (lf == std::string_view::npos) {
+      line.text.assign(bytes.substr(pos));
+      lines.push_back(std::move(line));
+      break;
+    }
+    size_t stop = (lf > pos && bytes[lf - 1] == '\r') ? lf - 1 : lf;
+    line.text.assign(bytes.substr(pos, stop - pos));
+    line.ended = true;
+    lines.push_back(std::move(line));
+    pos = lf + 1;
+  }
+  return lines;
+}
+
+bool read_text_lines(const std::string& path, std::vector<TextLine>* lines) {
+  std::string bytes;
+  if (!read_file(path, &bytes)) {
+    lines->clear();
+    return false;
+  }
+  *lines = split_dos_text(bytes);
+  return true;
+}
+
+bool append_text(const std::string& path, std::string_view text) {
+  return append_file(path, to_dos_text(text));
+}
+
+AppendStream::~AppendStream() {
+  close();
+}
+
+bool AppendStream::open(const std::string& path, std::string* error) {
+  close();
+  fd_ = ::open(resolve_new(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    if (error != nullptr) *error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool AppendStream::write(std::string_view data) {
+  return fd_ >= 0 && write_all(fd_, data);
+}
+
+void AppendStream::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
 
 }  // namespace qm::platform

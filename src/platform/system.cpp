@@ -1,18 +1,187 @@
-// Linux implementation of clock, memory, environment and processes (stub, being written).
+// Linux implementation of the clock, free memory, environment, child programs and the
+// exit status.
 #include "platform/system.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/console.h"
+
+extern char** environ;
 
 namespace qm::platform {
 
-int64_t now() { return 0; }
-void set_fixed_clock(int64_t) {}
-void clear_fixed_clock() {}
-DateTime local_time(int64_t) { return {}; }
-uint32_t free_memory() { return 0; }
-const char* get_env(const char* name) { return std::getenv(name); }
-std::vector<std::string> environment() { return {}; }
-int run_program(const std::vector<std::string>&) { return -1; }
-void exit_process(int status) { std::exit(status); }
+namespace {
+
+bool fixed_clock_set = false;
+int64_t fixed_clock = 0;
+
+bool fixed_memory_set = false;
+uint32_t fixed_memory = 0;
+
+// A whole decimal number, optionally signed; false for anything else.
+bool parse_int64(const char* text, int64_t* value) {
+  if (text == nullptr || *text == '\0') return false;
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0') return false;
+  *value = v;
+  return true;
+}
+
+uint32_t cap_u32(uint64_t bytes) {
+  return bytes > 4294967295u ? 4294967295u : static_cast<uint32_t>(bytes);
+}
+
+// MemAvailable from /proc/meminfo in bytes; false when the kernel does not tell.
+bool meminfo_available(uint64_t* bytes) {
+  int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[4096];
+  size_t used = 0;
+  while (used < sizeof(buffer) - 1) {
+    ssize_t n = ::read(fd, buffer + used, sizeof(buffer) - 1 - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    used += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  buffer[used] = '\0';
+  const char* line = std::strstr(buffer, "MemAvailable:");
+  if (line == nullptr) return false;
+  char* end = nullptr;
+  unsigned long long kb = std::strtoull(line + std::strlen("MemAvailable:"), &end, 10);
+  if (end == line) return false;
+  *bytes = kb > UINT64_MAX / 1024 ? UINT64_MAX : kb * 1024;
+  return true;
+}
+
+// The program `name` would run as, searched along PATH like execvp; empty when none.
+std::string find_program(const std::string& name) {
+  auto runnable = [](const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+  };
+  if (name.empty()) return {};
+  if (name.find('/') != std::string::npos) return runnable(name) ? name : std::string();
+  const char* path = get_env("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/local/bin:/bin:/usr/bin";
+  size_t pos = 0;
+  while (true) {
+    size_t colon = dirs.find(':', pos);
+    std::string dir =
+        dirs.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+    std::string candidate = dir.empty() ? name : dir + "/" + name;
+    if (runnable(candidate)) return candidate;
+    if (colon == std::string::npos) return {};
+    pos = colon + 1;
+  }
+}
+
+}  // namespace
+
+int64_t now() {
+  if (fixed_clock_set) return fixed_clock;
+  int64_t seconds;
+  if (parse_int64(get_env("QUILMARK_CLOCK"), &seconds)) return seconds;
+  return static_cast<int64_t>(std::time(nullptr));
+}
+
+void set_fixed_clock(int64_t seconds) {
+  fixed_clock = seconds;
+  fixed_clock_set = true;
+}
+
+void clear_fixed_clock() {
+  fixed_clock_set = false;
+}
+
+DateTime local_time(int64_t seconds) {
+  DateTime when;
+  time_t t = static_cast<time_t>(seconds);
+  struct tm tm;
+  if (::localtime_r(&t, &tm) == nullptr) return when;
+  when.year = tm.tm_year + 1900;
+  when.month = tm.tm_mon + 1;
+  when.day = tm.tm_mday;
+  when.hour = tm.tm_hour;
+  when.minute = tm.tm_min;
+  when.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;
+  return when;
+}
+
+uint32_t free_memory() {
+  if (fixed_memory_set) return fixed_memory;
+  int64_t fixed;
+  if (parse_int64(get_env("QUILMARK_FREE_MEMORY"), &fixed) && fixed >= 0) {
+    return cap_u32(static_cast<uint64_t>(fixed));
+  }
+  uint64_t bytes;
+  if (meminfo_available(&bytes)) return cap_u32(bytes);
+  long pages = ::sysconf(_SC_AVPHYS_PAGES);
+  long page_size = ::sysconf(_SC_PAGESIZE);
+  if (pages < 0 || page_size < 0) return 0;
+  return cap_u32(static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size));
+}
+
+void set_fixed_free_memory(uint32_t bytes) {
+  fixed_memory = bytes;
+  fixed_memory_set = true;
+}
+
+void clear_fixed_free_memory() {
+  fixed_memory_set = false;
+}
+
+const char* get_env(const char* name) {
+  return std::getenv(name);
+}
+
+std::vector<std::string> environment() {
+  std::vector<std::string> vars;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+    vars.emplace_back(*e);
+  return vars;
+}
+
+int run_program(const std::vector<std::string>& argv) {
+  if (argv.empty()) return -1;
+  // Looked up first, so a missing program is told apart from one that exits with 127.
+  std::string program = find_program(argv[0]);
+  if (program.empty()) return -1;
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  console_flush();
+  pid_t pid;
+  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ) != 0) {
+    return -1;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  // Killed by a signal: report it the way a shell does.
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+void exit_process(int status) {
+  console_flush();
+  std::exit(status);
+}
 
 }  // namespace qm::platform

@@ -20,7 +20,11 @@ void clear_fixed_clock();
 DateTime local_time(int64_t seconds);
 
 // Memory still available to the program, in bytes, capped at 4294967295.
+// QUILMARK_FREE_MEMORY=<bytes> in the environment fixes the figure (reproducible logs and
+// low-memory runs for tests); set_fixed_free_memory does the same inside a process.
 uint32_t free_memory();
+void set_fixed_free_memory(uint32_t bytes);
+void clear_fixed_free_memory();
 
 // nullptr when the variable is not set.
 const char* get_env(const char* name);

@@ -1,0 +1,381 @@
+// The file system layer: DOS paths, case-blind names, text mode, wildcard search, the
+// no-replace rename and appends that land whole or not at all.
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/system.h"
+
+namespace qm::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory that is also the current directory for the test.
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/qm_platform_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    old_cwd_ = fs::current_path();
+    fs::current_path(root_);
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    fs::remove_all(root_);
+  }
+  // Writes a file relative to the root, making its directories.
+  void put(const std::string& rel, const std::string& bytes = "x") {
+    fs::path p = fs::path(root_) / rel;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  std::string get(const std::string& rel) {
+    std::ifstream in(fs::path(root_) / rel, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string root_;
+  fs::path old_cwd_;
+};
+
+struct ScopedEnv {
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      ::setenv(name_, old_.c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(MapPath, DosAndPosixForms) {
+  struct Case {
+    const char* drive_c;  // QUILMARK_DRIVE_C, or unset
+    const char* in;
+    const char* dir;   // map_dir
+    const char* path;  // map_path
+  } cases[] = {
+      {nullptr, "C:\\WWIV\\NET\\", "/WWIV/NET/", "/WWIV/NET/"},
+      {nullptr, "c:\\wwiv\\CONFIG.DAT", "/wwiv/CONFIG.DAT/", "/wwiv/CONFIG.DAT"},
+      {nullptr, "NET\\", "NET/", "NET/"},
+      {nullptr, "data", "data/", "data"},
+      {nullptr, "/srv/bbs/net/", "/srv/bbs/net/", "/srv/bbs/net/"},
+      {nullptr, "/srv/bbs/net", "/srv/bbs/net/", "/srv/bbs/net"},
+      {nullptr, "", "", ""},
+      {"/srv/bbs", "C:\\WWIV\\NET\\", "/srv/bbs/WWIV/NET/", "/srv/bbs/WWIV/NET/"},
+      {"/srv/bbs/", "c:\\WWIV", "/srv/bbs/WWIV/", "/srv/bbs/WWIV"},
+      {"/srv/bbs", "C:NET", "/srv/bbs/NET/", "/srv/bbs/NET"},
+      {"/srv/bbs", "C:\\", "/srv/bbs/", "/srv/bbs/"},
+      {"/srv/bbs", "D:\\WWIV\\", "/WWIV/", "/WWIV/"},  // only drive C is mapped
+      {"", "C:\\WWIV\\", "/WWIV/", "/WWIV/"},          // set but empty: dropped
+  };
+  for (const Case& c : cases) {
+    ScopedEnv drive_c("QUILMARK_DRIVE_C", c.drive_c);
+    ScopedEnv drive_d("QUILMARK_DRIVE_D", nullptr);
+    EXPECT_EQ(map_dir(c.in), c.dir) << c.in << " with drive C " << (c.drive_c ? c.drive_c : "-");
+    EXPECT_EQ(map_path(c.in), c.path) << c.in;
+  }
+  // A directory without its separator still joins with a file name.
+  EXPECT_EQ(map_dir("data") + "NETWORKS.DAT", "data/NETWORKS.DAT");
+}
+
+using CaseResolution = TempDir;
+
+TEST_F(CaseResolution, ExistingNamesIgnoreCaseInEveryComponent) {
+  put("Net/subs.inf", "subs");
+  put("Net/BBSLIST.NET", "list");
+  put("dup/abc");
+  put("dup/ABC");
+  put("Gfiles/Sub/Vulgar.Txt");
+  fs::create_directory(root_ + "/Net/SUBDIR");
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"NET/SUBS.INF", "Net/subs.inf"},
+      {"net/bbslist.net", "Net/BBSLIST.NET"},
+      {"Net/subs.inf", "Net/subs.inf"},
+      {"GFILES/SUB/VULGAR.TXT", "Gfiles/Sub/Vulgar.Txt"},
+      {"dup/Abc", "dup/ABC"},            // several variants: the first in byte order
+      {"NET/NOPE.TXT", "NET/NOPE.TXT"},  // no match: unchanged
+      {"NOPE/SUBS.INF", "NOPE/SUBS.INF"},
+      {root_ + "/NET/SUBS.INF", root_ + "/Net/subs.inf"},
+      {"./NET/../NET/SUBS.INF", "./Net/../Net/subs.inf"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(resolve_existing(c.in), c.out) << c.in;
+
+  EXPECT_TRUE(file_exists("NET/SUBS.INF"));
+  EXPECT_FALSE(file_exists("NET/SUBDIR"));  // a directory is no file
+  EXPECT_FALSE(file_exists("NET/NOPE.TXT"));
+  std::string bytes;
+  ASSERT_TRUE(read_file("NET/SUBS.INF", &bytes));
+  EXPECT_EQ(bytes, "subs");
+  uint64_t size = 0;
+  ASSERT_TRUE(file_size(root_ + "/NET/BBSLIST.NET", &size));
+  EXPECT_EQ(size, 4u);
+  EXPECT_FALSE(file_size("NET/NOPE.TXT", &size));
+  EXPECT_FALSE(read_file("NET/NOPE.TXT", &bytes));
+
+  EXPECT_TRUE(remove_file("NET/SUBS.INF"));
+  EXPECT_FALSE(fs::exists(root_ + "/Net/subs.inf"));
+  EXPECT_TRUE(remove_file("NET/SUBS.INF"));  // already gone: no error
+  EXPECT_TRUE(remove_file("NOPE/SUBS.INF"));
+}
+
+TEST_F(CaseResolution, NewNamesFollowTheDirectory) {
+  put("lower/subs.inf");
+  put("lower/bbslist.net");
+  put("lower/1234");                            // no letters: no vote
+  fs::create_directory(root_ + "/lower/DATA");  // directories do not vote
+  put("variant/Sub_.Inf");
+  put("variant/subs.inf");
+  put("mixed/subs.inf");
+  put("mixed/BBSLIST.NET");
+  put("digits/1234");
+  fs::create_directory(root_ + "/empty");
+  fs::create_directories(root_ + "/dirsonly/data");
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"lower/SUBS.LST", "lower/subs.lst"},
+      {"LOWER/SUB_.INF", "lower/sub_.inf"},  // the directory part resolved first
+      {"lower/SUBS.INF", "lower/subs.inf"},  // an existing variant
+      {"variant/SUB_.INF", "variant/Sub_.Inf"},
+      {"variant/SUBS.LST", "variant/SUBS.LST"},  // not all lower case
+      {"mixed/SUBS.LST", "mixed/SUBS.LST"},
+      {"empty/SUBS.LST", "empty/SUBS.LST"},
+      {"digits/SUBS.LST", "digits/SUBS.LST"},
+      {"dirsonly/SUBS.LST", "dirsonly/SUBS.LST"},
+      {"missing/SUBS.LST", "missing/SUBS.LST"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(resolve_new(c.in), c.out) << c.in;
+
+  ASSERT_TRUE(write_file("LOWER/SUBS_.LST", "new"));
+  EXPECT_EQ(get("lower/subs_.lst"), "new");
+  ASSERT_TRUE(write_file("lower/Subs_.Lst", "again"));  // replaces, keeps the name on disk
+  EXPECT_EQ(get("lower/subs_.lst"), "again");
+  EXPECT_FALSE(fs::exists(root_ + "/lower/Subs_.Lst"));
+  ASSERT_TRUE(append_text("variant/SUB_.INF", "x\n"));
+  EXPECT_EQ(get("variant/Sub_.Inf"), "xx\r\n");
+}
+
+TEST(TextMode, SplitsDosText) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::pair<std::string, bool>> lines;
+  } cases[] = {
+      {"", {}},
+      {"abc\n", {{"abc", true}}},
+      {"abc", {{"abc", false}}},
+      {"a\r\nb\nc", {{"a", true}, {"b", true}, {"c", false}}},
+      {"\r\n\n", {{"", true}, {"", true}}},
+      {"a\rb\r\n", {{"a\rb", true}}},  // a lone CR is text
+      {"a\r\r\n", {{"a\r", true}}},
+      {"a\r\n\x1a"
+       "b\r\n",
+       {{"a", true}}},  // Ctrl-Z ends the text
+      {"a\x1a\n", {{"a", false}}},
+      {"\x1a"
+       "abc\n",
+       {}},
+      {std::string("\xb3\0\xff\r\n", 5), {{std::string("\xb3\0\xff", 3), true}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TextLine> got = split_dos_text(c.bytes);
+    ASSERT_EQ(got.size(), c.lines.size()) << testing::PrintToString(c.bytes);
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].text, c.lines[i].first) << testing::PrintToString(c.bytes) << " line " << i;
+      EXPECT_EQ(got[i].ended, c.lines[i].second)
+          << testing::PrintToString(c.bytes) << " line " << i;
+    }
+  }
+  EXPECT_EQ(to_dos_text("a\nb\n\nc"), "a\r\nb\r\n\r\nc");
+  EXPECT_EQ(to_dos_text(std::string("\0\n", 2)), std::string("\0\r\n", 3));
+}
+
+using TextFiles = TempDir;
+
+TEST_F(TextFiles, AppendTextAndReadBack) {
+  ASSERT_TRUE(append_text("log.txt", "one\ntwo\n"));
+  ASSERT_TRUE(append_text("LOG.TXT", "three"));
+  EXPECT_EQ(get("log.txt"), "one\r\ntwo\r\nthree");
+  std::vector<TextLine> lines;
+  ASSERT_TRUE(read_text_lines("Log.Txt", &lines));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2].text, "three");
+  EXPECT_FALSE(lines[2].ended);
+  EXPECT_FALSE(read_text_lines("none.txt", &lines));
+  EXPECT_TRUE(lines.empty());
+}
+
+using FindFiles = TempDir;
+
+TEST_F(FindFiles, MatchesIgnoringCaseSortedWithSizeAndDate) {
+  ScopedEnv tz("TZ", "UTC0");
+  ::tzset();
+  put("Net/BBSLIST.NET", "12345");
+  put("Net/bbslist.1", "1");
+  put("Net/BBSLIST.20", "");
+  put("Net/BBSLIST", "no extension");
+  put("Net/subs.inf");
+  fs::create_directory(root_ + "/Net/BBSLIST.DIR");
+  fs::create_symlink("BBSLIST.NET", root_ + "/Net/BBSLIST.LNK");
+  fs::create_symlink("gone", root_ + "/Net/BBSLIST.BAD");
+  struct timespec times[2] = {{803224800, 0}, {803224800, 0}};  // 1995-06-15 14:00:00 UTC
+  ASSERT_EQ(::utimensat(AT_FDCWD, (root_ + "/Net/bbslist.1").c_str(), times, 0), 0);
+
+  std::vector<DirEntry> found = find_files(map_dir("NET"), "BBSLIST.*");
+  std::vector<std::string> names;
+  for (const DirEntry& e : found)
+    names.push_back(e.name);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"BBSLIST.20", "BBSLIST.LNK", "BBSLIST.NET", "bbslist.1"}));
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_EQ(found[1].size, 5u);  // a link counts as the file it names
+  EXPECT_EQ(found[2].size, 5u);
+  const DateTime& d = found[3].date;
+  EXPECT_EQ(d.year, 1995);
+  EXPECT_EQ(d.month, 6);
+  EXPECT_EQ(d.day, 15);
+  EXPECT_EQ(d.hour, 14);
+  EXPECT_EQ(d.minute, 0);
+  EXPECT_EQ(d.second, 0);
+
+  struct Case {
+    std::string dir, pattern;
+    size_t count;
+  } cases[] = {
+      {"Net/", "bbslist.?", 1},
+      {"net/", "*.NET", 1},
+      {root_ + "/NET/", "*", 6},
+      {"Net/", "BBSLIST.??", 1},
+      {"Net/", "*LIST*", 5},
+      {"Net/", "SUBS.INF", 1},
+      {"", "*", 0},
+      {"Nope/", "*", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(find_files(c.dir, c.pattern).size(), c.count) << c.dir << c.pattern;
+  }
+  fs::current_path(root_ + "/Net");
+  EXPECT_EQ(find_files("", "S*").size(), 1u);  // the current directory
+  ::unsetenv("TZ");
+  ::tzset();
+}
+
+using FileDates = TempDir;
+
+TEST_F(FileDates, TouchUsesTheProgramClockAndDatesAreLocal) {
+  ScopedEnv tz("TZ", "EST5");
+  ::tzset();
+  put("SUBS.LST");
+  set_fixed_clock(803224800);  // 1995-06-15 14:00:00 UTC
+  EXPECT_TRUE(touch_file("subs.lst"));
+  clear_fixed_clock();
+  struct stat st;
+  ASSERT_EQ(::stat((root_ + "/SUBS.LST").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 803224800);
+  DateTime d;
+  ASSERT_TRUE(file_date("Subs.Lst", &d));
+  EXPECT_EQ(d.day, 15);
+  EXPECT_EQ(d.hour, 9);
+  EXPECT_FALSE(file_date("none", &d));
+  EXPECT_FALSE(touch_file("none"));
+  EXPECT_FALSE(fs::exists(root_ + "/none"));
+  ::unsetenv("TZ");
+  ::tzset();
+}
+
+using RenameFile = TempDir;
+
+TEST_F(RenameFile, NeverReplacesATarget) {
+  put("SUBS_.LST", "new");
+  put("SUBS.LST", "old");
+  put("sub_.lst", "backup");
+  EXPECT_FALSE(rename_file("SUBS_.LST", "SUBS.LST"));
+  EXPECT_FALSE(rename_file("subs_.lst", "SUB_.LST"));  // the target as a case variant
+  EXPECT_EQ(get("SUBS_.LST"), "new");
+  EXPECT_EQ(get("SUBS.LST"), "old");
+  EXPECT_EQ(get("sub_.lst"), "backup");
+  EXPECT_FALSE(rename_file("NONE.LST", "OTHER.LST"));
+
+  ASSERT_TRUE(rename_file("subs.lst", "SUB_.TMP"));
+  EXPECT_FALSE(fs::exists(root_ + "/SUBS.LST"));
+  EXPECT_EQ(get("SUB_.TMP"), "old");
+}
+
+using AppendFile = TempDir;
+
+TEST_F(AppendFile, AppendsWholeOrNotAtAll) {
+  put("P100.NET", std::string(60, 'a'));
+  ASSERT_TRUE(append_file("p100.net", "bc"));
+  EXPECT_EQ(get("P100.NET"), std::string(60, 'a') + "bc");
+  ASSERT_TRUE(append_file("NEW.NET", std::string("\0\1", 2)));
+  EXPECT_EQ(get("NEW.NET"), std::string("\0\1", 2));
+
+  // A file size limit makes the kernel write only part of a record.
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {100, 100};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    bool too_big = append_file("P100.NET", std::string(50, 'x'));
+    bool fits = append_file("P100.NET", std::string(30, 'y'));
+    bool write_too_big = write_file("BIG.NET", std::string(150, 'z'));
+    ::_exit((too_big ? 1 : 0) | (fits ? 2 : 0) | (write_too_big ? 4 : 0));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(get("P100.NET"), std::string(60, 'a') + "bc" + std::string(30, 'y'));
+}
+
+using Streams = TempDir;
+
+TEST_F(Streams, AppendStreamWritesThroughAndReportsErrors) {
+  put("lower/subs.inf");
+  AppendStream log;
+  std::string error;
+  ASSERT_TRUE(log.open("LOWER/QUILMARK.LOG", &error));
+  EXPECT_TRUE(log.write("one\r\n"));
+  EXPECT_EQ(get("lower/quilmark.log"), "one\r\n");  // no buffering
+  log.close();
+  ASSERT_TRUE(log.open("lower/quilmark.log", &error));
+  EXPECT_TRUE(log.write("two\r\n"));
+  EXPECT_EQ(get("lower/quilmark.log"), "one\r\ntwo\r\n");
+  log.close();
+  EXPECT_FALSE(log.write("lost"));
+
+  EXPECT_FALSE(log.open("missing/QUILMARK.LOG", &error));
+  EXPECT_FALSE(log.is_open());
+  EXPECT_EQ(error, "No such file or directory");
+}
+
+}  // namespace
+}  // namespace qm::platform
