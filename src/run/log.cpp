@@ -1,18 +1,132 @@
-// QUILMARK.LOG and the exit (stub, being written).
+// QUILMARK.LOG, the date and time texts, the packet work files and exit_me, the one
+// way out of a run.
 #include "run/log.h"
 
+#include <cstdarg>
+#include <cstdio>
+
+#include "console/screen.h"
+#include "include/globals.h"
+#include "include/quilmark.h"
+#include "inputs/config.h"
+#include "netout/ssm.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
 #include "platform/system.h"
 
 namespace qm {
 
-bool open_log(std::string*) { return true; }
-void log_it(int, const char*, ...) {}
-void log_text(int, std::string_view) {}
-std::string date() { return ""; }
-std::string times() { return ""; }
-int get_day(int) { return 1; }
-void del_files() {}
-std::string exit_line(int64_t, int) { return ""; }
-void exit_me(int val, int) { platform::exit_process(val); }
+namespace {
+
+platform::AppendStream g_log;
+
+// Each line goes out in one write, so the file never holds half a line and a crash
+// loses nothing already logged.
+void write_line(int mmck, std::string_view text) {
+  if (!g_log.is_open()) return;
+  // The text is a C string in the format's sense: it ends at a NUL.
+  text = text.substr(0, text.find('\0'));
+  if (text.size() > static_cast<size_t>(kMaxLogText)) text = text.substr(0, kMaxLogText);
+  std::string line;
+  if (mem_chk == 1 || mmck != 0) {
+    line = "[" + std::to_string(platform::free_memory()) + "] ";
+  }
+  line.append(text);
+  line.push_back('\n');
+  g_log.write(platform::to_dos_text(line));
+}
+
+platform::DateTime now_local() {
+  return platform::local_time(platform::now());
+}
+
+}  // namespace
+
+bool open_log(std::string* error) {
+  return g_log.open("QUILMARK.LOG", error);
+}
+
+void close_log() {
+  g_log.close();
+}
+
+void log_it(int mmck, const char* fmt, ...) {
+  char buf[kMaxLogText + 1];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  if (n < 0) buf[0] = '\0';
+  write_line(mmck, buf);
+}
+
+void log_text(int mmck, std::string_view text) {
+  write_line(mmck, text);
+}
+
+std::string date() {
+  platform::DateTime t = now_local();
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", t.month, t.day, t.year - 1900);
+  return buf;
+}
+
+std::string times() {
+  platform::DateTime t = now_local();
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%-2.2d:%-2.2d:%-2.2d", t.hour, t.minute, t.second);
+  return buf;
+}
+
+int get_day(int month) {
+  platform::DateTime t = now_local();
+  return month != 0 ? t.month : t.day;
+}
+
+void del_files() {
+  if (net_num == -1) return;
+  platform::remove_file(net_file("SUBNODEH.DAT"));
+  platform::remove_file(net_file("NODEHEAD.DAT"));
+  platform::remove_file(net_file("MAINHEAD.DAT"));
+}
+
+std::string exit_line(int64_t seconds, int val) {
+  // The run time is a 32-bit count of seconds.
+  double t = static_cast<int32_t>(seconds) / 60.0;
+  const char* unit = "minutes";
+  if (t < 1.0) {
+    t *= 60.0;
+    unit = "seconds";
+  }
+  char buf[kMaxLogText + 1];
+  std::snprintf(buf, sizeof buf, "Exiting Program (Time: %5.2f %s): ErrorLevel %d.", t, unit, val);
+  return buf;
+}
+
+void exit_me(int val, int cls) {
+  // A step of the exit (the SSM, the screen) may fail and call exit_me again; the
+  // second call only finishes the first one's way out, with the first errorlevel.
+  static int stage = 0;
+  static int first_val = 0, first_cls = 0;
+  if (stage == 0) {
+    stage = 1;
+    first_val = val;
+    first_cls = cls;
+    del_files();
+    log_it(val, "%s", exit_line(platform::now() - clok, val).c_str());
+    if (val != 0 && net_num != -1) {
+      ssm(1, own_node(), "Quilmark Exited abnormally: EL=" + std::to_string(val), net_num);
+    }
+  }
+  if (stage == 1) {
+    stage = 2;
+    if (first_cls != 0) clear_screen();
+    platform::console_write(std::string("\n\nThank you for using Quilmark v") + kVersion + "!!\n");
+  }
+  stage = 3;
+  platform::console_flush();
+  close_log();
+  platform::exit_process(first_val);
+}
 
 }  // namespace qm

@@ -9,6 +9,8 @@ namespace qm {
 
 // Opens QUILMARK.LOG in the current directory for appending; `error` gets the reason.
 bool open_log(std::string* error);
+// Closes the log (exit_me does it; tests use it to start over).
+void close_log();
 
 // Appends one line: "%s\n", or "[%lu] %s\n" with the free-memory figure when `mmck`
 // is not 0 or /K is on. The text is cut at 160 characters.
@@ -16,8 +18,8 @@ void log_it(int mmck, const char* fmt, ...) __attribute__((format(printf, 2, 3))
 // The same for a ready text, which is never read as a format.
 void log_text(int mmck, std::string_view text);
 
-std::string date();   // "03/14/95"; from 2000 on the year has three digits
-std::string times();  // "21:07:05"
+std::string date();      // "03/14/95"; from 2000 on the year has three digits
+std::string times();     // "21:07:05"
 int get_day(int month);  // today's month when `month` is not 0, else the day of month
 
 // Deletes SUBNODEH.DAT, NODEHEAD.DAT and MAINHEAD.DAT of the selected network.

@@ -1,12 +1,331 @@
-// The run sequence (stub, being written).
+// The run from start to end: start-up and log, switches and screen, configuration,
+// schedule and usage notice, node list, list composition, publication and exit.
 #include "run/run_sequence.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "analysis/node_validation.h"
+#include "analysis/record_analysis.h"
+#include "console/screen.h"
+#include "include/globals.h"
+#include "include/quilmark.h"
+#include "inputs/categories.h"
+#include "inputs/config.h"
+#include "inputs/node_list.h"
+#include "inputs/subs_info.h"
+#include "listing/category_body.h"
+#include "listing/header_footer.h"
+#include "listing/hosting_report.h"
+#include "listing/layout.h"
+#include "listing/rotation.h"
+#include "netout/distribution.h"
+#include "netout/ssm.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/system.h"
 #include "run/log.h"
+#include "run/schedule.h"
+#include "run/switches.h"
 
 namespace qm {
 
-const char* compile_date() { return __DATE__ ", " __TIME__; }
+namespace {
 
-void run_quilmark(int, char**, char**) { exit_me(0, 0); }
+constexpr int kMaxBbslist = 256;
+constexpr int kMaxWorkLists = 99;
+constexpr uint64_t kListSizeWarning = 35841;
+constexpr size_t kCategLine = 99;  // the section walk reads CATEG.NET through 100 bytes
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+// The version and build date in the banner of both screens.
+void show_banner_fields() {
+  prt(13, 2, 0, 3, "%s,", kVersion);
+  prt(57, 2, 0, 3, "%s", compile_date());
+}
+
+[[noreturn]] void help_exit(int val) {
+  pr_help();
+  show_banner_fields();
+  platform::console_write("\x1b[18;1H");  // the closing text goes below the help
+  exit_me(val, 0);
+}
+
+void log_environment(char** env) {
+  std::vector<std::string> entries;
+  if (env != nullptr) {
+    for (char** e = env; *e != nullptr; ++e)
+      entries.emplace_back(*e);
+  } else {
+    entries = platform::environment();
+  }
+  // The listing itself carries no free-memory figures.
+  mem_chk = 0;
+  log_it(0, "DOS Enviroment Values:");
+  for (const std::string& e : entries)
+    log_it(0, "\t\t%s", mask_env_entry(e).c_str());
+  mem_chk = 1;
+}
+
+void detect_wwiv() {
+  if (const char* bbs = platform::get_env("BBS")) {
+    if (std::string_view(bbs).substr(0, 4) == "WWIV") log_it(1, "Running under WWIV.");
+    return;
+  }
+  if (const char* inst = platform::get_env("WWIV_INSTANCE")) {
+    int n = read_number(inst);
+    if (n >= 1 && n <= 999) log_it(1, "Running under WWIV (Inst=%d).", n);
+  }
+}
+
+// Tells the coordinator (and, on the three networks that keep a fixed contact, that
+// node too) that this BBS ran the program.
+void usage_notice(RunValues* rv) {
+  if (rv->nc_ssm != 0 && rv->send == -2) {
+    if (automode == 0 && day == 0) {
+      if (today == 1) rv->nc_ssm_out = 1;
+    } else if (rv->match == 1) {
+      rv->nc_ssm_out = 1;
+    }
+  }
+  if (own_node() == nc_sys) return;
+  if (!(rv->nc_ssm_out == 1 || (day == 0 && automode == -1 && rv->nc_ssm != 0 && rv->send == -2))) {
+    return;
+  }
+  const std::string text = std::string(net_name) + ": " + syscfg.sysopname() + " #1 @" +
+                           std::to_string(own_node()) + " used Quilmark v" + kVersion + " on " +
+                           date();
+  if (alt_net_num >= 0) ssm(1, alt_node, text, alt_net_num);
+  ssm(1, nc_sys, text, net_num);
+}
+
+void load_node_list(const RunValues& rv) {
+  nr_num = 0;
+  platform::remove_file(net_file("NODELIST.TXT"));
+  const std::string main_list = net_file("BBSLIST.NET");
+  if (platform::file_exists(main_list)) {
+    status("Loading in BBSLIST.NET...");
+    get_nodes(main_list, rv.nodelist);
+  }
+  // The numbered lists end at the first gap of two missing numbers.
+  int misses = 0;
+  for (int n = 0; n <= kMaxBbslist && misses < 2; ++n) {
+    const std::string path = net_file("BBSLIST." + std::to_string(n));
+    if (platform::file_exists(path)) {
+      misses = 0;
+      prt(23, 13, 65, 1, "Loading in %s...", path.c_str());
+      get_nodes(path, rv.nodelist);
+    } else {
+      ++misses;
+    }
+  }
+  if (nr_num < 1) {
+    log_it(0, "No nodes in BBSLIST.* files!");
+    exit_me(kExitNoNodes, 1);
+  }
+}
+
+void log_title(std::string_view text) {
+  std::string s;
+  title("-", text, 0, &s);
+  log_text(0, s);
+}
+
+// One section per category of CATEG.NET, in file order; consecutive lines with the
+// same number make one section.
+void category_sections(const RunValues& rv) {
+  std::vector<platform::TextLine> lines;
+  if (!platform::read_text_lines(net_file("CATEG.NET"), &lines)) return;
+  int last = 0;
+  for (const platform::TextLine& line : lines) {
+    std::string_view s(line.text);
+    s = s.substr(0, kCategLine);
+    // Leading dots are skipped before the number, as the category table reads it.
+    s.remove_prefix(std::min(s.find_first_not_of('.'), s.size()));
+    const size_t dot = s.find('.');
+    const int number = read_number(std::string(s.substr(0, dot)).c_str());
+    if (number == last) continue;
+    last = number;
+    std::string_view name = dot == std::string_view::npos ? "" : s.substr(dot + 1);
+    name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
+    body(number, std::string(name), rv.infr_db, rv.misc_cat, rv.changes);
+  }
+}
+
+void compose_list(RunValues* rv) {
+  if (rv->all_ssm == 1) log_it(0, "Sending SSM's to all systems.");
+
+  platform::remove_file(net_file("SUBS_.LST"));
+  for (int n = 1; n <= kMaxWorkLists; ++n) {
+    platform::remove_file(net_file("SUBS_." + std::to_string(n)));
+  }
+  header();
+
+  if (!platform::file_exists(gfiles_file("VULGAR.TXT"))) censor = 0;
+  rv->infr_db = static_cast<int16_t>(fill_infr(rv->changes));
+
+  if (error_to_log != 0) log_title("[ Begin Analyzing of SUBS/VSUBS.INF ]");
+  status("Analyzing SUBS.INF info....");
+  rv->badnodes = static_cast<int16_t>(invalid_nodes(rv->infr_db));
+  dupes = 0;
+  analyze_infr(rv->infr_db);
+  count_subs_per_node(rv->infr_db);
+  if (error_to_log != 0) log_title("[ Completed Analyzing of SUBS/VSUBS.INF ]");
+
+  report(rv->all_ssm);
+  status("Creating SUBS_.LST...");
+
+  const std::string invalid = "Invalid CATEGory Number";
+  if (rv->misc_cat == -1) body(-1, invalid, rv->infr_db, -1, rv->changes);
+  if (rv->changes != 1 && rv->changes != 2) {
+    body(-2, "Recently Added Subs ;8-}", rv->infr_db, -2, rv->changes);
+  }
+  if (rv->changes != 1 && rv->changes != 3) {
+    body(-3, "Recently Deleted Subs :(", rv->infr_db, -3, rv->changes);
+  }
+  category_sections(*rv);
+  if (rv->misc_cat == 0) body(-1, invalid, rv->infr_db, 0, rv->changes);
+  footer();
+
+  uint64_t size = 0;
+  if (platform::file_size(net_file("SUBS_.LST"), &size) && size >= kListSizeWarning) {
+    const char* warning =
+        "SUBS_.LST is > 35k, during update part could be lost, please use /I mode.";
+    log_it(0, "%s", warning);
+    ssm(1, own_node(), warning, net_num);
+  }
+
+  char counters[kMaxLogText + 1];
+  std::snprintf(counters, sizeof counters,
+                "  CATEG=%d DESCR=%d DUPES=%d BADSY=%d DELET=%d SUBST=%d SYSTM=%d", categ_err,
+                descr_err, dupes, rv->badnodes, delsub, num_subs, nr_num);
+  log_it(0, "Report:%s", counters);
+  if (rv->all_ssm == 1) {
+    ssm(1, nc_sys, std::string("Quilmark v") + kVersion + " Report: ", net_num);
+    ssm(1, nc_sys, counters, net_num);
+  }
+}
+
+}  // namespace
+
+const char* compile_date() {
+  return __DATE__ ", " __TIME__;
+}
+
+std::string mask_env_entry(std::string_view entry) {
+  static constexpr std::string_view kSecretWords[] = {"PASS", "SECRET", "TOKEN",
+                                                      "KEY",  "AUTH",   "CREDENTIAL"};
+  const size_t eq = entry.find('=');
+  if (eq == std::string_view::npos) return std::string(entry);
+  const std::string name = upper(std::string(entry.substr(0, eq)));
+  for (std::string_view word : kSecretWords) {
+    if (name.find(word) != std::string::npos) return std::string(entry.substr(0, eq + 1)) + "*****";
+  }
+  return std::string(entry);
+}
+
+void run_quilmark(int argc, char** argv, char** env) {
+  reset_globals();
+  RunValues rv;
+
+  std::string error;
+  if (!open_log(&error)) {
+    std::fprintf(stderr, "Cannot open QUILMARK.LOG: %s\n", error.c_str());
+    platform::exit_process(kExitConfig);
+  }
+
+  std::srand(static_cast<unsigned>(platform::now() & 0xffff));
+  clok = platform::now();
+
+  if (argc > 1 && (iequals(argv[1], "/VERSION") || std::string_view(argv[1]) == "--version")) {
+    platform::console_write(std::string("Quilmark v") + kVersion + "\n");
+    platform::console_write(std::string("Compiled on ") + compile_date() + ".\n");
+    exit_me(kExitOk, 0);
+  }
+
+  std::string separator;
+  lline(78, "=", 0, &separator);
+  log_text(0, separator);
+  log_it(1, "Quilmark v%s Opening Session: %s @ %s", kVersion, date().c_str(), times().c_str());
+  detect_wwiv();
+
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i)
+    args.emplace_back(argv[i]);
+  std::string cmdline;
+  parse_switches(args, &rv, &cmdline);
+  if (rv.help != 0) help_exit(kExitHelp);
+
+  display();
+  show_banner_fields();
+  if (!cmdline.empty()) {
+    cmdline = upper(cmdline);
+    log_it(0, "Command Line: Quilmark %s", cmdline.c_str());
+    prt(22, 21, 74, 2, "%s", cmdline.c_str());
+  }
+  if (mem_chk == 1) log_environment(env);
+
+  if (get_config("CONFIG.DAT") != 0) help_exit(kExitConfig);
+  del_files();
+
+  if (individual != 0 && rv.misc_cat >= 1) rv.misc_cat = -1;
+  // /B only counts on the coordinator's BBS or on node 1.
+  nc = own_node() == nc_sys || own_node() == 1 ? 1 : 0;
+  if (nc == 0) rv.nc_ssm = 1;
+
+  log_it(0, "Quilmark operating on: %s", net_name);
+  if (rv.send == -2) {
+    const std::string subs_inf = net_file("SUBS.INF");
+    if (!platform::file_exists(subs_inf)) {
+      log_it(0, "Cannot locate %s!", subs_inf.c_str());
+      exit_me(kExitNoSubsInf, 1);
+    }
+  }
+  valid_cat(0);
+
+  if ((automode >= 0 || day != 0) && rv.send == -2) decide_schedule(&rv);
+  usage_notice(&rv);
+  if (rv.all_ssm_always != 0 && rv.send == -2) {
+    if (rv.all_ssm_always == 1 || (rv.all_ssm_always == 2 && rv.match == 1)) rv.all_ssm = 1;
+  }
+
+  load_node_list(rv);
+
+  if (rv.send >= -1) {
+    update(rv.extrn_netup, 1, 0, rv.send, rv.send_end);
+    log_it(0, "SENDING files only.");
+    exit_me(kExitOk, 1);
+  }
+  if (rv.nodelist == 2 && ((automode == 0 && day == 0) || rv.match != 1)) {
+    update_subs_list_date();
+    log_it(0, "Halted processing, /L- switch used.");
+    exit_me(kExitOk, 1);
+  }
+
+  compose_list(&rv);
+
+  if (rv.extrn_netup == 1) log_it(0, "Internal update/ping code DISABLED!!");
+  if (rv.match == 1) {
+    rename_files();
+    update(rv.extrn_netup, rv.ssmup, 1, -1, 0);
+  }
+  exit_me(kExitOk, 1);
+}
 
 }  // namespace qm

@@ -1,9 +1,174 @@
-// The switch parser (stub, being written).
+// The switch parser: every argument form of the command line into the option globals
+// and the run values, with its two complaints in the log.
 #include "run/switches.h"
+
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+#include "include/globals.h"
+#include "run/log.h"
 
 namespace qm {
 
-int16_t read_number(const char*) { return 0; }
-void parse_switches(const std::vector<std::string>&, RunValues*, std::string*) {}
+namespace {
+
+constexpr size_t kMaxArg = 99;      // the parser's argument buffer holds 99 characters
+constexpr size_t kMaxCmdline = 80;  // the logged command line
+constexpr size_t kMaxNetName = sizeof net_name - 1;
+
+constexpr const char kConflict[] = "The /D and /A switch cannot be used on the same command line.";
+
+bool contains(std::string_view s, std::string_view part) {
+  return s.find(part) != std::string_view::npos;
+}
+
+// The argument from its `pos`-th character on (counting from 0), empty past its end.
+std::string tail(const std::string& a, size_t pos) {
+  return pos < a.size() ? a.substr(pos) : "";
+}
+
+void set_net_name(std::string_view name) {
+  name = name.substr(0, kMaxNetName);
+  std::memset(net_name, 0, sizeof net_name);
+  std::memcpy(net_name, name.data(), name.size());
+}
+
+void letter_switch(const std::string& a, RunValues* rv) {
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(a[1])));
+  const char third = a.size() > 2 ? a[2] : '\0';
+  const int16_t v = read_number(tail(a, 3).c_str());
+  switch (letter) {
+    case 'A':
+      automode = v;
+      if (day != 0) {
+        log_it(0, "%s", kConflict);
+        day = 0;
+      }
+      break;
+    case 'B':
+      rv->nc_ssm = 0;
+      break;
+    case 'C':
+      rv->misc_cat = v;
+      break;
+    case 'D':
+      day = v;
+      if (day >= 29 || day <= 0) {
+        day = 1;
+        log_it(0, "/D:<day> defaults to 1 if not specified.");
+      }
+      if (automode >= 0) {
+        log_it(0, "%s", kConflict);
+        automode = -1;
+      }
+      break;
+    case 'E':
+      error_ssm = v != 0 ? v : 62;
+      break;
+    case 'G':
+      rv->changes = third == '+' ? 2 : third == '-' ? 3 : 1;
+      break;
+    case 'H':
+      headers = third == '+' ? 1 : third == '-' ? 2 : 0;
+      break;
+    case 'I':
+      individual = third == '+' ? -1 : (v != 0 ? v : 1);
+      break;
+    case 'K':
+      mem_chk = 1;
+      break;
+    case 'L':
+      if (third == '+' || third == '\0') {
+        rv->nodelist = 1;
+      } else if (third == '-') {
+        rv->nodelist = 2;
+      }
+      break;
+    case 'M':
+      nmmail = 1;
+      break;
+    case 'N':
+      if (a.size() == 2) {
+        rv->extrn_netup = 1;
+      } else {
+        std::string name = tail(a, 3);
+        set_net_name(name);
+        rv->net_name_given = net_name[0] != '\0';
+      }
+      break;
+    case 'O':
+      reject = v != 0 ? v : 63;
+      break;
+    case 'R':
+      error_to_log = v != 0 ? v : 63;
+      break;
+    case 'S':
+      rv->all_ssm_always = third == '+' || third == '\0' ? 1 : third == '-' ? 2 : 0;
+      break;
+    case 'U':
+      rv->ssmup = 0;
+      break;
+    case 'V':
+      censor = 1;
+      break;
+    default:  // F J P Q T W X Y Z and '?'
+      rv->help = 1;
+      break;
+  }
+}
+
+}  // namespace
+
+int16_t read_number(const char* s) {
+  while (*s == ' ' || *s == '\t')
+    ++s;
+  bool negative = false;
+  if (*s == '+' || *s == '-') negative = *s++ == '-';
+  // Unsigned arithmetic wraps, so a long run of digits keeps its low 16 bits.
+  uint32_t v = 0;
+  while (*s >= '0' && *s <= '9')
+    v = v * 10u + static_cast<uint32_t>(*s++ - '0');
+  if (negative) v = 0u - v;
+  return static_cast<int16_t>(static_cast<uint16_t>(v & 0xffffu));
+}
+
+void parse_switches(const std::vector<std::string>& args, RunValues* rv, std::string* cmdline) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string a = args[i].substr(0, kMaxArg);
+    if (cmdline->size() < kMaxCmdline) {
+      cmdline->append(a).push_back(' ');
+      if (cmdline->size() > kMaxCmdline) cmdline->resize(kMaxCmdline);
+    }
+    if (i == 0 && a == "--help") a = "/?";  // a Linux user's habit
+
+    if (contains(a, "/send") || contains(a, "/SEND")) {
+      rv->send = -1;
+      if (a.size() >= 7) {
+        std::string value = tail(a, 6);
+        size_t dash = value.find('-');
+        if (dash != std::string::npos) {
+          rv->send = read_number(value.substr(0, dash).c_str());
+          std::string end = value.substr(dash + 1);
+          end = end.substr(0, end.find_first_of("\r\n"));
+          rv->send_end = read_number(end.c_str());
+        } else {
+          rv->send = read_number(value.c_str());
+        }
+      }
+    }
+
+    if (contains(a, "/ssm") || contains(a, "/SSM")) {
+      ssm_day = 1;
+      if (a.size() >= 6) ssm_day = read_number(tail(a, 5).c_str());
+      if (ssm_day >= 29) ssm_day = 28;
+    }
+
+    if (a.size() >= 2 && a[0] == '/' &&
+        (std::isalpha(static_cast<unsigned char>(a[1])) || a[1] == '?')) {
+      letter_switch(a, rv);
+    }
+  }
+}
 
 }  // namespace qm

@@ -1,0 +1,258 @@
+// The real program's short runs: the version query, the help letters, the failures of
+// the configuration and the inputs, each with its log lines, screen, errorlevel and the
+// abnormal-exit SSM; the start-up lines, the /K listing and the usage notice.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "run/run_sequence.h"
+#include "support/bbs_tree.h"
+
+namespace qm::testing {
+namespace {
+
+const std::string kSeparator(77, '=');
+const char kOpening[] = "[#] Quilmark v4.40 Opening Session: 12/20/126 @ 12:00:00";
+const char kThanks[] = "\n\nThank you for using Quilmark v4.40!!\n";
+const char kUsage[] = "Usage: QUILMARK </switch><:|+|-><parameter>";
+
+// The line without a leading free-memory figure "[digits] "; "" when it has none.
+std::string without_figure(const std::string& line) {
+  if (line.empty() || line[0] != '[') return "";
+  size_t i = 1;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9')
+    ++i;
+  if (i == 1 || line.compare(i, 2, "] ") != 0) return "";
+  return line.substr(i + 2);
+}
+
+// Compares log lines; an expected line that starts with "[#] " wants the free-memory
+// figure in front of the rest.
+void expect_log(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+  ASSERT_EQ(got.size(), want.size()) << ::testing::PrintToString(got);
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (want[i].rfind("[#] ", 0) == 0) {
+      EXPECT_EQ(without_figure(got[i]), want[i].substr(4)) << "log line " << i << ": " << got[i];
+    } else {
+      EXPECT_EQ(got[i], want[i]) << "log line " << i;
+    }
+  }
+}
+
+bool ends_with(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// The one SSM a run left in P100.NET, as user, node and text.
+void expect_one_ssm(const RunResult& r, uint16_t node, const std::string& text) {
+  ASSERT_EQ(r.packets.size(), 1u);
+  const Packet& p = r.packets[0];
+  EXPECT_EQ(p.header.main_type, 15);
+  EXPECT_EQ(p.header.touser, 1);
+  EXPECT_EQ(p.header.tosys, node);
+  EXPECT_EQ(p.text, text);
+}
+
+TEST(RunEndToEnd, VersionQueryPrintsTwoLinesAndLogsOnlyTheExit) {
+  for (const char* arg : {"/VERSION", "/version", "--version"}) {
+    SCOPED_TRACE(arg);
+    BbsTree tree;
+    RunResult r = tree.run({arg, "/Q"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.screen,
+              std::string("Quilmark v4.40\nCompiled on ") + compile_date() + ".\n" + kThanks);
+    expect_log(r.log_lines, {"Exiting Program (Time:  0.00 seconds): ErrorLevel 0."});
+    EXPECT_TRUE(r.p100.empty());
+  }
+}
+
+TEST(RunEndToEnd, NoArgumentNeedsTheNetworkName) {
+  BbsTree tree;
+  RunResult r = tree.run({});
+  EXPECT_EQ(r.status, 3);
+  expect_log(r.log_lines, {kSeparator, kOpening, "You need to use the /N:<netname> parameter.",
+                           "[#] Exiting Program (Time:  0.00 seconds): ErrorLevel 3."});
+  EXPECT_NE(r.screen.find(kUsage), std::string::npos);
+  EXPECT_TRUE(ends_with(r.screen, std::string("\x1b[18;1H") + kThanks)) << r.screen;
+  EXPECT_TRUE(r.p100.empty());
+}
+
+TEST(RunEndToEnd, HelpLettersShowTheHelpScreen) {
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"/N:TESTNET", "/R", "/Q"}, {"/?"}, {"--help", "/N:TESTNET"}, {"/x"}}) {
+    SCOPED_TRACE(args[0]);
+    BbsTree tree;
+    RunResult r = tree.run(args);
+    EXPECT_EQ(r.status, 5);
+    // No command line, no network: the help exit comes before both, so no SSM either.
+    expect_log(r.log_lines,
+               {kSeparator, kOpening, "[#] Exiting Program (Time:  0.00 seconds): ErrorLevel 5."});
+    EXPECT_NE(r.screen.find(kUsage), std::string::npos);
+    EXPECT_EQ(r.screen.find("Quilmark Status Screen"), std::string::npos);
+    EXPECT_TRUE(ends_with(r.screen, kThanks));
+    EXPECT_TRUE(r.p100.empty());
+  }
+}
+
+TEST(RunEndToEnd, ConfigurationFailuresEndWithErrorlevel3AndNoSsm) {
+  const struct {
+    const char* name;
+    const char* net;
+    const char* upper_net;  // as the command line is logged
+    bool config;
+    const char* message;
+  } cases[] = {
+      {"missing CONFIG.DAT", "/N:TESTNET", "/N:TESTNET", false, "No CONFIG.DAT file found."},
+      {"unknown network", "/n:OtherNet", "/N:OTHERNET", true, "You do not belong to OtherNet!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BbsTree tree;
+    if (!c.config) tree.remove("CONFIG.DAT");
+    RunResult r = tree.run({c.net, "/r"});
+    EXPECT_EQ(r.status, 3);
+    expect_log(r.log_lines,
+               {kSeparator, kOpening, std::string("Command Line: Quilmark ") + c.upper_net + " /R ",
+                c.message, "[#] Exiting Program (Time:  0.00 seconds): ErrorLevel 3."});
+    EXPECT_NE(r.screen.find(kUsage), std::string::npos);
+    EXPECT_TRUE(r.p100.empty());
+    EXPECT_FALSE(tree.net_exists("P100.NET"));
+  }
+}
+
+TEST(RunEndToEnd, MissingSubsInfEndsWithErrorlevel4AndTellsTheSysop) {
+  BbsTree tree;
+  tree.write_net("MAINHEAD.DAT", "left over");
+  RunResult r = tree.run({"/N:testnet"});
+  EXPECT_EQ(r.status, 4);
+  ASSERT_EQ(r.log_lines.size(), 6u);
+  expect_log({r.log_lines[2], r.log_lines[3], r.log_lines[5]},
+             {"Command Line: Quilmark /N:TESTNET ", "Quilmark operating on: testnet",
+              "[#] Exiting Program (Time:  0.00 seconds): ErrorLevel 4."});
+  // The network directory "NET\\" as this system names it.
+  EXPECT_EQ(r.log_lines[4], "Cannot locate NET/SUBS.INF!");
+  expect_one_ssm(r, 1, "Quilmark Exited abnormally: EL=4");
+  EXPECT_NE(r.screen.find("Quilmark Status Screen"), std::string::npos);
+  EXPECT_EQ(r.screen.find(kUsage), std::string::npos);
+  EXPECT_TRUE(ends_with(r.screen, kThanks));
+  EXPECT_FALSE(tree.net_exists("MAINHEAD.DAT"));  // the work files never outlive a run
+}
+
+TEST(RunEndToEnd, NoNodesEndWithErrorlevel6AndTellsTheSysop) {
+  BbsTree tree;
+  tree.write_net("SUBS.INF", "");
+  tree.write_net("BBSLIST.NET", "; no node lines at all\r\n");
+  RunResult r = tree.run({"/N:TESTNET"});
+  EXPECT_EQ(r.status, 6);
+  ASSERT_GE(r.log_lines.size(), 3u);
+  const size_t n = r.log_lines.size();
+  expect_log(
+      {r.log_lines[n - 2], r.log_lines[n - 1]},
+      {"No nodes in BBSLIST.* files!", "[#] Exiting Program (Time:  0.00 seconds): ErrorLevel 6."});
+  expect_one_ssm(r, 1, "Quilmark Exited abnormally: EL=6");
+}
+
+// A full run on a node that is not the coordinator, without /A or /D: the usage notice
+// goes to the coordinator and to the fixed node of WWIVnet, the list is composed and the
+// report logged, and nothing is published.
+TEST(RunEndToEnd, FullRunSendsTheUsageNoticeAndLogsTheReport) {
+  BbsTree tree;
+  tree.write_networks({{"TESTNET", "NET\\", 5}, {"WWIVnet", "WNET\\", 77}});
+  tree.write("WNET/BBSLIST.NET", "");
+  tree.write_net("SUBS.INF", "");
+  tree.write_net("BBSLIST.1", "@3 &\r\n");
+  // A repeated number makes no second section; leading dots and blanks are skipped; a
+  // line without a name still makes its section.
+  tree.write_net("CATEG.NET", "1.General\r\n1.Dup\r\n..2.  Music. Jazz\r\n3\r\n");
+  RunResult r = tree.run({"/N:TESTNET"});
+  EXPECT_EQ(r.status, 0);
+  const std::string notice = "TESTNET: Test Sysop #1 @5 used Quilmark v4.40 on 12/20/126";
+  ASSERT_EQ(r.packets.size(), 1u);
+  EXPECT_EQ(r.packets[0].header.tosys, 3);
+  EXPECT_EQ(r.packets[0].header.fromsys, 5);
+  EXPECT_EQ(r.packets[0].text, notice);
+
+  std::vector<Packet> alt;
+  std::string error;
+  ASSERT_TRUE(decode_packets(tree.read("WNET/P100.NET"), &alt, &error)) << error;
+  ASSERT_EQ(alt.size(), 1u);
+  EXPECT_EQ(alt[0].header.tosys, 1);
+  EXPECT_EQ(alt[0].header.fromsys, 77);
+  EXPECT_EQ(alt[0].text, notice);
+
+  for (const std::string& line : r.log_lines)
+    EXPECT_EQ(line.find("used Quilmark"), line.npos);
+  const auto has = [&](const std::string& line) {
+    return std::find(r.log_lines.begin(), r.log_lines.end(), line) != r.log_lines.end();
+  };
+  EXPECT_TRUE(has("Quilmark operating on: TESTNET"));
+  EXPECT_TRUE(has("Report:  CATEG=0 DESCR=0 DUPES=0 BADSY=0 DELET=0 SUBST=0 SYSTM=1"));
+  ASSERT_FALSE(r.log_lines.empty());
+  EXPECT_EQ(r.log_lines.back(), "Exiting Program (Time:  0.00 seconds): ErrorLevel 0.");
+  ASSERT_NE(tree.find("NET/SUBS_.LST"), "");
+  EXPECT_EQ(tree.find("NET/SUBS.LST"), "");
+  const std::string list = tree.read(tree.find("NET/SUBS_.LST"));
+  const size_t general = list.find(" [1] \"General\" ");
+  const size_t music = list.find(" [2] \"Music. Jazz\" ");
+  const size_t unnamed = list.find(" [3] \"\" ");
+  EXPECT_NE(general, std::string::npos);
+  EXPECT_NE(music, std::string::npos);
+  EXPECT_NE(unnamed, std::string::npos);
+  EXPECT_TRUE(general < music && music < unnamed);
+  EXPECT_EQ(list.find("Dup"), std::string::npos);
+}
+
+TEST(RunEndToEnd, WwivDetection) {
+  const struct {
+    std::vector<std::string> env;
+    const char* line;  // "" for none
+  } cases[] = {
+      {{"BBS=WWIV"}, "Running under WWIV."},
+      {{"BBS=WWIV v4.24", "WWIV_INSTANCE=3"}, "Running under WWIV."},
+      {{"BBS=wwiv", "WWIV_INSTANCE=3"}, ""},
+      {{"WWIV_INSTANCE=3"}, "Running under WWIV (Inst=3)."},
+      {{"WWIV_INSTANCE=999"}, "Running under WWIV (Inst=999)."},
+      {{"WWIV_INSTANCE=0"}, ""},
+      {{"WWIV_INSTANCE=1000"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env.back());
+    BbsTree tree;
+    RunResult r = tree.run({"/Q"}, c.env);
+    EXPECT_EQ(r.status, 5);
+    std::vector<std::string> want = {kSeparator, kOpening};
+    if (*c.line) want.push_back(std::string("[#] ") + c.line);
+    want.push_back("[#] Exiting Program (Time:  0.00 seconds): ErrorLevel 5.");
+    expect_log(r.log_lines, want);
+  }
+}
+
+TEST(RunEndToEnd, MemoryReportingListsTheEnvironmentWithoutSecrets) {
+  BbsTree tree;
+  tree.remove("CONFIG.DAT");
+  RunResult r = tree.run({"/K", "/N:TESTNET"}, {"API_TOKEN=hunter2", "HOME_DIR=/bbs"});
+  EXPECT_EQ(r.status, 3);
+  expect_log(r.log_lines,
+             {kSeparator, kOpening, "[#] Command Line: Quilmark /K /N:TESTNET ",
+              "DOS Enviroment Values:",  // A long PATH is cut like every log line.
+              ("\t\tPATH=" + std::string(std::getenv("PATH"))).substr(0, 160), "\t\tTZ=UTC",
+              "\t\tLANG=C", "\t\tQUILMARK_CLOCK=1797768000", "\t\tAPI_TOKEN=*****",
+              "\t\tHOME_DIR=/bbs", "[#] No CONFIG.DAT file found.",
+              "[#] Exiting Program (Time:  0.00 seconds): ErrorLevel 3."});
+}
+
+TEST(RunEndToEnd, UnopenableLogEndsAtOnce) {
+  BbsTree tree;
+  tree.write("QUILMARK.LOG/x", "");  // a directory where the log belongs
+  RunResult r = tree.run({"/N:TESTNET"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.errors.rfind("Cannot open QUILMARK.LOG: ", 0), 0u) << r.errors;
+  EXPECT_TRUE(r.screen.empty());
+  EXPECT_TRUE(r.p100.empty());
+}
+
+}  // namespace
+}  // namespace qm::testing
