@@ -1,12 +1,352 @@
-// The screens (stub, being written).
+// The full-screen status display, the help screen and the field writer: ANSI sequences
+// and code page 437 box characters on an 80 by 25 console.
 #include "console/screen.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "platform/console.h"
 
 namespace qm {
 
-void display() {}
-void pr_help() {}
-void prt(int, int, int, int, const char*, ...) {}
-void status(std::string_view) {}
-void clear_screen() {}
+namespace {
+
+// Code page 437 box and block characters.
+constexpr char kTopLeft = '\xC9', kTopRight = '\xBB', kBottomLeft = '\xC8', kBottomRight = '\xBC';
+constexpr char kHorizontal = '\xCD', kVertical = '\xBA';
+constexpr char kTitleLeft = '\xB5', kTitleRight = '\xC6';
+constexpr char kUpperHalf = '\xDF', kLowerHalf = '\xDC';
+
+// Attribute sets of the layout, each after ESC.
+constexpr const char* kOnBlue = "[0;1;33;44m";         // frame and blanks on blue
+constexpr const char* kBanner = "[0;1;35;44m";         // bright magenta on blue
+constexpr const char* kBlueOnMagenta = "[0;34;45m";    // status panel's top edge
+constexpr const char* kOnMagenta = "[0;1;33;45m";      // status panel frame and blanks
+constexpr const char* kCyanOnMagenta = "[0;1;36;45m";  // status panel labels
+constexpr const char* kMagentaOnBlack = "[0;35;40m";   // status panel shadow
+constexpr const char* kBlack = "[0;40m";               // shadow cells
+constexpr const char* kOnRed = "[0;1;36;41m";          // information panel frame and blanks
+constexpr const char* kYellowOnRed = "[0;1;33;41m";    // information panel label
+constexpr const char* kBlueOnBlack = "[0;34;40m";
+constexpr const char* kRedOnBlue = "[0;31;44m";
+constexpr const char* kRedOnBlack = "[0;31;40m";
+constexpr const char* kNormal = "[0m";
+
+// The field attributes that prt's `color` selects.
+const char* field_attributes(int color) {
+  switch (color) {
+    case 1:
+      return "[0;1;33;45m";
+    case 2:
+      return "[0;1;36;41m";
+    case 3:
+      return "[0;1;35;44m";
+    default:
+      return kNormal;
+  }
+}
+
+// Builds the bytes of one screen, run by run of equal attributes.
+class Painter {
+ public:
+  void row(int y) { goto_xy(1, y); }
+  void goto_xy(int x, int y) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", y, x);
+    out_ += buf;
+  }
+  void attr(const char* seq) {
+    out_ += '\x1b';
+    out_ += seq;
+  }
+  void text(std::string_view s) { out_ += s; }
+  void fill(char c, int n) { out_.append(static_cast<size_t>(n > 0 ? n : 0), c); }
+  void run(const char* seq, char c, int n) {
+    attr(seq);
+    fill(c, n);
+  }
+  const std::string& bytes() const { return out_; }
+
+ private:
+  std::string out_;
+};
+
+void clear_to_black(Painter* p) {
+  p->attr("[40m");
+  p->attr("[2J");
+}
+
+// Rows 1 to 3: the double-lined banner with "Quilmark v" in it.
+void draw_banner(Painter* p) {
+  p->row(1);
+  p->attr(kOnBlue);
+  p->text(std::string(1, kTopLeft));
+  p->fill(kHorizontal, 77);
+  p->text(std::string(1, kTopRight));
+
+  p->row(2);
+  p->attr(kOnBlue);
+  p->text(std::string(1, kVertical));
+  p->text(" ");
+  p->attr(kBanner);
+  p->text("Quilmark v");
+  p->run(kOnBlue, ' ', 66);
+  p->text(std::string(1, kVertical));
+
+  p->row(3);
+  p->attr(kOnBlue);
+  p->text(std::string(1, kBottomLeft));
+  p->fill(kHorizontal, 77);
+  p->text(std::string(1, kBottomRight));
+}
+
+// Columns 12 to 66 of a status panel row: a frame line, or the sides with a blank inside.
+void status_panel_line(Painter* p, char left, char fill, char right) {
+  p->attr(kOnMagenta);
+  p->text(std::string(1, left));
+  p->fill(fill, 53);
+  p->text(std::string(1, right));
+}
+
+// A status panel row from column 1 to 79 around the columns 12 to 66 that `inner` draws.
+template <typename Inner>
+void status_panel_row(Painter* p, int y, Inner inner) {
+  p->row(y);
+  p->run(kOnBlue, ' ', 9);
+  p->run(kOnMagenta, ' ', 2);
+  inner();
+  p->run(kOnMagenta, ' ', 2);
+  p->run(kBlack, ' ', 1);
+  p->run(kOnBlue, ' ', 10);
+}
+
+// An inside row of the status panel with labels at the given columns (at most two).
+void status_panel_labels(Painter* p, int y, std::string_view label1, int col1,
+                         std::string_view label2 = {}, int col2 = 0) {
+  status_panel_row(p, y, [&] {
+    p->attr(kOnMagenta);
+    p->text(std::string(1, kVertical));
+    int col = 13;
+    auto put = [&](std::string_view label, int at) {
+      if (label.empty()) return;
+      p->fill(' ', at - col);
+      p->attr(kCyanOnMagenta);
+      p->text(label);
+      p->attr(kOnMagenta);
+      col = at + static_cast<int>(label.size());
+    };
+    put(label1, col1);
+    put(label2, col2);
+    p->fill(' ', 66 - col);
+    p->text(std::string(1, kVertical));
+  });
+}
+
+void draw_status_panel(Painter* p) {
+  p->row(4);
+  p->run(kOnBlue, ' ', 9);
+  p->run(kBlueOnMagenta, kUpperHalf, 59);
+  p->run(kOnBlue, ' ', 11);
+
+  status_panel_row(p, 5, [&] {
+    p->attr(kOnMagenta);
+    p->text(std::string(1, kTopLeft));
+    p->fill(kHorizontal, 13);
+    p->text(std::string(1, kTitleLeft));
+    p->text("  Quilmark Status Screen  ");
+    p->text(std::string(1, kTitleRight));
+    p->fill(kHorizontal, 12);
+    p->text(std::string(1, kTopRight));
+  });
+  for (int y = 6; y <= 14; ++y) {
+    switch (y) {
+      case 7:
+        status_panel_labels(p, y, "SUBS.INF Line:", 15);
+        break;
+      case 9:
+        status_panel_labels(p, y, "Name:", 15);
+        break;
+      case 11:
+        status_panel_labels(p, y, "Host System:", 15, "Type:", 41);
+        break;
+      case 13:
+        status_panel_labels(p, y, "Status:", 15);
+        break;
+      default:
+        status_panel_labels(p, y, {}, 0);
+    }
+  }
+  status_panel_row(p, 15, [&] { status_panel_line(p, kBottomLeft, kHorizontal, kBottomRight); });
+
+  p->row(16);
+  p->run(kOnBlue, ' ', 9);
+  p->run(kBlueOnMagenta, kLowerHalf, 1);
+  p->run(kMagentaOnBlack, kUpperHalf, 58);
+  p->run(kBlack, ' ', 1);
+  p->run(kOnBlue, ' ', 10);
+
+  p->row(17);
+  p->run(kOnBlue, ' ', 79);
+}
+
+// An information panel row from column 1 to 79 around the columns 5 to 75 that `inner` draws.
+template <typename Inner>
+void info_panel_row(Painter* p, int y, Inner inner) {
+  p->row(y);
+  p->run(kOnBlue, ' ', 2);
+  p->run(kOnRed, ' ', 2);
+  inner();
+  p->run(kOnRed, ' ', 2);
+  p->run(kBlack, ' ', 1);
+  p->run(kOnBlue, ' ', 1);
+}
+
+void draw_info_panel(Painter* p) {
+  p->row(18);
+  p->run(kOnBlue, ' ', 2);
+  p->run(kOnRed, ' ', 75);
+  p->run(kBlueOnBlack, kUpperHalf, 1);
+  p->run(kOnBlue, ' ', 1);
+
+  info_panel_row(p, 19, [&] {
+    p->attr(kOnRed);
+    p->text(std::string(1, kTopLeft));
+    p->fill(kHorizontal, 17);
+    p->text(std::string(1, kTitleLeft));
+    p->text("  Quilmark Static Information  ");
+    p->text(std::string(1, kTitleRight));
+    p->fill(kHorizontal, 19);
+    p->text(std::string(1, kTopRight));
+  });
+  for (int y = 20; y <= 22; ++y) {
+    info_panel_row(p, y, [&] {
+      p->attr(kOnRed);
+      p->text(std::string(1, kVertical));
+      if (y == 21) {
+        p->fill(' ', 2);
+        p->attr(kYellowOnRed);
+        p->text("Command Line:");
+        p->attr(kOnRed);
+        p->fill(' ', 54);
+      } else {
+        p->fill(' ', 69);
+      }
+      p->text(std::string(1, kVertical));
+    });
+  }
+  info_panel_row(p, 23, [&] {
+    p->attr(kOnRed);
+    p->text(std::string(1, kBottomLeft));
+    p->fill(kHorizontal, 69);
+    p->text(std::string(1, kBottomRight));
+  });
+
+  p->row(24);
+  p->run(kOnBlue, ' ', 2);
+  p->run(kRedOnBlue, kUpperHalf, 1);
+  p->run(kRedOnBlack, kUpperHalf, 74);
+  p->run(kBlack, ' ', 1);
+  p->run(kOnBlue, ' ', 1);
+
+  p->row(25);
+  p->run(kOnBlue, ' ', 79);
+}
+
+struct HelpLine {
+  int row;
+  int col;
+  const char* text;
+};
+
+constexpr HelpLine kHelpLines[] = {
+    {5, 2, "Usage: QUILMARK </switch><:|+|-><parameter>"},
+    {7, 2, "/SEND - Send any SUBS.* to the net."},
+    {7, 40, "/N<> - Net Name (case sensative)."},
+    {8, 2, "/A<> - Updates every so many <days>."},
+    {8, 40, "/D<> - Updates this <day> each month."},
+    {9, 2, "/K   - Memory reporting on."},
+    {9, 40, "/S<> - SUB kudo SSM's on."},
+    {10, 2, "/E<> - SUB error message SSM's on."},
+    {10, 40, "/SSM<> - Send error SSM's only on <day>."},
+    {11, 2, "/R<> - Add errors messages to log."},
+    {11, 40, "/O<> - Omit rejected lines from SUBS.*."},
+    {12, 2, "/I<> - Make individual SUBS.* files."},
+    {12, 40, "/M   - Creates NO_HOST.NMM."},
+    {13, 2, "/L<> - Creates NODELIST.TXT."},
+    {13, 40, "/H<> - Suppress status header(s)."},
+    {14, 2, "/U   - Disable sending of update SSM."},
+    {14, 40, "/V   - Censor vulgar words."},
+    {15, 2, "/G<> - Omit Added/Deleted Subs."},
+    {15, 40, "/C<> - Where uncategorized items go."},
+    {17, 2, "Example:  QUILMARK /D:1 /S- /E:40 /SSM:25 /R /O:8"},
+};
+
+void show(const Painter& p) {
+  platform::console_write(p.bytes());
+  platform::console_flush();
+}
+
+}  // namespace
+
+void display() {
+  Painter p;
+  clear_to_black(&p);
+  draw_banner(&p);
+  draw_status_panel(&p);
+  draw_info_panel(&p);
+  p.attr(kNormal);
+  show(p);
+}
+
+void pr_help() {
+  Painter p;
+  clear_to_black(&p);
+  draw_banner(&p);
+  for (int y = 4; y <= 18; ++y) {
+    std::string line(79, ' ');
+    for (const HelpLine& h : kHelpLines) {
+      if (h.row == y) line.replace(h.col - 1, std::char_traits<char>::length(h.text), h.text);
+    }
+    p.row(y);
+    p.attr(kOnBlue);
+    p.text(line);
+  }
+  p.attr(kNormal);
+  show(p);
+}
+
+void prt(int x, int y, int flen, int color, const char* fmt, ...) {
+  char buf[kMaxFieldText + 1];
+  va_list args;
+  va_start(args, fmt);
+  int n = std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
+  if (n < 0) n = 0;
+  if (n > kMaxFieldText) n = kMaxFieldText;
+
+  Painter p;
+  p.goto_xy(x, y);
+  p.attr(field_attributes(color));
+  if (flen != 0) {
+    p.fill(' ', flen - x + 1);
+    p.goto_xy(x, y);
+  }
+  platform::console_write(p.bytes());
+  platform::console_write_guarded(std::string_view(buf, static_cast<size_t>(n)));
+  platform::console_write("\x1b[0m");
+  platform::console_flush();
+}
+
+void status(std::string_view txt) {
+  // The text is data, not a format; prt cuts it at kMaxFieldText.
+  const size_t n = txt.size() < kMaxFieldText ? txt.size() : kMaxFieldText;
+  prt(23, 13, 65, 1, "%.*s", static_cast<int>(n), txt.data() != nullptr ? txt.data() : "");
+}
+
+void clear_screen() {
+  platform::console_write("\x1b[0m\x1b[2J\x1b[1;1H");
+  platform::console_flush();
+}
 
 }  // namespace qm

@@ -8,7 +8,11 @@ namespace qm {
 void display();
 void pr_help();
 
+// A field text is formatted into at most this many characters.
+inline constexpr int kMaxFieldText = 160;
+
 // Writes a formatted text at column x, row y, clearing through column flen (0: none).
+// `color` 1 status panel, 2 information panel, 3 banner, else normal attributes.
 void prt(int x, int y, int flen, int color, const char* fmt, ...)
     __attribute__((format(printf, 5, 6)));
 

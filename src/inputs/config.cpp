@@ -1,16 +1,154 @@
-// CONFIG.DAT and NETWORKS.DAT (stub, being written).
+// CONFIG.DAT and NETWORKS.DAT: the BBS's configuration, the network chosen with /N
+// and the coordinator's node found in the network's BBSLIST files.
 #include "inputs/config.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
 #include "include/globals.h"
+#include "platform/file_system.h"
+#include "run/log.h"
 
 namespace qm {
 
-int get_config(const char*) { return 1; }
-std::string net_file(std::string_view name) { return net_dir + std::string(name); }
-std::string gfiles_file(std::string_view name) { return gfiles_dir + std::string(name); }
-unsigned coordinator_mark(std::string_view, bool* is_node) {
-  *is_node = false;
+namespace {
+
+// The networks for which the usage notice also goes to a fixed node.
+struct AltNetwork {
+  const char* name;
+  uint16_t node;
+};
+constexpr AltNetwork kAltNetworks[] = {{"IceNET", 1}, {"WWIVlink", 1}, {"WWIVnet", 1}};
+
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Loads the NETWORKS.DAT records into `nn`; false when the table cannot be allocated.
+bool load_networks(const std::string& data) {
+  // A count beyond the 16-bit signed range could not be indexed by net_num.
+  const size_t count =
+      std::min<size_t>(data.size() / net_networks_rec::kSize, std::numeric_limits<int16_t>::max());
+  net_num_max = static_cast<int16_t>(count);
+  nn.clear();
+  try {
+    nn.reserve(count);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    nn.push_back(net_networks_rec::decode(data.data() + i * net_networks_rec::kSize));
+  }
+  return true;
+}
+
+// Every record is compared, so when several match the last one wins.
+void select_network() {
+  const std::string_view wanted(net_name, strnlen(net_name, sizeof net_name));
+  for (int16_t i = 0; i < net_num_max; ++i) {
+    const std::string& name = nn[i].name;
+    if (equal_ignoring_case(name, wanted)) net_num = i;
+    for (const AltNetwork& alt : kAltNetworks) {
+      if (equal_ignoring_case(name, alt.name)) {
+        alt_net_num = i;
+        alt_node = alt.node;
+      }
+    }
+  }
+}
+
+// The first marked node of the BBSLIST files, in the order the directory search gives them.
+void find_coordinator() {
+  nc_sys = 0;
+  for (const platform::DirEntry& entry : platform::find_files(net_dir, "BBSLIST.*")) {
+    std::vector<platform::TextLine> lines;
+    if (!platform::read_text_lines(net_dir + entry.name, &lines)) continue;
+    for (const platform::TextLine& line : lines) {
+      bool is_node = false;
+      const unsigned node = coordinator_mark(line.text, &is_node);
+      if (node != 0 && nc_sys == 0) {
+        log_it(0, "NC Node number is: @%u", node);
+        nc_sys = static_cast<uint16_t>(node);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int get_config(const char* config_file) {
+  std::string config;
+  if (!platform::read_file(config_file, &config)) {
+    log_it(0, "No CONFIG.DAT file found.");
+    return 1;
+  }
+  syscfg = configrec{};
+  std::memcpy(syscfg.raw, config.data(), std::min(config.size(), configrec::kSize));
+  gfiles_dir = platform::map_dir(syscfg.gfilesdir());
+
+  std::string networks;
+  if (!platform::read_file(platform::map_dir(syscfg.datadir()) + "NETWORKS.DAT", &networks)) {
+    log_it(0, "Cannot locate NETWORKS.DAT in the data dir!");
+    return 3;
+  }
+  if (!load_networks(networks)) {
+    log_it(1, "Cannot allocate memory to structure NN.");
+    return 2;
+  }
+
+  select_network();
+  if (net_num < 0) {
+    if (net_name[0] == '\0') {
+      log_it(0, "You need to use the /N:<netname> parameter.");
+    } else {
+      log_it(0, "You do not belong to %s!", net_name);
+    }
+    return 4;
+  }
+
+  net_dir = platform::map_dir(nn[net_num].dir);
+  find_coordinator();
   return 0;
+}
+
+std::string net_file(std::string_view name) {
+  return net_dir + std::string(name);
+}
+std::string gfiles_file(std::string_view name) {
+  return gfiles_dir + std::string(name);
+}
+
+unsigned coordinator_mark(std::string_view line, bool* is_node) {
+  *is_node = !line.empty() && line[0] == '@';
+  if (!*is_node) return 0;
+
+  unsigned node = 0;
+  for (size_t i = 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    node = (node * 10 + static_cast<unsigned>(line[i] - '0')) & 0xffffu;
+  }
+
+  // The marker field: after the first space, leading '*'s skipped, up to the next '*'.
+  const size_t space = line.find(' ');
+  if (space == std::string_view::npos) return 0;
+  std::string_view marker = line.substr(space + 1);
+  const size_t start = marker.find_first_not_of('*');
+  if (start == std::string_view::npos) return 0;
+  marker = marker.substr(start);
+  marker = marker.substr(0, marker.find('*'));
+  return marker.find('&') != std::string_view::npos ? node : 0;
 }
 
 }  // namespace qm

@@ -1,8 +1,90 @@
-// The auto-update schedule (stub, being written).
+// The auto-update schedule: /D updates on one day of the month, /A when the published
+// SUBS.LST has reached an age in days.
 #include "run/schedule.h"
+
+#include <cstdint>
+
+#include "include/globals.h"
+#include "inputs/config.h"
+#include "platform/file_system.h"
+#include "platform/system.h"
+#include "run/log.h"
 
 namespace qm {
 
-void decide_schedule(RunValues*) {}
+namespace {
+
+// Days since 1 January 1970 of a proleptic Gregorian date.
+int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+int64_t day_number(const platform::DateTime& t) {
+  return days_from_civil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
+}
+
+int16_t clamp16(int64_t v) {
+  if (v > INT16_MAX) return INT16_MAX;
+  if (v < INT16_MIN) return INT16_MIN;
+  return static_cast<int16_t>(v);
+}
+
+}  // namespace
+
+void decide_schedule(RunValues* rv) {
+  if (!((automode >= 0 || day != 0) && rv->send == -2)) return;
+
+  const platform::DateTime now = platform::local_time(platform::now());
+
+  // A network that has never published a list is due for one.
+  bool no_list = false;
+  if (automode >= 1) {
+    platform::DateTime list_date;
+    platform::DateTime log_date;
+    if (!platform::file_date(net_file("SUBS.LST"), &list_date)) {
+      no_list = true;
+    } else {
+      // The run has the log open, so it exists; should it not, it would carry today's date.
+      if (!platform::file_date("QUILMARK.LOG", &log_date)) log_date = now;
+      slst_day = clamp16(day_number(log_date) - day_number(list_date));
+    }
+  }
+
+  platform::DateTime last_update;  // all 0 when SUB_.INF is missing
+  if (!platform::file_date(net_file("SUB_.INF"), &last_update)) last_update = {};
+
+  today = static_cast<int16_t>(get_day(0));
+  const int month = get_day(1);
+
+  rv->match = 0;
+  if ((automode >= 1 && (no_list || slst_day >= automode)) || automode == 0 || day == today) {
+    rv->match = 1;
+  }
+
+  // An update already made today (SUB_.INF is written by every update) is not repeated.
+  if (rv->match == 1 && day == today && last_update.day == today && last_update.month == month &&
+      last_update.year == now.year) {
+    rv->match = -1;
+    log_it(0, "AutoUpdate Mode: Day not matched (same day).");
+  }
+
+  if (rv->match == 1) {
+    ssm_day = 0;
+    rv->nc_ssm = 1;
+    error_ssm = 62;
+    log_it(0, "AutoUpdate Mode: %s matched.", day != 0 ? "Day" : "Dates");
+  } else if (rv->match == 0) {
+    if (day != 0) {
+      log_it(0, "AutoUpdate Mode: Day not matched (%d<>%d).", today, day);
+    } else {
+      log_it(0, "AutoUpdate Mode: %d days to match.", automode - slst_day);
+    }
+  }
+}
 
 }  // namespace qm

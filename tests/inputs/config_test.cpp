@@ -1,0 +1,194 @@
+// CONFIG.DAT, NETWORKS.DAT, the choice of network and the coordinator scan, on small
+// files in a temporary BBS directory.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "include/globals.h"
+#include "inputs/config.h"
+#include "run/temp_log.h"
+
+namespace qm {
+namespace {
+
+void write(const std::string& path, const std::string& bytes) {
+  std::filesystem::path p(path);
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string config_dat(const std::string& gfiles, const std::string& data,
+                       const std::string& sysop) {
+  std::string raw(configrec::kSize, '\0');
+  raw.replace(configrec::kGfilesdirOffset, gfiles.size(), gfiles);
+  raw.replace(configrec::kDatadirOffset, data.size(), data);
+  raw.replace(configrec::kSysopnameOffset, sysop.size(), sysop);
+  return raw;
+}
+
+std::string network(const std::string& name, const std::string& dir = "NET\\",
+                    uint16_t sysnum = 1) {
+  std::string rec(net_networks_rec::kSize, '\0');
+  rec.replace(1, name.size(), name);
+  rec.replace(17, dir.size(), dir);
+  rec[86] = static_cast<char>(sysnum & 0xff);
+  rec[87] = static_cast<char>(sysnum >> 8);
+  return rec;
+}
+
+void set_net_name(const char* name) {
+  std::strncpy(net_name, name, sizeof net_name - 1);
+}
+
+TEST(CoordinatorMark, MarkerFieldRules) {
+  struct Case {
+    const char* line;
+    bool is_node;
+    unsigned node;
+  } cases[] = {
+      {"@5 &", true, 5},
+      {"@5&", true, 0},                      // the "&" is part of the node field
+      {"@5& Some BBS", true, 0},             //
+      {"@7 *555-1234 Some BBS &", true, 7},  // the "*" right after the space is skipped
+      {"@7 ***&", true, 7},
+      {"@7  *555-1234 &", true, 0},  // two spaces: the marker field is one blank
+      {"@7 *555-1234*&", true, 0},   // the marker field ends at the next "*"
+      {"@7 *&*", true, 7},
+      {"@7 ***", true, 0},    // only "*" characters
+      {"@7", true, 0},        // no space, no marker field
+      {"@7 ", true, 0},       //
+      {"@12ab &", true, 12},  // digits up to the first other character
+      {"@65537 &", true, 1},  // the low 16 bits
+      {"@ &", true, 0},       // no number: node 0 is nobody
+      {" @5 &", false, 0},    //
+      {"", false, 0},         //
+      {"5 &", false, 0},      //
+  };
+  for (const Case& c : cases) {
+    bool is_node = !c.is_node;
+    EXPECT_EQ(coordinator_mark(c.line, &is_node), c.node) << '"' << c.line << '"';
+    EXPECT_EQ(is_node, c.is_node) << '"' << c.line << '"';
+  }
+}
+
+TEST(GetConfig, SelectsTheNetwork) {
+  struct Case {
+    std::vector<std::string> names;
+    size_t extra_bytes;  // beyond the whole records
+    const char* wanted;
+    int result;
+    int net_num, net_num_max, alt_net_num;
+    const char* log_line;  // nullptr: none
+  } cases[] = {
+      {{"Other", "WWIVnet"}, 0, "wwivnet", 0, 1, 2, 1, nullptr},
+      {{"TestNet", "TESTNET", "x"}, 0, "testnet", 0, 1, 3, -1, nullptr},
+      {{"WWIVlink", "Other", "WWIVnet"}, 0, "OTHER", 0, 1, 3, 2, nullptr},
+      {{"iceNET", "WWIVlink"}, 0, "icenet", 0, 0, 2, 1, nullptr},
+      {{"A", "B"}, 50, "b", 0, 1, 2, -1, nullptr},
+      {{}, 0, "TESTNET", 4, -1, 0, -1, "You do not belong to TESTNET!"},
+      {{}, 99, "", 4, -1, 0, -1, "You need to use the /N:<netname> parameter."},
+      {{"A", "WWIVnet"}, 0, "Zed", 4, -1, 2, 1, "You do not belong to Zed!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wanted);
+    TempLog log;
+    write("CONFIG.DAT", config_dat("GFILES\\", "DATA\\", "The Sysop"));
+    std::string dat;
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      dat += network(c.names[i], "NET" + std::to_string(i) + "\\", static_cast<uint16_t>(i + 10));
+    }
+    dat += std::string(c.extra_bytes, 'q');
+    write("DATA/NETWORKS.DAT", dat);
+    set_net_name(c.wanted);
+
+    EXPECT_EQ(get_config("CONFIG.DAT"), c.result);
+    EXPECT_EQ(net_num, c.net_num);
+    EXPECT_EQ(net_num_max, c.net_num_max);
+    EXPECT_EQ(nn.size(), static_cast<size_t>(c.net_num_max));
+    EXPECT_EQ(alt_net_num, c.alt_net_num);
+    EXPECT_EQ(alt_node, c.alt_net_num >= 0 ? 1u : 0u);
+    EXPECT_EQ(syscfg.sysopname(), "The Sysop");
+    if (c.log_line != nullptr) {
+      EXPECT_EQ(log.lines(), std::vector<std::string>{c.log_line});
+    } else {
+      EXPECT_TRUE(log.lines().empty());
+      EXPECT_EQ(net_dir, "NET" + std::to_string(c.net_num) + "/");
+      EXPECT_EQ(own_node(), c.net_num + 10);
+      EXPECT_EQ(gfiles_dir, "GFILES/");
+      EXPECT_EQ(net_file("SUBS.INF"), net_dir + "SUBS.INF");
+    }
+  }
+}
+
+TEST(GetConfig, MissingFilesAndShortConfig) {
+  {
+    TempLog log;
+    EXPECT_EQ(get_config("CONFIG.DAT"), 1);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"No CONFIG.DAT file found."});
+  }
+  {
+    TempLog log;
+    write("CONFIG.DAT", config_dat("G\\", "NODATA\\", "Sysop"));
+    set_net_name("TESTNET");
+    EXPECT_EQ(get_config("CONFIG.DAT"), 3);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Cannot locate NETWORKS.DAT in the data dir!"});
+    EXPECT_EQ(syscfg.sysopname(), "Sysop");
+    EXPECT_EQ(net_num, -1);
+  }
+  {
+    // A short CONFIG.DAT leaves the rest of the record zero; a long one keeps 5660 bytes.
+    TempLog log;
+    std::string short_config(300, 'Z');
+    short_config.replace(configrec::kDatadirOffset, 6, std::string("DATA\\\0", 6));
+    write("CONFIG.DAT", short_config);
+    write("DATA/NETWORKS.DAT", network("TESTNET"));
+    set_net_name("TESTNET");
+    EXPECT_EQ(get_config("CONFIG.DAT"), 0);
+    EXPECT_EQ(syscfg.raw[299], 'Z');
+    EXPECT_EQ(syscfg.raw[300], 0);
+    EXPECT_EQ(syscfg.sysopname(), "");
+    std::string long_config = config_dat("G\\", "DATA\\", "Sysop");
+    long_config.back() = 'Y';
+    write("CONFIG.DAT", long_config + "ZZZZ");
+    EXPECT_EQ(get_config("CONFIG.DAT"), 0);
+    EXPECT_EQ(syscfg.raw[configrec::kSize - 1], 'Y');
+  }
+}
+
+TEST(GetConfig, FirstCoordinatorInScanOrderIsLoggedOnce) {
+  TempLog log;
+  write("CONFIG.DAT", config_dat("G\\", "DATA\\", "Sysop"));
+  write("DATA/NETWORKS.DAT", network("TESTNET", "NET\\"));
+  set_net_name("TESTNET");
+  // A marker beyond column 179 of a long line still counts: lines are read whole.
+  const std::string long_line = "@20 Long BBS " + std::string(200, '.') + " &";
+  write("NET/BBSLIST.0", "@1 Plain BBS\r\n@2  *555 &\r\n" + long_line + "\r\n@21 &\r\n");
+  write("NET/BBSLIST.1", "@22 &");
+  write("NET/BBSLIST.NET", "@10 *555-1234 &\r\n");
+  write("NET/SUBS.INF", "@30 &\r\n");
+  std::filesystem::create_directories("NET/BBSLIST.DIR");
+
+  EXPECT_EQ(get_config("CONFIG.DAT"), 0);
+  EXPECT_EQ(nc_sys, 20);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"NC Node number is: @20"});
+}
+
+TEST(GetConfig, NoCoordinatorMarkLeavesNodeZero) {
+  TempLog log;
+  write("CONFIG.DAT", config_dat("G\\", "DATA\\", "Sysop"));
+  write("DATA/NETWORKS.DAT", network("TESTNET", "NET\\"));
+  set_net_name("TESTNET");
+  write("NET/BBSLIST.NET", "@1&\r\n@2 ***\r\n");
+  write("NET/BBSLIST.2", "@3  *x&\r\n@ &\r\n");
+
+  EXPECT_EQ(get_config("CONFIG.DAT"), 0);
+  EXPECT_EQ(nc_sys, 0);
+  EXPECT_TRUE(log.lines().empty());
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,135 @@
+// The update decision of /D and /A on a table of dates: today's date from a fixed
+// clock, the file dates set on SUBS.LST, QUILMARK.LOG and SUB_.INF.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "include/globals.h"
+#include "platform/system.h"
+#include "run/schedule.h"
+#include "run/temp_log.h"
+
+namespace qm {
+namespace {
+
+struct Date {
+  int y = 0, m = 0, d = 0;  // all 0: no such file
+  bool none() const { return y == 0; }
+};
+
+// Noon UTC of a date.
+int64_t noon(Date date) {
+  struct tm tm = {};
+  tm.tm_year = date.y - 1900;
+  tm.tm_mon = date.m - 1;
+  tm.tm_mday = date.d;
+  tm.tm_hour = 12;
+  return static_cast<int64_t>(timegm(&tm));
+}
+
+void file_dated(const std::string& path, Date date) {
+  if (date.none()) return;
+  if (!std::filesystem::exists(path)) std::ofstream(path, std::ios::binary) << "x";
+  struct timespec times[2];
+  times[0].tv_sec = static_cast<time_t>(noon(date));
+  times[0].tv_nsec = 0;
+  times[1] = times[0];
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+class Schedule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  void TearDown() override { platform::clear_fixed_clock(); }
+};
+
+TEST_F(Schedule, DecisionOnATableOfDates) {
+  const Date none;
+  struct Case {
+    const char* what;
+    int16_t day, automode, send;
+    Date today, list, log, last_update;
+    int match, slst;
+    const char* log_line;  // nullptr: nothing logged
+  } cases[] = {
+      // clang-format off
+      {"/D:15 on the 14th", 15, -1, -2, {2025, 6, 14}, none, none, none,
+       0, 0, "AutoUpdate Mode: Day not matched (14<>15)."},
+      {"/D:15, SUB_.INF of the 10th", 15, -1, -2, {2025, 6, 15}, none, none, {2025, 6, 10},
+       1, 0, "AutoUpdate Mode: Day matched."},
+      {"/D:15 on the 15th, no SUB_.INF", 15, -1, -2, {2025, 6, 15}, none, none, none,
+       1, 0, "AutoUpdate Mode: Day matched."},
+      {"/D:15, updated today", 15, -1, -2, {2025, 6, 15}, none, none, {2025, 6, 15},
+       -1, 0, "AutoUpdate Mode: Day not matched (same day)."},
+      {"/D:15, updated a year ago", 15, -1, -2, {2025, 6, 15}, none, none, {2024, 6, 15},
+       1, 0, "AutoUpdate Mode: Day matched."},
+      {"/D:15, updated last month", 15, -1, -2, {2025, 6, 15}, none, none, {2025, 5, 15},
+       1, 0, "AutoUpdate Mode: Day matched."},
+      {"/A:7, list 4 days old", 0, 7, -2, {2025, 6, 14}, {2025, 6, 10}, {2025, 6, 14}, none,
+       0, 4, "AutoUpdate Mode: 3 days to match."},
+      {"/A:7, list 7 days old", 0, 7, -2, {2025, 6, 14}, {2025, 6, 7}, {2025, 6, 14}, none,
+       1, 7, "AutoUpdate Mode: Dates matched."},
+      {"/A:7, a day after", 0, 7, -2, {2025, 6, 14}, {2025, 6, 13}, {2025, 6, 14}, {2025, 6, 13},
+       0, 1, "AutoUpdate Mode: 6 days to match."},
+      {"/A:7, 28 February to 2 March", 0, 7, -2, {2023, 3, 2}, {2023, 2, 28}, {2023, 3, 2}, none,
+       0, 2, "AutoUpdate Mode: 5 days to match."},
+      {"/A:3 over a year end", 0, 3, -2, {2026, 1, 2}, {2025, 12, 30}, {2026, 1, 2}, none,
+       1, 3, "AutoUpdate Mode: Dates matched."},
+      // The age runs to the log's date, not to today's.
+      {"/A:3, log older than today", 0, 3, -2, {2025, 6, 20}, {2025, 6, 10}, {2025, 6, 12}, none,
+       0, 2, "AutoUpdate Mode: 1 days to match."},
+      {"/A:0 looks at no dates", 0, 0, -2, {2025, 6, 14}, {2025, 6, 1}, {2025, 6, 14}, none,
+       1, 0, "AutoUpdate Mode: Dates matched."},
+      {"/A:7 without SUBS.LST", 0, 7, -2, {2025, 6, 14}, none, {2025, 6, 14}, none,
+       1, 0, "AutoUpdate Mode: Dates matched."},
+      {"/D:15 and /A:7, matched by age", 15, 7, -2, {2025, 6, 3}, {2025, 5, 20}, {2025, 6, 3}, none,
+       1, 14, "AutoUpdate Mode: Day matched."},
+      {"/SEND with /D:15 on the 15th", 15, -1, -1, {2025, 6, 15}, none, none, none,
+       0, 0, nullptr},
+      // clang-format on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempLog log;
+    std::filesystem::create_directory("NET");
+    net_dir = "NET/";
+    day = c.day;
+    automode = c.automode;
+    ssm_day = 10;
+    error_ssm = 4;
+    file_dated("NET/SUBS.LST", c.list);
+    file_dated("QUILMARK.LOG", c.log);
+    file_dated("NET/SUB_.INF", c.last_update);
+    platform::set_fixed_clock(noon(c.today));
+
+    RunValues rv;
+    rv.send = c.send;
+    rv.nc_ssm = 0;
+    decide_schedule(&rv);
+
+    EXPECT_EQ(rv.match, c.match);
+    EXPECT_EQ(slst_day, c.slst);
+    EXPECT_EQ(today, c.log_line != nullptr ? c.today.d : 0);
+    const bool update = c.match == 1;
+    EXPECT_EQ(ssm_day, update ? 0 : 10);
+    EXPECT_EQ(error_ssm, update ? 62 : 4);
+    EXPECT_EQ(rv.nc_ssm, update ? 1 : 0);
+    std::vector<std::string> want;
+    if (c.log_line != nullptr) want.push_back(c.log_line);
+    EXPECT_EQ(log.lines(), want);
+  }
+}
+
+}  // namespace
+}  // namespace qm
