@@ -1,9 +1,88 @@
-// The node list (stub, being written).
+// The node list: every node line of the BBSLIST files into `nr`, with the destination
+// list NODEHEAD.DAT for packets and, when asked, the sysop's NODELIST.TXT.
 #include "inputs/node_list.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "include/coding.h"
+#include "include/globals.h"
+#include "include/quilmark.h"
+#include "inputs/config.h"
+#include "platform/file_system.h"
+#include "platform/system.h"
+#include "run/log.h"
 
 namespace qm {
 
-long bbslist_node(const std::string&) { return -1; }
-void get_nodes(const std::string&, int) {}
+namespace {
+
+// Below this much free memory the node table is not worth starting.
+constexpr uint32_t kNodeMemory = 16000;
+
+}  // namespace
+
+long bbslist_node(const std::string& line) {
+  if (line.empty() || line[0] != '@') return -1;
+  // The "@" stands for a leading 0, so no sign or blank can follow it: only the
+  // digits right after it count, kept to 16 bits as they accumulate.
+  uint16_t node = 0;
+  for (size_t i = 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    node = static_cast<uint16_t>(node * 10 + (line[i] - '0'));
+  }
+  return node;
+}
+
+void get_nodes(const std::string& fn, int nodelist) {
+  if (platform::free_memory() < kNodeMemory) {
+    log_it(1, "Not enough memory for noderec.");
+    exit_me(kExitMemory, 1);
+  }
+
+  std::vector<platform::TextLine> lines;
+  platform::read_text_lines(fn, &lines);
+  std::vector<uint16_t> nodes;
+  for (const auto& line : lines) {
+    long node = bbslist_node(line.text);
+    if (node >= 0) nodes.push_back(static_cast<uint16_t>(node));
+  }
+  // Stop before anything of this file is stored: every later step relies on the
+  // table, NODEHEAD.DAT and NODELIST.TXT holding the same nodes.
+  if (nodes.size() > static_cast<size_t>(kMaxNodes - nr_num)) {
+    log_it(0, "Too many nodes in BBSLIST.* files (limit 4000).");
+    exit_me(kExitMemory, 1);
+  }
+
+  std::string head;
+  std::string text;
+  head.reserve(nodes.size() * 2);
+  for (uint16_t node : nodes) {
+    put_fixed16(&head, node);
+    if (nodelist != 0) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "@%u\n", static_cast<unsigned>(node));
+      text += buf;
+    }
+  }
+
+  // A packet's list length is `nr_num`; a NODEHEAD.DAT that missed these nodes would
+  // address it wrongly, so a failed write ends the run. It is created even when empty.
+  const std::string head_path = net_file("NODEHEAD.DAT");
+  if (!platform::append_file(head_path, head)) {
+    log_it(0, "Cannot write %s!", head_path.c_str());
+    exit_me(kExitConfig, 1);
+  }
+  if (nodelist != 0) {
+    const std::string list_path = net_file("NODELIST.TXT");
+    if (!platform::append_text(list_path, text)) log_it(0, "Cannot write %s!", list_path.c_str());
+  }
+
+  for (uint16_t node : nodes) {
+    nr[nr_num].node = node;
+    nr[nr_num].checked = 0;
+    ++nr_num;
+  }
+}
 
 }  // namespace qm

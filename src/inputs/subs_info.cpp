@@ -1,10 +1,205 @@
-// The sub information records (stub, being written).
+// The sub information records: every line of SUBS.INF and VSUBS.INF becomes a record of
+// `infr`, marked added against the previous copy, and every sub gone since that copy
+// gets a record of its own marked deleted.
 #include "inputs/subs_info.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+#include "console/screen.h"
+#include "include/globals.h"
+#include "include/quilmark.h"
+#include "inputs/config.h"
+#include "platform/file_system.h"
+#include "platform/system.h"
+#include "run/log.h"
 
 namespace qm {
 
-InfrFields parse_infr_data(std::string_view) { return {}; }
-bool same_sub(std::string_view a, std::string_view b) { return a == b; }
-int fill_infr(int) { return 0; }
+namespace {
+
+constexpr size_t kMaxLine = 98;  // characters of a line that count
+constexpr size_t kMaxDesc = 60;  // characters of a description
+constexpr size_t kSubKey = 13;   // characters that name a sub
+constexpr uint32_t kInfrMemory = 31784;
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The part of a line that decides whether two lines are the same sub: equal keys
+// exactly when same_sub() holds, since a short line is its own, shorter key.
+std::string_view sub_key(std::string_view line) {
+  return line.substr(0, kSubKey);
+}
+
+void copy_field(char* dst, size_t cap, std::string_view src) {
+  size_t n = std::min(src.size(), cap - 1);
+  std::memcpy(dst, src.data(), n);
+  dst[n] = '\0';
+}
+
+using Lines = std::vector<platform::TextLine>;
+
+Lines read_lines(const std::string& path) {
+  Lines lines;
+  platform::read_text_lines(path, &lines);
+  return lines;
+}
+
+std::unordered_set<std::string_view> key_set(const Lines& lines) {
+  std::unordered_set<std::string_view> keys;
+  keys.reserve(lines.size());
+  for (const auto& l : lines)
+    keys.insert(sub_key(l.text));
+  return keys;
+}
+
+// Shows the walked file's line counter; called once more than there are lines, as the
+// counter is raised before every read, the one that finds the end included.
+void show_line(int* counter) {
+  ++*counter;
+  prt(29, 7, 35, 1, "%5d", *counter);
+}
+
+void add_record(std::string_view line, int16_t newline, int* n) {
+  if (*n >= kMaxRecords) {
+    log_it(0, "Too many records in SUBS/VSUBS.INF (limit 5000).");
+    exit_me(kExitMemory, 1);
+  }
+  InfrFields f = parse_infr_data(line);
+  subs_inf_rec& r = infr[*n];
+  r = subs_inf_rec{};
+  r.node = static_cast<uint16_t>(decimal_number(f.snode));
+  copy_field(r.type, sizeof r.type, f.type);
+  copy_field(r.desc, sizeof r.desc, f.desc);
+  copy_field(r.options, sizeof r.options, f.opt);
+  r.newline = newline;
+  r.categ = decimal_number(f.scat);
+  r.reject = 0;
+  ++*n;
+}
+
+// One file and its previous copy: the loading pass, then the deleted pass.
+void load_pair(const char* cur_name, const char* prev_name, const char* load_text,
+               const char* compare_text, int mode, int* n) {
+  const Lines cur = read_lines(net_file(cur_name));
+  const std::string prev_path = net_file(prev_name);
+  const bool has_prev = platform::file_exists(prev_path);
+  const Lines prev = has_prev ? read_lines(prev_path) : Lines{};
+
+  status(load_text);
+  int counter = 0;
+  {
+    const auto prev_keys = key_set(prev);
+    for (const auto& l : cur) {
+      show_line(&counter);
+      const bool added = has_prev && prev_keys.count(sub_key(l.text)) == 0;
+      add_record(l.text, added ? 1 : 0, n);
+    }
+    show_line(&counter);
+  }
+
+  if (!has_prev || mode == 1 || mode == 3) return;
+  status(compare_text);
+  counter = 0;
+  const auto cur_keys = key_set(cur);
+  for (const auto& l : prev) {
+    show_line(&counter);
+    if (cur_keys.count(sub_key(l.text)) != 0) continue;
+    ++delsub;
+    add_record(l.text, 2, n);
+  }
+  show_line(&counter);
+}
+
+}  // namespace
+
+int16_t decimal_number(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && is_blank(s[i]))
+    ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  // Wraps at 16 bits as it goes, so a long run of digits cannot overflow.
+  uint16_t v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    v = static_cast<uint16_t>(v * 10 + (s[i] - '0'));
+  }
+  if (negative) v = static_cast<uint16_t>(0u - v);
+  return static_cast<int16_t>(v);
+}
+
+InfrFields parse_infr_data(std::string_view s) {
+  InfrFields f;
+  s = s.substr(0, kMaxLine);
+
+  // The category part follows the first "~" after any leading ones.
+  size_t start = 0;
+  while (start < s.size() && s[start] == '~')
+    ++start;
+  std::string_view sub = s.substr(start);
+  if (size_t tilde = sub.find('~'); tilde != std::string_view::npos) {
+    f.scat = std::string(sub.substr(tilde + 1));
+    sub = sub.substr(0, tilde);
+  }
+
+  size_t i = 0;
+  auto token = [&]() {
+    while (i < sub.size() && is_blank(sub[i]))
+      ++i;
+    size_t b = i;
+    while (i < sub.size() && !is_blank(sub[i]))
+      ++i;
+    return std::string(sub.substr(b, i - b));
+  };
+  f.type = token();
+  f.snode = token();
+  if (f.snode.empty() || i >= sub.size()) return f;
+
+  // What follows the blank that ends the host: up to three blanks and then the option
+  // word, or four and more blanks and then the description alone.
+  std::string_view rest = sub.substr(i + 1);
+  size_t k = 0;
+  while (k < rest.size() && is_blank(rest[k]))
+    ++k;
+  constexpr std::string_view kLetters = "RTNAG";
+  bool on[kLetters.size()] = {};
+  if (k < 4) {
+    for (; k < rest.size() && !is_blank(rest[k]); ++k) {
+      // A letter given twice cancels itself.
+      if (size_t j = kLetters.find(rest[k]); j != std::string_view::npos) on[j] = !on[j];
+    }
+    while (k < rest.size() && is_blank(rest[k]))
+      ++k;
+  }
+  for (size_t j = 0; j < kLetters.size(); ++j) {
+    if (on[j]) f.opt += kLetters[j];
+  }
+  f.desc = std::string(rest.substr(k, kMaxDesc));
+  return f;
+}
+
+bool same_sub(std::string_view a, std::string_view b) {
+  return sub_key(a) == sub_key(b);
+}
+
+int fill_infr(int mode) {
+  delsub = 0;
+  if (platform::free_memory() < kInfrMemory) {
+    log_it(1, "Not enough memory for your SUBS/VSUBS.INF.");
+    exit_me(kExitMemory, 1);
+  }
+  int n = 0;
+  load_pair("SUBS.INF", "SUB_.INF", "Loading SUBS.INF info...", "Comparing SUB_.INF info...", mode,
+            &n);
+  if (platform::file_exists(net_file("VSUBS.INF"))) {
+    load_pair("VSUBS.INF", "VSUB_.INF", "Loading VSUBS.INF info...", "Comparing VSUB_.INF info...",
+              mode, &n);
+  }
+  return n;
+}
 
 }  // namespace qm

@@ -2,24 +2,31 @@
 // deleted against SUB_.INF and VSUB_.INF.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace qm {
 
 struct InfrFields {
-  std::string opt;    // option letters, in the order R T N A G
-  std::string desc;   // at most 60 characters
+  std::string opt;   // option letters, in the order R T N A G
+  std::string desc;  // at most 60 characters
   std::string type;
   std::string scat;   // the category part
   std::string snode;  // the host token
 };
 
-// Splits one line (without its line end) into its fields.
+// Splits one line (without its line end) into its fields. Only the first 98 characters
+// of a line count.
 InfrFields parse_infr_data(std::string_view s);
 
-// Two lines are the same sub when their first 13 characters agree.
+// Two lines are the same sub when their first 13 characters agree; a line shorter than
+// that matches only an identical line.
 bool same_sub(std::string_view a, std::string_view b);
+
+// A decimal number in text: leading blanks, a sign, digits up to the first other
+// character (none give 0), the low 16 bits kept.
+int16_t decimal_number(std::string_view s);
 
 // Loads the records; the result is their number. `mode` is the /G setting.
 int fill_infr(int mode);

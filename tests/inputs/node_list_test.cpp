@@ -1,0 +1,118 @@
+// Node lines of the BBSLIST files, and what loading them leaves in the table,
+// NODEHEAD.DAT and NODELIST.TXT.
+#include "inputs/node_list.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "include/globals.h"
+#include "run/log.h"
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NodeListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_globals();
+    old_cwd_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("qm-nodes-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    net_dir = dir_.string() + "/";
+    std::string error;
+    open_log(&error);
+  }
+  void TearDown() override {
+    close_log();
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string path(const std::string& name) { return (dir_ / name).string(); }
+
+  fs::path old_cwd_, dir_;
+};
+
+TEST(BbslistNode, LineShapes) {
+  struct Case {
+    const char* line;
+    long node;
+  } const cases[] = {
+      {"@123 Some BBS  [&]", 123},
+      {"@5", 5},      // digits only, no space after
+      {"@ 12 x", 0},  // the number ends at the space
+      {"@abc", 0},    // a letter right after "@"
+      {"@-5", 0},     // no sign: "@" is read as a leading 0
+      {"@12x3", 12},
+      {"@70000", 4464},                  // low 16 bits
+      {"@99999999999999999999", 65535},  // wraps, no overflow
+      {" @12", -1},                      // a leading blank: no node line
+      {"", -1},
+      {"#12", -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(bbslist_node(c.line), c.node) << "line \"" << c.line << "\"";
+}
+
+TEST_F(NodeListTest, LoadsFilesInOrderKeepingDuplicates) {
+  write("BBSLIST.NET",
+        "; comment\r\n@1 First\r\n\r\n @3 not a node\r\n@x letter\r\n@2 Second\r\n@7");
+  write("BBSLIST.2", "@2 Again\r\n@65535\r\n");
+  get_nodes(path("BBSLIST.NET"), 1);
+  get_nodes(path("BBSLIST.2"), 1);
+
+  const uint16_t want[] = {1, 0, 2, 7, 2, 65535};
+  ASSERT_EQ(nr_num, 6);
+  std::string head;
+  for (int i = 0; i < nr_num; ++i) {
+    EXPECT_EQ(nr[i].node, want[i]) << "entry " << i;
+    EXPECT_EQ(nr[i].checked, 0);
+  }
+  EXPECT_EQ(read("NODEHEAD.DAT"),
+            std::string("\x01\x00\x00\x00\x02\x00\x07\x00\x02\x00\xff\xff", 12));
+  EXPECT_EQ(read("NODELIST.TXT"), "@1\r\n@0\r\n@2\r\n@7\r\n@2\r\n@65535\r\n");
+}
+
+TEST_F(NodeListTest, NoNodeLinesStillCreatesNodeheadAndNoNodelistWithoutSwitch) {
+  write("BBSLIST.NET", "no nodes here\r\n @1\r\n");
+  get_nodes(path("BBSLIST.NET"), 0);
+  EXPECT_EQ(nr_num, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "NODEHEAD.DAT"));
+  EXPECT_EQ(read("NODEHEAD.DAT"), "");
+  EXPECT_FALSE(fs::exists(dir_ / "NODELIST.TXT"));
+
+  write("BBSLIST.1", "@9\r\n");
+  get_nodes(path("BBSLIST.1"), 0);
+  EXPECT_EQ(nr_num, 1);
+  EXPECT_EQ(read("NODEHEAD.DAT"), std::string("\x09\x00", 2));
+  EXPECT_FALSE(fs::exists(dir_ / "NODELIST.TXT"));
+}
+
+TEST_F(NodeListTest, LongLineIsOneLine) {
+  // A line far longer than any buffer gives one node, and its tail is no line of its own.
+  write("BBSLIST.NET", "@4 " + std::string(200, 'x') + "@5 tail\r\n@6\r\n");
+  get_nodes(path("BBSLIST.NET"), 0);
+  ASSERT_EQ(nr_num, 2);
+  EXPECT_EQ(nr[0].node, 4);
+  EXPECT_EQ(nr[1].node, 6);
+}
+
+}  // namespace
+}  // namespace qm
