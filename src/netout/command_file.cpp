@@ -1,11 +1,81 @@
-// The command file runner (stub, being written).
+// The sysop's command file QUILMARK.CMD: one command per line, %1 %2 %3 expanded, each
+// run without a shell to its end, so nothing in a network name or path can become syntax.
 #include "netout/command_file.h"
+
+#include <string>
+
+#include "console/screen.h"
+#include "include/globals.h"
+#include "inputs/config.h"
+#include "platform/file_system.h"
+#include "platform/system.h"
+#include "run/log.h"
 
 namespace qm {
 
-void do_commands() {}
-std::string cmd_in(std::string_view s) { return std::string(s); }
-std::vector<std::string> split_command(std::string_view) { return {}; }
-int do_it(std::string_view) { return -1; }
+void do_commands() {
+  const std::string fn = net_file("QUILMARK.CMD");
+  std::vector<platform::TextLine> lines;
+  if (!platform::read_text_lines(fn, &lines)) {
+    log_it(0, "Cannot read %s!", fn.c_str());
+    return;
+  }
+  for (const auto& line : lines) {
+    if (!line.text.empty() && line.text[0] == '#') continue;
+    const std::string cl = cmd_in(line.text);
+    status("Running " + cl + "...");
+    do_it(cl);
+  }
+}
+
+std::string cmd_in(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 1 < s.size()) {
+      const char code = s[i + 1];
+      if (code == '1') {
+        out += std::to_string(net_num);
+      } else if (code == '2') {
+        out += net_name;
+      } else if (code == '3') {
+        out += net_dir;
+      } else {
+        out += s[i];
+        continue;
+      }
+      ++i;
+      continue;
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+std::vector<std::string> split_command(std::string_view cl) {
+  std::vector<std::string> args(1);
+  // The first character always belongs to the program name, a blank included.
+  for (size_t i = 0; i < cl.size(); ++i) {
+    if (i > 0 && cl[i] == ' ') {
+      args.emplace_back();
+    } else {
+      args.back() += cl[i];
+    }
+  }
+  return args;
+}
+
+int do_it(std::string_view cl) {
+  const std::vector<std::string> argv = split_command(cl);
+  const std::string line(cl);
+  log_it(1, "Attempting to execute \"%s\"", line.c_str());
+  const int rc = platform::run_program(argv);
+  if (rc == -1) {
+    log_it(0, ">> Did not succeed: %lu mem left",
+           static_cast<unsigned long>(platform::free_memory()));
+    return -1;
+  }
+  return rc;
+}
 
 }  // namespace qm

@@ -1,11 +1,120 @@
-// Update distribution (stub, being written).
+// Update distribution: the ping, one packet per list file, and the announcement that a
+// new list went out, or the sysop's command file in place of the built-in sending.
 #include "netout/distribution.h"
+
+#include <cstdio>
+#include <string>
+
+#include "console/screen.h"
+#include "include/globals.h"
+#include "include/quilmark.h"
+#include "inputs/config.h"
+#include "netout/command_file.h"
+#include "netout/packets.h"
+#include "netout/ssm.h"
+#include "platform/file_system.h"
+#include "run/log.h"
 
 namespace qm {
 
-void update(int, int, int, int, int) {}
-void send_updates(int, int) {}
-void send_update_file(const std::string&, uint32_t) {}
-void send_ping() {}
+namespace {
+
+// Number 0 is SUBS.LST, n is SUBS.n.
+std::string list_file(int n) {
+  return net_file(n == 0 ? std::string("SUBS.LST") : "SUBS." + std::to_string(n));
+}
+
+// The minor type of a list file: 0 for .LST, else the digits of its extension.
+uint16_t minor_type_of(const std::string& fn) {
+  const size_t slash = fn.find_last_of('/');
+  const size_t dot = fn.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return 0;
+  const std::string ext = fn.substr(dot);
+  if (ext.size() == 4 && (ext[1] == 'L' || ext[1] == 'l') && (ext[2] == 'S' || ext[2] == 's') &&
+      (ext[3] == 'T' || ext[3] == 't')) {
+    return 0;
+  }
+  uint16_t n = 0;
+  for (size_t i = 1; i < ext.size() && ext[i] >= '0' && ext[i] <= '9'; ++i) {
+    n = static_cast<uint16_t>(n * 10 + (ext[i] - '0'));
+  }
+  return n;
+}
+
+// Sends one list file when it exists; false when it does not.
+bool send_if_present(int n, bool show) {
+  const std::string fn = list_file(n);
+  uint64_t size = 0;
+  if (!platform::file_exists(fn) || !platform::file_size(fn, &size)) return false;
+  if (show) status("Updating " + fn + "...");
+  send_update_file(fn, static_cast<uint32_t>(size));
+  return true;
+}
+
+}  // namespace
+
+void update(int ext, int sup, int ping, int files, int end) {
+  bool sent = false;
+  if (ext != 0) {
+    const std::string cmd = net_file("QUILMARK.CMD");
+    if (platform::file_exists(cmd)) {
+      do_commands();
+      sent = true;
+    } else {
+      log_it(0, "Cannot locate %s!", cmd.c_str());
+    }
+  } else {
+    if (ping != 0) send_ping();
+    send_updates(files, end);
+    sent = true;
+  }
+  if (!sent || sup == 0) return;
+
+  const std::string part = files > 0 && end == 0 ? "." + std::to_string(files) : ".LST";
+  const char* plural = files <= -1 || end != 0 ? "s" : "";
+  const std::string name =
+      net_num >= 0 && static_cast<size_t>(net_num) < nn.size() ? nn[net_num].name : std::string();
+  char text[256];
+  std::snprintf(text, sizeof text, "%s: Received SUBS%s update%s from %s #1 @%u.", name.c_str(),
+                part.c_str(), plural, syscfg.sysopname().c_str(), unsigned{own_node()});
+  send_ssm_all(text, 0);
+}
+
+void send_updates(int files, int end) {
+  if (end == 0 && files >= 0) {
+    send_if_present(files, false);
+    return;
+  }
+  const int first = end != 0 && files >= 0 ? files : 0;
+  const int last = end != 0 ? end : kMaxListFiles;
+  int misses = 0;
+  for (int n = first; n <= last && misses < 2; ++n) {
+    if (send_if_present(n, true)) {
+      misses = 0;
+    } else {
+      ++misses;
+    }
+  }
+}
+
+// `size` is what the directory showed; the packet carries what is read now, so its
+// length can never disagree with its text.
+void send_update_file(const std::string& fn, uint32_t /*size*/) {
+  log_it(0, "Updating %s to the entire net!", fn.c_str());
+  std::string bytes;
+  if (!platform::read_file(fn, &bytes)) {
+    log_it(0, "Cannot read %s!", fn.c_str());
+    return;
+  }
+  write_main_header(9, minor_type_of(fn), static_cast<uint32_t>(bytes.size()), 0);
+  finish_packet(bytes);
+}
+
+void send_ping() {
+  log_it(0, "Sending SUBS.INF *PING*!");
+  status("Sending SUBS.INF *PING*");
+  write_main_header(20, 0, 1, 0);
+  finish_packet("!");
+}
 
 }  // namespace qm

@@ -1,10 +1,49 @@
-// SSMs (stub, being written).
+// Short system messages: one line to one user at one node, with or without the network's
+// name in front, and one message to every node or to the subset in SUBNODEH.DAT.
 #include "netout/ssm.h"
+
+#include <string>
+
+#include "include/globals.h"
+#include "include/quilmark.h"
+#include "include/records.h"
+#include "netout/packets.h"
+#include "platform/file_system.h"
+#include "platform/system.h"
 
 namespace qm {
 
-void ssm(uint16_t, uint16_t, std::string_view, int) {}
-void ssm1(uint16_t, uint16_t, std::string_view) {}
-void send_ssm_all(std::string_view, uint16_t) {}
+// Never ends the run on a failure: exit_me itself sends an SSM.
+void ssm(uint16_t un, uint16_t sy, std::string_view s, int net_numb) {
+  if (un == 0 || un == 65535 || sy == 0) return;
+  if (net_numb < 0 || static_cast<size_t>(net_numb) >= nn.size()) return;
+  if (s.size() > static_cast<size_t>(kMaxSsmText)) s = s.substr(0, kMaxSsmText);
+
+  net_header_rec h;
+  h.tosys = sy;
+  h.touser = un;
+  h.fromsys = nn[net_numb].sysnum;
+  h.fromuser = 1;
+  h.main_type = 15;
+  h.daten = static_cast<uint32_t>(platform::now());
+  h.length = static_cast<uint32_t>(s.size());
+
+  std::string packet;
+  h.encode_to(&packet);
+  packet += s;
+  deliver_packet(net_numb == net_num ? net_dir : platform::map_dir(nn[net_numb].dir), packet);
+}
+
+void ssm1(uint16_t un, uint16_t sy, std::string_view s) {
+  std::string text = net_name;
+  text += ": ";
+  text += s;
+  ssm(un, sy, text, net_num);
+}
+
+void send_ssm_all(std::string_view s3, uint16_t nlen) {
+  write_main_header(15, 0, static_cast<uint32_t>(s3.size()), nlen);
+  finish_packet(s3);
+}
 
 }  // namespace qm

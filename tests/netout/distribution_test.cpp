@@ -1,0 +1,306 @@
+// Sending the list files in every call form, the announcement texts, and the command
+// file: expansion, splitting and running programs without a shell.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "include/globals.h"
+#include "netout/command_file.h"
+#include "netout/distribution.h"
+#include "netout/packets.h"
+#include "platform/system.h"
+#include "run/log.h"
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_bytes(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  return out;
+}
+
+// Node 7 "Joe Sysop" of WWIVnet (typed /N:WWIVNET) with the nodes 1, 2 and 5, in a
+// temporary network directory that is also the current directory; PATH starts there.
+class DistributionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_globals();
+    dir_ = fs::temp_directory_path() /
+           ("qm-netout-dist-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_);
+    std::string error;
+    ASSERT_TRUE(open_log(&error)) << error;
+    net_dir = dir_.string() + "/";
+    nn.push_back({0, "WWIVnet", net_dir, 7});
+    net_num = 0;
+    std::strcpy(net_name, "WWIVNET");
+    std::memcpy(syscfg.raw + configrec::kSysopnameOffset, "Joe Sysop", 10);
+    nr_num = 3;
+    nr[0].node = 1;
+    nr[1].node = 2;
+    nr[2].node = 5;
+    write_bytes(dir_ / "NODEHEAD.DAT", std::string("\1\0\2\0\5\0", 6));
+    platform::set_fixed_clock(1797768000);
+    platform::set_fixed_free_memory(123456);
+    old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);
+  }
+  void TearDown() override {
+    ::setenv("PATH", old_path_.c_str(), 1);
+    close_log();
+    platform::clear_fixed_clock();
+    platform::clear_fixed_free_memory();
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+
+  void write_lists(std::initializer_list<const char*> names) {
+    for (const char* n : names)
+      write_bytes(dir_ / n, std::string("text of ") + n + "\r\n");
+  }
+
+  // (main_type, minor_type) of every packet, and the announcement text, if any.
+  std::pair<std::vector<std::pair<int, int>>, std::string> sent() {
+    std::vector<Packet> got;
+    std::string error;
+    EXPECT_TRUE(decode_packets(read_bytes(dir_ / "P100.NET"), &got, &error)) << error;
+    std::vector<std::pair<int, int>> kinds;
+    std::string announcement;
+    for (const Packet& p : got) {
+      kinds.emplace_back(p.header.main_type, p.header.minor_type);
+      if (p.header.main_type == 15) announcement = p.text;
+    }
+    return {kinds, announcement};
+  }
+
+  std::vector<std::string> log() const { return lines_of(read_bytes(dir_ / "QUILMARK.LOG")); }
+
+  // A program that records its arguments, one run per line, and exits with 3.
+  void write_recorder(const std::string& name) {
+    const fs::path p = dir_ / name;
+    write_bytes(p, "#!/bin/sh\nprintf '%s' \"$#\" >> '" + (dir_ / "argv.txt").string() +
+                       "'\nfor a in \"$@\"; do printf '|%s' \"$a\" >> '" +
+                       (dir_ / "argv.txt").string() + "'; done\necho >> '" +
+                       (dir_ / "argv.txt").string() + "'\nexit 3\n");
+    fs::permissions(p, fs::perms::owner_all);
+  }
+
+  fs::path dir_, old_cwd_;
+  std::string old_path_;
+};
+
+TEST_F(DistributionTest, UpdateRunSendsPingListsInOrderAndAnnouncement) {
+  // SUBS.5 and SUBS.7 are single misses; SUBS.9 and SUBS.10 end the walk before SUBS.11.
+  write_lists({"SUBS.LST", "SUBS.1", "SUBS.2", "SUBS.3", "SUBS.4", "SUBS.6", "SUBS.8", "SUBS.11"});
+  update(0, 1, 1, -1, 0);
+
+  std::vector<Packet> got;
+  std::string error;
+  ASSERT_TRUE(decode_packets(read_bytes(dir_ / "P100.NET"), &got, &error)) << error;
+  const std::vector<std::pair<int, const char*>> want = {
+      {0, "SUBS.LST"}, {1, "SUBS.1"}, {2, "SUBS.2"}, {3, "SUBS.3"},
+      {4, "SUBS.4"},   {6, "SUBS.6"}, {8, "SUBS.8"}};
+  ASSERT_EQ(got.size(), want.size() + 2);
+  EXPECT_EQ(got[0].header.main_type, 20);
+  EXPECT_EQ(got[0].text, "!");
+  for (size_t i = 0; i < want.size(); ++i) {
+    const Packet& p = got[i + 1];
+    EXPECT_EQ(p.header.main_type, 9);
+    EXPECT_EQ(p.header.minor_type, want[i].first);
+    EXPECT_EQ(p.text, std::string("text of ") + want[i].second + "\r\n");
+  }
+  const Packet& last = got.back();
+  EXPECT_EQ(last.header.main_type, 15);
+  EXPECT_EQ(last.nodes, (std::vector<uint16_t>{1, 2, 5}));
+  EXPECT_EQ(last.text, "WWIVnet: Received SUBS.LST updates from Joe Sysop #1 @7.");
+
+  std::vector<std::string> want_log = {"Sending SUBS.INF *PING*!"};
+  for (const auto& w : want) {
+    want_log.push_back("Updating " + net_dir + w.second + " to the entire net!");
+  }
+  EXPECT_EQ(log(), want_log);
+}
+
+TEST_F(DistributionTest, CallFormsAndTheirAnnouncements) {
+  write_lists({"SUBS.LST", "SUBS.1", "SUBS.2", "SUBS.3", "SUBS.4", "SUBS.6"});
+  using Kinds = std::vector<std::pair<int, int>>;
+  const struct {
+    const char* form;
+    int sup, ping, files, end;
+    Kinds kinds;
+    const char* announcement;
+  } cases[] = {
+      {"/SEND",
+       1,
+       0,
+       -1,
+       0,
+       {{9, 0}, {9, 1}, {9, 2}, {9, 3}, {9, 4}, {9, 6}, {15, 0}},
+       "WWIVnet: Received SUBS.LST updates from Joe Sysop #1 @7."},
+      {"/SEND:0",
+       1,
+       0,
+       0,
+       0,
+       {{9, 0}, {15, 0}},
+       "WWIVnet: Received SUBS.LST update from Joe Sysop #1 @7."},
+      {"/SEND:3",
+       1,
+       0,
+       3,
+       0,
+       {{9, 3}, {15, 0}},
+       "WWIVnet: Received SUBS.3 update from Joe Sysop #1 @7."},
+      {"/SEND:2-5",
+       1,
+       0,
+       2,
+       5,
+       {{9, 2}, {9, 3}, {9, 4}, {15, 0}},
+       "WWIVnet: Received SUBS.LST updates from Joe Sysop #1 @7."},
+      // Nothing found still counts as sent.
+      {"/SEND:5", 1, 0, 5, 0, {{15, 0}}, "WWIVnet: Received SUBS.5 update from Joe Sysop #1 @7."},
+      {"/SEND:7-9",
+       1,
+       0,
+       7,
+       9,
+       {{15, 0}},
+       "WWIVnet: Received SUBS.LST updates from Joe Sysop #1 @7."},
+      {"update /U", 0, 1, -1, 0, {{20, 0}, {9, 0}, {9, 1}, {9, 2}, {9, 3}, {9, 4}, {9, 6}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    fs::remove(dir_ / "P100.NET");
+    update(0, c.sup, c.ping, c.files, c.end);
+    auto [kinds, announcement] = sent();
+    EXPECT_EQ(kinds, c.kinds);
+    EXPECT_EQ(announcement, c.announcement);
+  }
+}
+
+TEST_F(DistributionTest, WalkStopsAfterTwoMissesAtTheStart) {
+  write_lists({"SUBS.2", "SUBS.3"});
+  send_updates(-1, 0);
+  EXPECT_FALSE(fs::exists(dir_ / "P100.NET"));
+  EXPECT_TRUE(log().empty());
+}
+
+TEST_F(DistributionTest, CommandFileReplacesTheBuiltInSending) {
+  write_lists({"SUBS.LST"});
+  update(1, 1, 1, -1, 0);  // no QUILMARK.CMD: nothing at all goes out
+  EXPECT_FALSE(fs::exists(dir_ / "P100.NET"));
+  EXPECT_EQ(log(), std::vector<std::string>{"Cannot locate " + net_dir + "QUILMARK.CMD!"});
+
+  write_bytes(dir_ / "quilmark.cmd", "# only a comment\r\n");
+  update(1, 1, 1, -1, 0);
+  auto [kinds, announcement] = sent();
+  EXPECT_EQ(kinds, (std::vector<std::pair<int, int>>{{15, 0}}));
+  EXPECT_EQ(announcement, "WWIVnet: Received SUBS.LST updates from Joe Sysop #1 @7.");
+  EXPECT_EQ(log().size(), 1u);  // the comment ran nothing
+}
+
+TEST_F(DistributionTest, UnreadableListFileIsLoggedAndSkipped) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  write_lists({"SUBS.LST", "SUBS.1"});
+  ::chmod((dir_ / "SUBS.LST").c_str(), 0);
+  send_updates(-1, 0);
+  auto [kinds, announcement] = sent();
+  EXPECT_EQ(kinds, (std::vector<std::pair<int, int>>{{9, 1}}));
+  EXPECT_EQ(log()[1], "Cannot read " + net_dir + "SUBS.LST!");
+}
+
+TEST_F(DistributionTest, CmdInExpandsOnlyTheThreeCodes) {
+  net_dir = "/srv/bbs/net/";
+  const std::pair<const char*, std::string> cases[] = {
+      {"NETSEND %3SUBS.LST %2 %1", "NETSEND /srv/bbs/net/SUBS.LST WWIVNET 0"},
+      {"A %4 B", "A %4 B"},
+      {"A %%1", "A %0"},
+      {"A %%", "A %%"},
+      {"A %", "A %"},
+      {"%1%2%3", "0WWIVNET/srv/bbs/net/"},
+      {"", ""},
+  };
+  for (const auto& [in, want] : cases)
+    EXPECT_EQ(cmd_in(in), want) << in;
+  net_num = 12;
+  EXPECT_EQ(cmd_in("x %1"), "x 12");
+}
+
+TEST(SplitCommand, SplitsAtEveryBlankOnly) {
+  using Args = std::vector<std::string>;
+  const std::pair<const char*, Args> cases[] = {
+      {"NETSEND /net/SUBS.LST WWIVNET 0", {"NETSEND", "/net/SUBS.LST", "WWIVNET", "0"}},
+      {"A  B", {"A", "", "B"}},
+      {"A ", {"A", ""}},
+      {" #x y", {" #x", "y"}},
+      {"A\tB", {"A\tB"}},
+      {"say \"a b\"", {"say", "\"a", "b\""}},
+      {"", {""}},
+      {" ", {" "}},
+  };
+  for (const auto& [in, want] : cases)
+    EXPECT_EQ(split_command(in), want) << '"' << in << '"';
+}
+
+TEST_F(DistributionTest, DoItRunsWithoutAShellAndReportsFailureToStart) {
+  write_recorder("rec");
+  EXPECT_EQ(do_it("rec a;b $HOME `x` *"), 3);
+  EXPECT_EQ(read_bytes(dir_ / "argv.txt"), "4|a;b|$HOME|`x`|*\n");
+  EXPECT_EQ(do_it("no-such-program x"), -1);
+  EXPECT_EQ(log(), (std::vector<std::string>{
+                       "[123456] Attempting to execute \"rec a;b $HOME `x` *\"",
+                       "[123456] Attempting to execute \"no-such-program x\"",
+                       ">> Did not succeed: 123456 mem left",
+                   }));
+}
+
+TEST_F(DistributionTest, DoCommandsRunsEveryLineButComments) {
+  write_recorder("rec");
+  write_bytes(dir_ / "QUILMARK.CMD", "#rec comment\r\nrec %1 %2 %3\r\n #rec\r\n\r\nrec " +
+                                         std::string(200, 'L') + "\r\nrec  last");
+  do_commands();
+  EXPECT_EQ(read_bytes(dir_ / "argv.txt"),
+            "3|0|WWIVNET|" + net_dir + "\n1|" + std::string(200, 'L') + "\n2||last\n");
+  const auto lines = log();
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "[123456] Attempting to execute \"rec 0 WWIVNET " + net_dir + "\"");
+  EXPECT_EQ(lines[1], "[123456] Attempting to execute \" #rec\"");
+  EXPECT_EQ(lines[2], ">> Did not succeed: 123456 mem left");
+  EXPECT_EQ(lines[3], "[123456] Attempting to execute \"\"");
+  EXPECT_EQ(lines[4], ">> Did not succeed: 123456 mem left");
+  EXPECT_EQ(lines[6], "[123456] Attempting to execute \"rec  last\"");
+}
+
+}  // namespace
+}  // namespace qm
