@@ -1,9 +1,67 @@
-// Node validation and counts (stub, being written).
+// Node validation before the record checks, and the counts of listed subs per node
+// after them; both look node numbers up in a table indexed by number.
 #include "analysis/node_validation.h"
+
+#include <string>
+#include <vector>
+
+#include "include/globals.h"
+#include "include/quilmark.h"
+#include "run/log.h"
 
 namespace qm {
 
-int invalid_nodes(int) { return 0; }
-void count_subs_per_node(int) {}
+namespace {
+
+int node_count() {
+  if (nr_num < 0) return 0;
+  return nr_num > kMaxNodes ? kMaxNodes : nr_num;
+}
+
+int record_count(int i) {
+  if (i < 0) return 0;
+  return i > kMaxRecords ? kMaxRecords : i;
+}
+
+}  // namespace
+
+int invalid_nodes(int i) {
+  i = record_count(i);
+  if (i == 0) return 0;
+  std::vector<bool> known(65536, false);
+  for (int j = 0; j < node_count(); ++j)
+    known[nr[j].node] = true;
+
+  int16_t count = 0;
+  uint16_t last_logged = 0;
+  for (int k = 0; k < i; ++k) {
+    subs_inf_rec& r = infr[k];
+    if (r.newline == 2 || known[r.node]) {
+      r.reject = 0;
+      continue;
+    }
+    r.reject = kFaultInvalidNode;
+    ++count;
+    // A run of records of one host is logged once.
+    if ((static_cast<uint32_t>(error_to_log) & kFaultInvalidNode) && r.node != last_logged) {
+      log_text(0, "@" + std::to_string(r.node) + " is not a valid " + net_name + " node!");
+      last_logged = r.node;
+    }
+  }
+  return count;
+}
+
+void count_subs_per_node(int infr_db) {
+  infr_db = record_count(infr_db);
+  std::vector<int> hosted(65536, 0);
+  for (int k = 0; k < infr_db; ++k) {
+    const subs_inf_rec& r = infr[k];
+    if (r.newline != 2 && (r.reject & static_cast<uint32_t>(reject)) == 0) ++hosted[r.node];
+  }
+  // A node listed twice gets the count in both entries.
+  for (int j = 0; j < node_count(); ++j) {
+    nr[j].checked = static_cast<int16_t>(nr[j].checked + hosted[nr[j].node]);
+  }
+}
 
 }  // namespace qm

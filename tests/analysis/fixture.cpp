@@ -1,0 +1,168 @@
+// The analysis tests' world: one log per test process in a temporary working directory,
+// and one network directory per test.
+#include "analysis/fixture.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "include/globals.h"
+#include "netout/packets.h"
+#include "platform/file_system.h"
+#include "platform/system.h"
+#include "run/log.h"
+
+namespace qm::analysis_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string make_temp_dir(const char* what) {
+  static std::atomic<int> serial{0};
+  fs::path p =
+      fs::temp_directory_path() / ("qm-" + std::string(what) + "-" + std::to_string(::getpid()) +
+                                   "-" + std::to_string(serial++));
+  fs::remove_all(p);
+  fs::create_directories(p);
+  return p.string() + "/";
+}
+
+// QUILMARK.LOG stays open for the whole process, as in a run.
+class LogEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    dir_ = make_temp_dir("log");
+    fs::current_path(dir_);
+    std::string error;
+    ASSERT_TRUE(open_log(&error)) << error;
+  }
+  void TearDown() override {
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(dir_);
+  }
+
+ private:
+  std::string dir_;
+};
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new LogEnvironment);
+
+// The bytes after the first *seen; the log grows through a whole test process.
+std::string since(const std::string& path, size_t* seen) {
+  std::ifstream in(platform::resolve_existing(path), std::ios::binary);
+  if (!in) return "";
+  in.seekg(0, std::ios::end);
+  const auto size = static_cast<size_t>(in.tellg());
+  if (size < *seen) *seen = 0;
+  in.seekg(static_cast<std::streamoff>(*seen));
+  std::string added(size - *seen, '\0');
+  in.read(added.data(), static_cast<std::streamsize>(added.size()));
+  *seen = size;
+  return added;
+}
+
+}  // namespace
+
+void PrintTo(const Sent& s, std::ostream* os) {
+  *os << "@" << s.host << " \"" << s.text << "\"";
+}
+
+void quietly(const std::function<void()>& f) {
+  fflush(stdout);
+  int saved = ::dup(1);
+  int null = ::open("/dev/null", O_WRONLY);
+  ::dup2(null, 1);
+  ::close(null);
+  f();
+  ::dup2(saved, 1);
+  ::close(saved);
+}
+
+void AnalysisTest::SetUp() {
+  reset_globals();
+  dir_ = make_temp_dir("analysis");
+  net_networks_rec net;
+  net.name = "TESTNET";
+  net.dir = dir_;
+  net.sysnum = 1;
+  nn = {net};
+  net_num = 0;
+  std::strcpy(net_name, "TESTNET");
+  net_dir = dir_;
+  gfiles_dir = dir_;
+  hicat = 5;
+  platform::set_fixed_clock(1797768000);
+  log_seen_ = 0;
+  since("QUILMARK.LOG", &log_seen_);
+  p100_seen_ = 0;
+}
+
+void AnalysisTest::TearDown() {
+  platform::clear_fixed_clock();
+  fs::remove_all(dir_);
+}
+
+void AnalysisTest::records(const std::vector<Rec>& recs) {
+  count_ = static_cast<int>(recs.size());
+  for (int k = 0; k < count_; ++k) {
+    subs_inf_rec& r = infr[k];
+    r = subs_inf_rec{};
+    r.node = recs[k].node;
+    std::strncpy(r.type, recs[k].type, sizeof r.type - 1);
+    std::strncpy(r.desc, recs[k].desc, sizeof r.desc - 1);
+    r.categ = recs[k].categ;
+    r.newline = recs[k].newline;
+  }
+}
+
+void AnalysisTest::nodes(std::initializer_list<uint16_t> list) {
+  nr_num = 0;
+  for (uint16_t n : list)
+    nr[nr_num++] = noderec{n, 0};
+}
+
+void AnalysisTest::vulgar(std::string_view bytes) const {
+  ASSERT_TRUE(platform::write_file(dir_ + "VULGAR.TXT", bytes));
+}
+
+std::string AnalysisTest::new_log_bytes() {
+  return since("QUILMARK.LOG", &log_seen_);
+}
+std::string AnalysisTest::new_p100_bytes() {
+  return since(dir_ + "P100.NET", &p100_seen_);
+}
+
+std::vector<std::string> AnalysisTest::new_log_lines() {
+  std::vector<std::string> lines;
+  for (const auto& l : platform::split_dos_text(new_log_bytes()))
+    lines.push_back(l.text);
+  return lines;
+}
+
+std::vector<Sent> AnalysisTest::new_ssms() {
+  std::vector<Packet> packets;
+  std::string error;
+  EXPECT_TRUE(decode_packets(new_p100_bytes(), &packets, &error)) << error;
+  std::vector<Sent> sent;
+  for (const auto& p : packets) {
+    EXPECT_EQ(p.header.main_type, 15);
+    EXPECT_EQ(p.header.touser, 1);
+    EXPECT_EQ(p.header.fromsys, 1);
+    sent.push_back({p.header.tosys, p.text});
+  }
+  return sent;
+}
+
+std::vector<uint32_t> AnalysisTest::marks() const {
+  std::vector<uint32_t> m;
+  for (int k = 0; k < count_; ++k)
+    m.push_back(infr[k].reject);
+  return m;
+}
+
+}  // namespace qm::analysis_test

@@ -1,0 +1,61 @@
+// A small world for the analysis tests: network TESTNET (this BBS @1) in a fresh
+// directory that is also the gfiles directory, a record table filled by the test, and
+// readers for the log lines and SSMs a step adds.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm::analysis_test {
+
+struct Sent {
+  uint16_t host = 0;
+  std::string text;
+  bool operator==(const Sent&) const = default;
+};
+void PrintTo(const Sent& s, std::ostream* os);
+
+struct Rec {
+  uint16_t node = 0;
+  const char* type = "";
+  const char* desc = "";
+  int16_t categ = 1;
+  int16_t newline = 0;
+};
+
+// Runs `f` with the status screen's output thrown away.
+void quietly(const std::function<void()>& f);
+
+class AnalysisTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  void records(const std::vector<Rec>& recs);
+  void nodes(std::initializer_list<uint16_t> list);
+  void vulgar(std::string_view bytes) const;  // writes VULGAR.TXT
+
+  // What was logged or sent since the last call (or since SetUp).
+  std::vector<std::string> new_log_lines();
+  std::vector<Sent> new_ssms();
+  // The raw bytes the same way, for comparisons.
+  std::string new_log_bytes();
+  std::string new_p100_bytes();
+
+  std::vector<uint32_t> marks() const;
+
+  std::string dir_;  // ends in '/'
+  int count_ = 0;    // records in infr
+
+ private:
+  size_t log_seen_ = 0, p100_seen_ = 0;
+};
+
+}  // namespace qm::analysis_test

@@ -1,0 +1,104 @@
+// Unknown hosts before the checks and the counts of listed subs per node after them.
+#include "analysis/node_validation.h"
+
+#include <gtest/gtest.h>
+
+#include "analysis/fixture.h"
+#include "analysis/record_analysis.h"
+#include "include/globals.h"
+
+namespace qm::analysis_test {
+namespace {
+
+class NodeValidation : public AnalysisTest {};
+
+TEST_F(NodeValidation, InvalidHostsMarkedCountedAndLoggedOncePerRun) {
+  struct Case {
+    const char* name;
+    std::vector<Rec> recs;
+    int32_t to_log;
+    int count;
+    std::vector<uint32_t> marks;
+    std::vector<uint16_t> logged;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"alternating hosts: a line each",
+       {{998}, {999}, {998}}, 1, 3, {1, 1, 1}, {998, 999, 998}},
+      {"a run of one host: one line",
+       {{999}, {999}, {999}}, 1, 3, {1, 1, 1}, {999}},
+      {"valid hosts between do not break the run",
+       {{998}, {1}, {998}}, 1, 2, {1, 0, 1}, {998}},
+      {"host 0 is logged only after another host was",
+       {{0}, {0}, {998}, {0}}, 1, 4, {1, 1, 1, 1}, {998, 0}},
+      {"a deleted record of a gone host: not counted, not marked",
+       {{998}, {997, "", "", 1, 2}, {997}}, 1, 2, {1, 0, 1}, {998, 997}},
+      {"counted without /R bit 1",
+       {{998}, {2}}, 62, 1, {1, 0}, {}},
+      {"no records",
+       {}, 1, 0, {}, {}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    nodes({1, 2});
+    records(c.recs);
+    // Every record's field is rewritten, not only or-ed.
+    for (int k = 0; k < count_; ++k)
+      infr[k].reject = 0x40;
+    error_to_log = c.to_log;
+    EXPECT_EQ(invalid_nodes(count_), c.count);
+    EXPECT_EQ(marks(), c.marks);
+    std::vector<std::string> want;
+    for (uint16_t h : c.logged) {
+      want.push_back("@" + std::to_string(h) + " is not a valid TESTNET node!");
+    }
+    EXPECT_EQ(new_log_lines(), want);
+  }
+}
+
+TEST_F(NodeValidation, EmptyNodeTableMakesEveryLiveRecordInvalid) {
+  records({{1}, {2, "", "", 1, 2}, {3}});
+  EXPECT_EQ(invalid_nodes(count_), 2);
+  EXPECT_EQ(marks(), (std::vector<uint32_t>{1, 0, 1}));
+}
+
+TEST_F(NodeValidation, CheckedCountsListedSubsOnly) {
+  // @3 hosts five subs, one a duplicate type; @3 is listed twice; @4 has one sub with a
+  // category fault (never marked), one without a description, and a deleted one.
+  nodes({3, 4, 3, 6});
+  records({{3, "A", "a one"},
+           {3, "B", "b one"},
+           {2, "B", "b two"},
+           {3, "C", "c one"},
+           {3, "D", "d one"},
+           {4, "F", "f one", 0},
+           {4, "G", ""},
+           {4, "H", "h one", 1, 2},
+           {3, "B", "b three"}});
+  struct Case {
+    int32_t left_out;
+    std::vector<int16_t> checked;
+  };
+  for (const Case& c : {Case{63, {4, 1, 4, 0}}, Case{2, {4, 2, 4, 0}}, Case{0, {5, 2, 5, 0}}}) {
+    SCOPED_TRACE(c.left_out);
+    for (int k = 0; k < count_; ++k)
+      infr[k].reject = 0;
+    for (int j = 0; j < nr_num; ++j)
+      nr[j].checked = 0;
+    reject = c.left_out;
+    error_to_log = 63;
+    EXPECT_EQ(invalid_nodes(count_), 1);  // @2
+    quietly([&] { analyze_infr(count_); });
+    count_subs_per_node(count_);
+    std::vector<int16_t> checked;
+    for (int j = 0; j < nr_num; ++j)
+      checked.push_back(nr[j].checked);
+    EXPECT_EQ(checked, c.checked);
+  }
+}
+
+}  // namespace
+}  // namespace qm::analysis_test

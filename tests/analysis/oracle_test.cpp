@@ -1,0 +1,127 @@
+// The indexed checks against the plain walk on random tables whose types and
+// descriptions collide often: the same marks, counters, descriptions, log bytes and
+// packet bytes, for random masks, schedules, node tables and word lists.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "analysis/fixture.h"
+#include "analysis/node_validation.h"
+#include "analysis/oracle.h"
+#include "analysis/record_analysis.h"
+#include "include/globals.h"
+#include "platform/file_system.h"
+
+namespace qm::analysis_test {
+namespace {
+
+struct Outcome {
+  int bad = 0;
+  int16_t dupes = 0, categ = 0, descr = 0, censor = 0;
+  std::vector<std::string> recs;  // node, type, desc and marks of each record
+  std::vector<int16_t> checked;
+  std::string log, p100;
+};
+
+class IndexVersusWalk : public AnalysisTest {
+ protected:
+  template <typename Run>
+  Outcome run(const std::vector<subs_inf_rec>& table, int16_t censor_on, unsigned seed, Run f) {
+    for (size_t k = 0; k < table.size(); ++k)
+      infr[k] = table[k];
+    for (int j = 0; j < nr_num; ++j)
+      nr[j].checked = 0;
+    dupes = categ_err = descr_err = 0;
+    censor = censor_on;
+    std::srand(seed);
+    Outcome o;
+    quietly([&] { o.bad = f(static_cast<int>(table.size())); });
+    o.dupes = dupes;
+    o.categ = categ_err;
+    o.descr = descr_err;
+    o.censor = censor;
+    for (size_t k = 0; k < table.size(); ++k) {
+      o.recs.push_back(std::to_string(infr[k].node) + " " + infr[k].type + " [" + infr[k].desc +
+                       "] " + std::to_string(infr[k].reject));
+    }
+    for (int j = 0; j < nr_num; ++j)
+      o.checked.push_back(nr[j].checked);
+    o.log = new_log_bytes();
+    o.p100 = new_p100_bytes();
+    return o;
+  }
+};
+
+TEST_F(IndexVersusWalk, RandomTablesGiveTheSameResults) {
+  const char* types[] = {"GEN", "gen", "Gen", "CHAT", "Tech", "X", ""};
+  const char* descs[] = {"",    "a",           "A",          "foo",     "FOO", "Foo bar",
+                         "ram", "Programming", "bit of ram", "grammar", "x y"};
+  const uint16_t hosts[] = {0, 1, 2, 3, 5, 998, 999};
+  const int16_t categs[] = {-1, 0, 1, 3, 5, 6};
+  const int16_t newlines[] = {0, 0, 0, 1, 2};
+  size_t with_messages = 0;
+
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    auto pick = [&](const auto& arr) { return arr[rng() % std::size(arr)]; };
+
+    if (rng() % 4 == 0) {
+      nodes({});
+    } else {
+      nodes({1, 2, 3, 5, 2});
+    }
+    platform::remove_file(dir_ + "VULGAR.TXT");
+    if (rng() % 4 != 0) vulgar("ram\r\n\" bit \"\r\nGRAM\r\nfoo");
+    error_to_log = static_cast<int32_t>(rng() % 64);
+    error_ssm = static_cast<int32_t>(rng() % 64);
+    reject = static_cast<int32_t>(rng() % 64);
+    ssm_day = static_cast<int16_t>(rng() % 3 == 0 ? 5 : 0);
+    today = static_cast<int16_t>(5 + rng() % 2);
+    day = static_cast<int16_t>(rng() % 2 ? 5 : 0);
+    slst_day = static_cast<int16_t>(5 + rng() % 3);
+    automode = static_cast<int16_t>(rng() % 2 ? 0 : -1);
+    hicat = static_cast<int16_t>(rng() % 2 ? 3 : 5);
+    const auto censor_on = static_cast<int16_t>(rng() % 2);
+
+    const size_t n = seed % 50 == 0 ? 300 : rng() % 60;
+    std::vector<subs_inf_rec> table(n);
+    for (auto& r : table) {
+      r.node = pick(hosts);
+      std::strcpy(r.type, pick(types));
+      std::strcpy(r.desc, pick(descs));
+      r.categ = pick(categs);
+      r.newline = pick(newlines);
+    }
+
+    Outcome got = run(table, censor_on, seed, [](int i) {
+      int bad = invalid_nodes(i);
+      analyze_infr(i);
+      count_subs_per_node(i);
+      return bad;
+    });
+    Outcome want = run(table, censor_on, seed, [](int i) {
+      int bad = oracle_invalid_nodes(i);
+      oracle_analyze_infr(i);
+      oracle_count_subs_per_node(i);
+      return bad;
+    });
+    EXPECT_EQ(got.bad, want.bad);
+    EXPECT_EQ(got.dupes, want.dupes);
+    EXPECT_EQ(got.categ, want.categ);
+    EXPECT_EQ(got.descr, want.descr);
+    EXPECT_EQ(got.censor, want.censor);
+    EXPECT_EQ(got.recs, want.recs);
+    EXPECT_EQ(got.checked, want.checked);
+    EXPECT_EQ(got.log, want.log);
+    ASSERT_EQ(got.p100, want.p100);
+    if (!want.log.empty() && !want.p100.empty()) ++with_messages;
+  }
+  // The tables must exercise the messages, not only the marks.
+  EXPECT_GT(with_messages, 100u);
+}
+
+}  // namespace
+}  // namespace qm::analysis_test

@@ -1,0 +1,184 @@
+// The record checks: which record of a pair is marked, the counters, the log lines and
+// the SSMs with their order, the SSM day and the omission note.
+#include "analysis/record_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "analysis/fixture.h"
+#include "include/globals.h"
+
+namespace qm::analysis_test {
+namespace {
+
+const std::string kNote = "         This sub was omitted from the current SUBS.LST";
+
+struct Masks {
+  int32_t to_log, to_ssm, left_out;  // /R, /E, /O
+};
+struct Counts {
+  int dupes, categ, descr;
+};
+struct Case {
+  const char* name;
+  std::vector<Rec> recs;
+  Masks masks;
+  std::vector<uint32_t> marks;
+  Counts counts;
+  std::vector<std::string> log;
+  std::vector<Sent> ssms;
+};
+
+class RecordChecks : public AnalysisTest {};
+
+TEST_F(RecordChecks, MarksCountersLogAndSsms) {
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"one type at three hosts: three pairs, the later two marked",
+       {{1, "GENCHAT", "One"}, {2, "GENCHAT", "Two"}, {3, "GENCHAT", "Three"}},
+       {2, 0, 0}, {0, 2, 2}, {3, 0, 0},
+       {"Duplicate SubType GENCHAT found with @1 & @2.",
+        "Duplicate SubType GENCHAT found with @1 & @3.",
+        "Duplicate SubType GENCHAT found with @2 & @3."},
+       {}},
+      {"types compare ignoring case; one host twice is no duplicate",
+       {{1, "Gen", "A"}, {2, "GEN", "B"}, {4, "Tech", "C"}, {4, "TECH", "D"}},
+       {2, 0, 0}, {0, 2, 0, 0}, {1, 0, 0},
+       {"Duplicate SubType Gen found with @1 & @2."},
+       {}},
+      {"a moved sub: the deleted record later in the table carries the mark",
+       {{7, "MOVED", "Moved sub", 1, 1}, {3, "OTHER", "Other sub"}, {5, "MOVED", "", 0, 2}},
+       {63, 0, 0}, {0, 0, 2}, {1, 0, 0},
+       {"Duplicate SubType MOVED found with @7 & @5."},
+       {}},
+      {"duplicate descriptions: same type, then different types; only r's host told",
+       {{4, "SAME", "Same words"}, {4, "SAME", "SAME WORDS"}, {1, "ONE", "Shared"},
+        {2, "TWO", "shared"}},
+       {4, 4, 0}, {0, 4, 0, 4}, {2, 0, 0},
+       {"Sub type SAME has a duplicate description.",
+        "Sub type ONE has the same description as type TWO."},
+       {{4, "TESTNET: Sub type SAME has a duplicate description."},
+        {1, "TESTNET: Sub type ONE has the same description as type TWO."}}},
+      {"duplicate type SSMs: later host first, then the notes in the same order",
+       {{1, "A", "d1"}, {2, "A", "d2"}},
+       {0, 2, 2}, {0, 2}, {1, 0, 0},
+       {},
+       {{2, "TESTNET: Duplicate SubType A found with @1 & @2."},
+        {1, "TESTNET: Duplicate SubType A found with @1 & @2."},
+        {2, kNote},
+        {1, kNote}}},
+      {"empty and one-character descriptions",
+       {{1, "E1", ""}, {2, "E2", ""}, {3, "E3", "x"}, {4, "E4", "xy"}, {5, "E5", "X"}},
+       {12, 0, 0}, {8, 8, 8, 0, 4 | 8}, {1, 0, 4},
+       {"Description missing (Opt O) for SubType E1!!",
+        "Description missing (Opt O) for SubType E2!!",
+        "Sub type E3 has the same description as type E5.",
+        "Description missing (Opt O) for SubType E3!!",
+        "Description missing (Opt O) for SubType E5!!"},
+       {}},
+      {"categories: 0 and below missing, above hicat invalid, a gap is no fault, no marks",
+       {{1, "C0", "c zero", 0}, {2, "C9", "c nine", 9}, {3, "C3", "c three", 3},
+        {4, "CN", "c minus", -2}, {5, "C5", "c five", 5}},
+       {32, 32, 32}, {0, 0, 0, 0, 0}, {0, 3, 0},
+       {"Auto-Info(#) missing for SubType C0!!",
+        "Auto-Info(#) invalid for SubType C9!!",
+        "Auto-Info(#) missing for SubType CN!!"},
+       {{1, "TESTNET: Auto-Info(#) missing for SubType C0!!"}, {1, kNote},
+        {2, "TESTNET: Auto-Info(#) invalid for SubType C9!!"}, {2, kNote},
+        {4, "TESTNET: Auto-Info(#) missing for SubType CN!!"}, {4, kNote}}},
+      {"one record's turn: pairs, category, description; a deleted record has none",
+       {{1, "X", "", 0}, {2, "X", "", 1}, {3, "Y", "", 0, 2}},
+       {63, 0, 0}, {8, 2 | 8, 0}, {1, 1, 2},
+       {"Duplicate SubType X found with @1 & @2.",
+        "Auto-Info(#) missing for SubType X!!",
+        "Description missing (Opt O) for SubType X!!",
+        "Description missing (Opt O) for SubType X!!"},
+       {}},
+      {"the omission note only for kinds /O holds",
+       {{1, "T", "d", 3}},
+       {0, 63, 32}, {8}, {0, 0, 1},
+       {},
+       {{1, "TESTNET: Description missing (Opt O) for SubType T!!"}}},
+      {"no mask: nothing is checked",
+       {{1, "A", ""}, {2, "A", "", 0}},
+       {0, 0, 0}, {0, 0}, {0, 0, 0},
+       {},
+       {}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    records(c.recs);
+    error_to_log = c.masks.to_log;
+    error_ssm = c.masks.to_ssm;
+    reject = c.masks.left_out;
+    quietly([&] { analyze_infr(count_); });
+    EXPECT_EQ(marks(), c.marks);
+    EXPECT_EQ(dupes, c.counts.dupes);
+    EXPECT_EQ(categ_err, c.counts.categ);
+    EXPECT_EQ(descr_err, c.counts.descr);
+    EXPECT_EQ(new_log_lines(), c.log);
+    EXPECT_EQ(new_ssms(), c.ssms);
+  }
+}
+
+TEST_F(RecordChecks, EmptyTableDoesNothing) {
+  reject = 16;
+  censor = 1;
+  quietly([] { analyze_infr(0); });
+  EXPECT_EQ(censor, 1);
+  EXPECT_TRUE(new_log_lines().empty());
+}
+
+TEST_F(RecordChecks, SsmDayTest) {
+  struct Day {
+    int16_t ssm_day, today, day, slst_day, automode;
+    bool sends;
+  };
+  // clang-format off
+  const Day days[] = {
+      {0, 5, 0, 0, -1, true},      // no /SSM
+      {15, 15, 15, 0, -1, true},   // /SSM:15 /D on the 15th
+      {15, 14, 15, 0, -1, false},  // /D on another day
+      {15, 15, 0, 15, -1, false},  // /SSM without /D or /A: never
+      {7, 3, 0, 7, 0, true},       // /A: the list's age is the day
+      {7, 3, 0, 7, 3, true},
+      {7, 3, 0, 6, 3, false},
+  };
+  // clang-format on
+  records({{1, "A", "d1"}, {2, "A", "d2"}});
+  error_ssm = 2;
+  for (const Day& d : days) {
+    SCOPED_TRACE(testing::Message()
+                 << "ssm_day " << d.ssm_day << " today " << d.today << " day " << d.day
+                 << " slst_day " << d.slst_day << " automode " << d.automode);
+    ssm_day = d.ssm_day;
+    today = d.today;
+    day = d.day;
+    slst_day = d.slst_day;
+    automode = d.automode;
+    EXPECT_EQ(ssm_day_test(), d.sends);
+    quietly([&] { analyze_infr(count_); });
+    EXPECT_EQ(new_ssms().size(), d.sends ? 2u : 0u);
+  }
+}
+
+TEST_F(RecordChecks, LongNetworkNameCutsSsmAndWidensNote) {
+  std::strcpy(net_name, "ABCDEFGHIJKLMNOPQRSTUVWX");
+  records({{1, "ABCDEFG", "Same"}, {2, "HIJKLMN", "same"}});
+  error_ssm = 4;
+  reject = 4;
+  quietly([&] { analyze_infr(count_); });
+  const std::string full =
+      "ABCDEFGHIJKLMNOPQRSTUVWX: Sub type ABCDEFG has the same description as type HIJKLMN.";
+  EXPECT_EQ(new_ssms(),
+            (std::vector<Sent>{
+                {1, full.substr(0, 80)},
+                {1, std::string(26, ' ') + "This sub was omitted from the current SUBS.LST"}}));
+}
+
+}  // namespace
+}  // namespace qm::analysis_test

@@ -1,0 +1,163 @@
+// The vulgarity censor: reading VULGAR.TXT, censoring a text, and the check inside the
+// record analysis with its marks, messages and stored descriptions.
+#include "analysis/vulgarity.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "analysis/fixture.h"
+#include "analysis/record_analysis.h"
+#include "include/globals.h"
+
+namespace qm::analysis_test {
+namespace {
+
+const std::string kSymbols = "#@$%&*?_+~";
+
+// `pattern` is `original` with '*' wherever a symbol drawn by std::rand() after
+// srand(seed) must stand, drawn left to right.
+std::string censored(const std::string& pattern, const std::string& original, unsigned seed) {
+  std::srand(seed);
+  std::string out = original;
+  for (size_t j = 0; j < pattern.size(); ++j) {
+    out[j] = pattern[j] == '*' ? kSymbols[std::rand() % 10] : original[j];
+  }
+  return out;
+}
+
+TEST(VulgarWords, ParsesLinesOfTheFile) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> words;
+  };
+  const std::vector<Case> cases = {
+      {"ram\r\nbit\r\n", {"ram", "bit"}},
+      {"a\nb\n", {"a", "b"}},
+      {"\" ram \"\r\n", {" ram "}},
+      {"bit \r\n", {"bit "}},
+      {"\"half\r\n", {"\"half"}},
+      {"word\x82\xff\r\n", {"word"}},
+      {"\x80lead\r\n", {"\x80lead"}},
+      {"\r\n\x01\x02\r\n\r\n", {}},
+      {"\"\"\r\n\"\r\nok\r\n", {"ok"}},
+      {"first\r\nlast", {"first", "last"}},
+      {"x\r\n\x1a", {"x"}},
+      {"ab" + std::string(1, '\0') + "cd\r\n", {"ab"}},
+      {std::string(79, 'a') + "\r\n", {std::string(79, 'a')}},
+      {std::string(100, 'a') + "\r\nb\r\n", {std::string(79, 'a'), std::string(21, 'a'), "b"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.file));
+    EXPECT_EQ(parse_vulgar_words(c.file), c.words);
+  }
+}
+
+TEST(ReplaceVulgarity, CensorsEveryOccurrenceFirstOfOverlapping) {
+  struct Case {
+    std::string text, word, pattern;
+  };
+  const std::vector<Case> cases = {
+      {"PROGRAMMING TIPS", "RAM", "PROG***MING TIPS"},
+      {"AAA", "AA", "**A"},
+      {"ram and RAM", "RAM", "*** and ***"},
+      {"RAM", "ram", "***"},
+      {"ab", "abc", "ab"},
+      {"abc", "", "abc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + " / " + c.word);
+    std::string s = c.text;
+    std::srand(42);
+    replace_vulgarity(&s, c.word);
+    EXPECT_EQ(s, censored(c.pattern, c.text, 42));
+  }
+}
+
+struct Setting {
+  int16_t censor;                    // /V
+  int32_t to_log, to_ssm, left_out;  // /R, /E, /O
+};
+struct VulgarCase {
+  const char* name;
+  const char* file;  // nullptr: no VULGAR.TXT
+  std::vector<Rec> recs;
+  Setting set;
+  std::vector<std::string> descs;  // '*' where a symbol stands
+  std::vector<uint32_t> marks;
+  int log_lines;
+  std::vector<Sent> ssms;
+};
+
+class VulgarityCheck : public AnalysisTest {};
+
+TEST_F(VulgarityCheck, MarksReportsAndCensors) {
+  const std::string msg = "Vulgarity was detected in type T hosted by @3.";
+  const std::string note = "         This sub was omitted from the current SUBS.LST";
+  // clang-format off
+  const std::vector<VulgarCase> cases = {
+      {"a substring match; the stored description is all capitals",
+       "ram\r\n", {{3, "T", "Programming Tips"}}, {1, 0, 0, 0},
+       {"PROG***MING TIPS"}, {16}, 0, {}},
+      {"several words in one description: one mark, one message each",
+       "ram\r\n bit \r\nzzz\r\n", {{3, "T", "Ram bits and a bit of ram"}}, {0, 16, 0, 0},
+       {"Ram bits and a bit of ram"}, {16}, 2, {}},
+      {"later words see the description as censored so far",
+       "ram\r\ngram\r\n", {{3, "T", "Programming grammar"}}, {1, 16, 0, 0},
+       {"PROG***MING G***MAR"}, {16}, 1, {}},
+      {"without censoring every word is looked for in the loaded description",
+       "ram\r\ngram\r\n", {{3, "T", "Programming grammar"}}, {0, 16, 0, 0},
+       {"Programming grammar"}, {16}, 2, {}},
+      {"a quoted word with blanks matches only between blanks",
+       "\" ram \"\r\n", {{3, "T", "Ram it, ram and programs"}, {4, "U", "Programs"}}, {1, 0, 0, 0},
+       {"RAM IT,*****AND PROGRAMS", "Programs"}, {16, 0}, 0, {}},
+      {"/O with bit 16: marked but not censored",
+       "ram\r\n", {{3, "T", "Programming"}}, {1, 16, 0, 16},
+       {"Programming"}, {16}, 1, {}},
+      {"SSMs per word, each with its note",
+       "ram\r\nbit\r\n", {{3, "T", "Ram bit"}}, {0, 0, 16, 16},
+       {"Ram bit"}, {16}, 0,
+       {{3, "TESTNET: " + msg}, {3, note}, {3, "TESTNET: " + msg}, {3, note}}},
+      {"deleted records and empty descriptions are never vulgar",
+       "ram\r\n", {{3, "T", "ram", 1, 2}, {4, "U", ""}}, {1, 16, 0, 0},
+       {"ram", ""}, {0, 0}, 0, {}},
+      {"no VULGAR.TXT: nothing is examined",
+       nullptr, {{3, "T", "ram"}}, {1, 16, 16, 0},
+       {"ram"}, {0}, 0, {}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    if (c.file) vulgar(c.file);
+    records(c.recs);
+    censor = c.set.censor;
+    error_to_log = c.set.to_log;
+    error_ssm = c.set.to_ssm;
+    reject = c.set.left_out;
+    std::srand(9);
+    quietly([&] { analyze_infr(count_); });
+    // Only the censored records draw numbers, in table order.
+    std::srand(9);
+    for (int k = 0; k < count_; ++k) {
+      std::string want = c.descs[k];
+      std::string drawn = want;
+      for (char& ch : drawn) {
+        if (ch == '*') ch = kSymbols[std::rand() % 10];
+      }
+      EXPECT_EQ(std::string(infr[k].desc), drawn) << "record " << k;
+    }
+    EXPECT_EQ(marks(), c.marks);
+    EXPECT_EQ(new_log_lines(), std::vector<std::string>(c.log_lines, msg));
+    EXPECT_EQ(new_ssms(), c.ssms);
+    if (c.set.left_out & 16) {
+      EXPECT_EQ(censor, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qm::analysis_test
