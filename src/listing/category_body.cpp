@@ -1,8 +1,158 @@
-// Category sections (stub, being written).
+// One section of the list: a category of CATEG.NET, or the subs with an invalid
+// category, the added subs or the deleted subs; and its way into the split files.
 #include "listing/category_body.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "include/globals.h"
+#include "inputs/categories.h"
+#include "inputs/config.h"
+#include "listing/layout.h"
+#include "listing/list_file.h"
+#include "netout/ssm.h"
+#include "platform/file_system.h"
+#include "run/log.h"
 
 namespace qm {
 
-void body(int, const std::string&, int, int, int) {}
+namespace {
+
+constexpr int kInvalidSection = -1;
+constexpr int kAddedSection = -2;
+constexpr int kDeletedSection = -3;
+
+// A group file that would reach this size starts a new one under /I+.
+constexpr uint64_t kGroupLimit = 35841;
+// A section this long is more than a sysop can check by hand.
+constexpr int kLongSection = 650;
+
+std::string heading(int cat, const std::string& desc) {
+  std::string text;
+  switch (cat) {
+    case kInvalidSection:
+      text = " [NONE] \"" + desc + "\" ";
+      break;
+    case kAddedSection:
+      text = " [ADDED] \"" + desc + "\" ";
+      break;
+    case kDeletedSection:
+      text = " [DELETED] \"" + desc + "\" ";
+      break;
+    default:
+      text = " [" + std::to_string(cat) + "] \"" + desc + "\" ";
+      break;
+  }
+  // Fill to column 77; a name too long for that keeps its whole text.
+  lline(78 - static_cast<int>(text.size()), "\xCD", 1, &text);
+  return text;
+}
+
+std::string record_line(const subs_inf_rec& r) {
+  // Wide enough for a 16-bit node in any width.
+  char head[32];
+  std::snprintf(head, sizeof head, "%-7.7s %5u %-5.5s ", r.type, static_cast<unsigned>(r.node),
+                r.options);
+  std::string line(head);
+  line.append(r.desc, strnlen(r.desc, sizeof r.desc));
+  return line;
+}
+
+// Whether record `r` stands in the section `cat`, and the text after its line.
+bool listed_in(const subs_inf_rec& r, int cat, int misc_cat, int mode, std::string* suffix) {
+  if (cat == kAddedSection) return r.newline == 1;
+  if (cat == kDeletedSection) return r.newline == 2;
+  if (!(r.newline == 0 || (r.newline == 1 && (mode == 1 || mode == 2)))) return false;
+  const bool valid = valid_cat(r.categ) != 0;
+  if (cat >= 1) return (valid && r.categ == cat) || (!valid && cat == misc_cat);
+  if (cat == kInvalidSection) {
+    if (r.categ == 0) return true;
+    if (valid) return false;
+    *suffix = " (" + std::to_string(r.categ) + ")";
+    return true;
+  }
+  return false;  // a section 0 lists nothing: 0 is never a valid category
+}
+
+std::string group_file(int n) {
+  return net_file("SUBS_." + std::to_string(n));
+}
+
+// The file that receives a kept section in the split modes; starts a new group file
+// when the section opens one.
+std::string destination(int cat, uint64_t section_size) {
+  if (cat < 0 && cat >= kDeletedSection) return net_file("SUBS_.LST");
+  if (individual == 1) {
+    std::string path = group_file(cat);
+    platform::remove_file(path);
+    return path;
+  }
+  bool new_group = false;
+  if (individual >= 2) {
+    new_group = cat % individual == 0;
+  } else {
+    // Every negative value groups by size, as /I+ does.
+    uint64_t group_size = 0;
+    if (!platform::file_size(group_file(ind_cat), &group_size)) group_size = 0;
+    new_group = section_size + group_size >= kGroupLimit;
+  }
+  if (!new_group) return group_file(ind_cat);
+  ind_cat = static_cast<int16_t>(ind_cat + 1);
+  std::string path = group_file(ind_cat);
+  platform::remove_file(path);
+  return path;
+}
+
+}  // namespace
+
+void body(int cat, const std::string& desc, int infr_db, int misc_cat, int mode) {
+  const bool split = individual != 0;
+  const std::string list_path = split ? net_file("SUBS_.TMP") : net_file("SUBS_.LST");
+  if (split) platform::remove_file(list_path);
+
+  std::string text = "\n" + heading(cat, desc);
+  if (cat == kInvalidSection) {
+    text += center("= Wrong CATEG.NET file OR BAD //BOARDEDIT info =");
+    text += '\n';
+  }
+  text += '\n';
+
+  int lines = 0;
+  for (int i = 0; i < infr_db && i < kMaxRecords; ++i) {
+    const subs_inf_rec& r = infr[i];
+    if ((r.reject & static_cast<uint32_t>(reject)) != 0) continue;
+    std::string suffix;
+    if (!listed_in(r, cat, misc_cat, mode, &suffix)) continue;
+    if (cat == kDeletedSection) text += '\xFF';
+    text += record_line(r);
+    text += suffix;
+    text += '\n';
+    ++lines;
+  }
+  if (lines == 0) {
+    text += "    <none>\n";
+    if (cat >= 1) log_it(0, "No subs hosted for category %d.", cat);
+  }
+
+  // In the split modes an empty section is dropped, so it never opens a group file.
+  const bool dropped = split && lines == 0 && cat != kInvalidSection;
+  const std::string bytes = platform::to_dos_text(text);
+  if (!dropped) list_append_bytes(list_path, bytes);
+
+  if (lines >= kLongSection) {
+    char msg[80];
+    std::snprintf(msg, sizeof msg, "Possibly too many subs in cat #%d, manual editing required!",
+                  cat);
+    log_text(0, msg);
+    ssm(1, own_node(), msg, net_num);
+  }
+
+  if (!split || dropped) return;
+  // The work file holds exactly `bytes`; move it on and remove it.
+  list_append_bytes(destination(cat, bytes.size()), bytes);
+  platform::remove_file(list_path);
+}
 
 }  // namespace qm

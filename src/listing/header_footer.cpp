@@ -1,9 +1,89 @@
-// Header and footer (stub, being written).
+// The header of SUBS_.LST (title, dates, compiler, the sysop's HEADER1.TXT, the flag
+// legend, HEADER2.TXT) and its footer, the sysop's FOOTER.TXT.
 #include "listing/header_footer.h"
+
+#include <cstdio>
+#include <string>
+
+#include "console/screen.h"
+#include "include/globals.h"
+#include "include/quilmark.h"
+#include "inputs/config.h"
+#include "listing/layout.h"
+#include "listing/list_file.h"
+#include "platform/file_system.h"
+#include "run/log.h"
 
 namespace qm {
 
-void header() {}
-void footer() {}
+namespace {
+
+std::string network_name() {
+  if (net_num < 0 || static_cast<size_t>(net_num) >= nn.size()) return "";
+  return nn[net_num].name;
+}
+
+// A sysop file goes into the list exactly as stored. False when it is not there.
+bool sysop_file(const char* name, const char* log_line, std::string* out) {
+  const std::string path = net_file(name);
+  if (!platform::file_exists(path)) return false;
+  log_text(0, log_line);
+  std::string bytes;
+  if (!platform::read_file(path, &bytes)) {
+    log_it(0, "Cannot read %s!", path.c_str());
+    return false;
+  }
+  out->append(bytes);
+  return true;
+}
+
+std::string date_line() {
+  const std::string ping = net_file("SUB_.INF");
+  platform::DateTime when;
+  char buf[96];
+  if (platform::file_exists(ping) && platform::file_date(ping, &when)) {
+    std::snprintf(buf, sizeof buf, "Dated: %s  Ping: %2.2u/%2.2u/%2.2u  Version: %s",
+                  date().c_str(), static_cast<unsigned>(when.month),
+                  static_cast<unsigned>(when.day), static_cast<unsigned>(when.year - 1900),
+                  kVersion);
+  } else {
+    std::snprintf(buf, sizeof buf, "Dated: %s  Version: %s", date().c_str(), kVersion);
+  }
+  return buf;
+}
+
+}  // namespace
+
+void header() {
+  status("Building headers...");
+  std::string text = center(network_name() + " Official SUBS.LST") + "\n";
+  text += center(date_line()) + "\n";
+  text += center("Compiled by " + syscfg.sysopname() + " #1 @" + std::to_string(own_node()));
+  text += "\n\n";
+  std::string out = platform::to_dos_text(text);
+
+  sysop_file("HEADER1.TXT", "Using user defined HEADER1.TXT for headers.", &out);
+
+  std::string legend;
+  title("\xC4", "\xB6 Flags \xC7", 1, &legend);
+  legend +=
+      " A -  ASK..contact the host, certain restrictions may apply.\n"
+      " R -  Means that the sub is Auto-Requestable ( > NET29.EXE).\n"
+      " N -  Means the sub is set by the host for NETWORK VALIDATION\n"
+      " G -  Means the sub is GATED from/to another network.\n"
+      " T -  Means this sub does NOT allow TAGLINES\n";
+  out += platform::to_dos_text(legend);
+
+  sysop_file("HEADER2.TXT", "Using user defined HEADER2.TXT for headers.", &out);
+  out += "\r\n";
+  list_append_bytes(net_file("SUBS_.LST"), out);
+}
+
+void footer() {
+  status("Building footers...");
+  std::string out;
+  if (sysop_file("FOOTER.TXT", "Using user defined FOOTER.TXT for footers.", &out))
+    list_append_bytes(net_file("SUBS_.LST"), out);
+}
 
 }  // namespace qm

@@ -1,8 +1,143 @@
-// Hosting report (stub, being written).
+// The hosting report of SUBS_.LST: the grid of nodes hosting no sub, the grid of
+// hosting nodes with their counts and the total; NO_HOST.NMM and the kudo SSMs.
 #include "listing/hosting_report.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "console/screen.h"
+#include "include/coding.h"
+#include "include/globals.h"
+#include "inputs/config.h"
+#include "listing/layout.h"
+#include "listing/list_file.h"
+#include "netout/ssm.h"
+#include "platform/file_system.h"
+#include "run/log.h"
 
 namespace qm {
 
-void report(int) {}
+namespace {
+
+constexpr int kNotHostingPerLine = 11;
+constexpr int kHostingPerLine = 7;
+
+bool kudo_target(uint16_t node) {
+  return node != own_node() && node != nc_sys;
+}
+
+// Sends `text` to the nodes in `subset` through SUBNODEH.DAT. A list that could not be
+// written would aim the message at the wrong nodes, so then nothing is sent.
+void send_to_subset(const std::string& subset, uint16_t count, const std::string& text) {
+  const std::string path = net_file("SUBNODEH.DAT");
+  platform::remove_file(path);
+  if (!platform::write_file(path, subset)) {
+    log_it(0, "Cannot write %s!", path.c_str());
+    return;
+  }
+  if (count != 0) send_ssm_all(text, count);
+}
+
+}  // namespace
+
+void report(int ssm_out) {
+  const bool not_hosting_part = headers == 2 || headers == 3;
+  const bool hosting_part = headers == 1 || headers == 3;
+  const std::string name(net_name, strnlen(net_name, sizeof net_name));
+  const std::string nmm_path = gfiles_file("NO_HOST.NMM");
+  if (nmmail) log_it(0, "Creating %s.", nmm_path.c_str());
+  if (headers == 0) log_text(0, "Not using status headers.");
+
+  std::string text;
+  std::string nmm;
+  std::string bar;
+  char entry[48];
+
+  if (not_hosting_part) {
+    status("Creating NOT Hosting report header...");
+    title("\xC4", "\xB6 BBS's NOT Hosting Subs \xC7", 1, &bar);
+    text += bar + " ";
+  }
+  std::string subset;
+  uint16_t subset_count = 0;
+  int column = 0;
+  int highest = 0;
+  for (int i = 0; i < nr_num && i < kMaxNodes; ++i) {
+    const noderec& n = nr[i];
+    if (n.checked != 0) {
+      if (n.checked > highest) highest = n.checked;
+      continue;
+    }
+    const std::string at = "@" + std::to_string(n.node);
+    if (not_hosting_part) {
+      std::snprintf(entry, sizeof entry, "%6s ", at.c_str());
+      text += entry;
+    }
+    if (nmmail) nmm += "1" + at + "=0\n";
+    if (ssm_out && kudo_target(n.node)) {
+      put_fixed16(&subset, n.node);
+      ++subset_count;
+    }
+    if (++column == kNotHostingPerLine) {
+      column = 0;
+      if (not_hosting_part) text += "\n ";
+    }
+  }
+  send_to_subset(subset, subset_count,
+                 "\x03"
+                 "6You should consider hosting some " +
+                     name + " subs....");
+  if (not_hosting_part) text += "\n\n";
+
+  if (hosting_part) {
+    status("Creating Hosting report header...");
+    title("\xC4", "\xB6 BBS's Hosting Subs \xC7", 1, &bar);
+    text += bar + " ";
+  }
+  subset.clear();
+  subset_count = 0;
+  column = 0;
+  const std::string congrats =
+      "\x03"
+      "2You host the MOST subs in " +
+      name +
+      ", \x03"
+      "6CONGRATS\x03"
+      "2!!!";
+  for (int i = 0; i < nr_num && i < kMaxNodes; ++i) {
+    const noderec& n = nr[i];
+    if (n.checked == 0) continue;
+    num_subs = static_cast<int16_t>(num_subs + n.checked);
+    if (hosting_part) {
+      const std::string at = "@" + std::to_string(n.node);
+      std::snprintf(entry, sizeof entry, "%6s=%-2d ", at.c_str(), n.checked);
+      text += entry;
+    }
+    if (ssm_out && kudo_target(n.node)) {
+      if (n.checked >= 2) {
+        put_fixed16(&subset, n.node);
+        ++subset_count;
+      }
+      if (n.checked >= highest) ssm(1, n.node, congrats, net_num);
+    }
+    if (++column == kHostingPerLine) {
+      column = 0;
+      if (hosting_part) text += "\n ";
+    }
+  }
+  send_to_subset(subset, subset_count,
+                 "\x03"
+                 "4Thank you for promoting " +
+                     name + " by hosting subs!");
+  if (hosting_part) {
+    title(" ", "{ Total Subs=" + std::to_string(num_subs) + " }", 1, &bar);
+    text += "\n" + bar;
+  }
+
+  if (nmmail && !platform::write_file(nmm_path, platform::to_dos_text(nmm)))
+    log_it(0, "Cannot write %s!", nmm_path.c_str());
+  if (!text.empty()) list_append_text(net_file("SUBS_.LST"), text);
+}
 
 }  // namespace qm

@@ -1,10 +1,82 @@
-// File rotation (stub, being written).
+// File rotation on an update run: SUBS.INF and VSUBS.INF are copied aside, published
+// lists become backups and work lists are published; plus the byte copy it uses and
+// the refresh of the work list's date.
 #include "listing/rotation.h"
+
+#include <string>
+
+#include "console/screen.h"
+#include "include/quilmark.h"
+#include "inputs/config.h"
+#include "platform/file_system.h"
+#include "run/log.h"
 
 namespace qm {
 
-bool copyfile(const std::string&, const std::string&) { return false; }
-void rename_files() {}
-void update_subs_list_date() {}
+namespace {
+
+// "SUBS.LST" for 0, "SUBS.7" for 7: the numbered companions of a list.
+std::string list_name(const char* base, int n) {
+  return std::string(base) + (n == 0 ? "LST" : std::to_string(n));
+}
+
+// Renames every <from>.n to <to>.n, n = 0 (LST) up to 256, stopping after two missing
+// numbers in a row.
+void rotate_lists(const char* from, const char* to) {
+  int misses = 0;
+  for (int n = 0; n <= kMaxListFiles && misses < 2; ++n) {
+    const std::string src_name = list_name(from, n);
+    const std::string dst_name = list_name(to, n);
+    const std::string src = net_file(src_name);
+    if (!platform::file_exists(src)) {
+      ++misses;
+      continue;
+    }
+    misses = 0;
+    const std::string dst = net_file(dst_name);
+    platform::remove_file(dst);
+    status("Renaming " + src_name + " to " + dst_name + "...");
+    platform::rename_file(src, dst);
+  }
+}
+
+}  // namespace
+
+bool copyfile(const std::string& in, const std::string& out) {
+  // Read first: a source that cannot be read must not cost the old copy as well.
+  std::string bytes;
+  if (!platform::read_file(in, &bytes)) return false;
+  platform::remove_file(out);
+  return platform::write_file(out, bytes);
+}
+
+void rename_files() {
+  log_text(0, "Backing up SUBS.* to SUB_.*");
+  const std::string subs = net_file("SUBS.INF");
+  if (platform::file_exists(subs)) {
+    status("Renaming SUBS.INF to SUB_.INF...");
+    const std::string copy = net_file("SUB_.INF");
+    // SUBS.INF may be the only copy of the records; it goes only once SUB_.INF has them.
+    if (copyfile(subs, copy)) {
+      platform::remove_file(subs);
+    } else {
+      log_it(0, "Cannot copy %s to %s!", subs.c_str(), copy.c_str());
+    }
+  }
+  const std::string vsubs = net_file("VSUBS.INF");
+  if (platform::file_exists(vsubs)) {
+    status("Renaming VSUBS.INF to VSUB_.INF...");
+    const std::string copy = net_file("VSUB_.INF");
+    if (!copyfile(vsubs, copy)) log_it(0, "Cannot copy %s to %s!", vsubs.c_str(), copy.c_str());
+  }
+  rotate_lists("SUBS.", "SUB_.");
+  rotate_lists("SUBS_.", "SUBS.");
+}
+
+void update_subs_list_date() {
+  // Setting the time in place never leaves the list under another name.
+  const std::string list = net_file("SUBS_.LST");
+  if (platform::file_exists(list)) platform::touch_file(list);
+}
 
 }  // namespace qm

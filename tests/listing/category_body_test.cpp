@@ -1,0 +1,194 @@
+// The sections of the list: headings, record lines, which records each section lists,
+// the long-section warning and the way of sections into the split files.
+#include "listing/category_body.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "include/globals.h"
+#include "listing/listing_fixture.h"
+
+namespace qm {
+namespace {
+
+const char kWarning[] = "               = Wrong CATEG.NET file OR BAD //BOARDEDIT info =\n";
+
+// The blank line and heading of a section whose heading text is `text`.
+std::string head(const std::string& text) {
+  return "\n" + text + std::string(77 - text.size(), '\xCD') + "\n";
+}
+
+class CategoryBodyTest : public ListingTest {
+ protected:
+  void SetUp() override {
+    ListingTest::SetUp();
+    write("CATEG.NET", "1.General\r\n2.Games\r\n3.Empty\r\n4.Four\r\n5.Misc\r\n6.Six\r\n");
+  }
+  int log_count(const std::string& line) const {
+    auto lines = log_lines();
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+  }
+};
+
+TEST_F(CategoryBodyTest, EmptyCategoryIsNoneInOneListAndDroppedWhenSplit) {
+  body(7, "Programming", 0, -1, 0);
+  EXPECT_EQ(read("SUBS_.LST"),
+            dos("\n [7] \"Programming\" " + std::string(58, '\xCD') + "\n\n    <none>\n"));
+  EXPECT_EQ(log_count("No subs hosted for category 7."), 1);
+
+  std::filesystem::remove(path("SUBS_.LST"));
+  individual = 1;
+  body(7, "Programming", 0, -1, 0);
+  EXPECT_FALSE(exists("SUBS_.7"));
+  EXPECT_FALSE(exists("SUBS_.LST"));
+  EXPECT_FALSE(exists("SUBS_.TMP"));
+  EXPECT_EQ(log_count("No subs hosted for category 7."), 2);
+}
+
+TEST_F(CategoryBodyTest, RecordLinesAndTheInvalidSection) {
+  add_record(0, "GENCHAT", 1, "R", "General chat", 1);
+  add_record(1, "ZERO", 2, "", "Zero cat", 0);
+  add_record(2, "TWELVE", 65535, "RTNAG", "100% \xB0%s\xFE", 12);
+  add_record(3, "GAMES", 4, "A", "Games", 2);
+  body(1, "General", 4, -1, 0);
+  body(-1, "Invalid CATEGory Number", 4, -1, 0);
+  EXPECT_EQ(read("SUBS_.LST"),
+            dos(head(" [1] \"General\" ") + "\nGENCHAT     1 R     General chat\n" +
+                head(" [NONE] \"Invalid CATEGory Number\" ") + kWarning + "\n" +
+                "ZERO        2       Zero cat\n"
+                "TWELVE  65535 RTNAG 100% \xB0%s\xFE (12)\n"));
+
+  // With /C:5 the records of invalid categories join category 5, without a number.
+  std::filesystem::remove(path("SUBS_.LST"));
+  body(5, "Misc", 4, 5, 0);
+  body(2, "Games", 4, 5, 0);
+  EXPECT_EQ(read("SUBS_.LST"),
+            dos(head(" [5] \"Misc\" ") +
+                "\nZERO        2       Zero cat\nTWELVE  65535 RTNAG 100% \xB0%s\xFE\n" +
+                head(" [2] \"Games\" ") + "\nGAMES       4 A     Games\n"));
+
+  // A /C number that CATEG.NET does not list leaves them out of every section.
+  std::filesystem::remove(path("SUBS_.LST"));
+  body(5, "Misc", 4, 9, 0);
+  EXPECT_EQ(read("SUBS_.LST"), dos(head(" [5] \"Misc\" ") + "\n    <none>\n"));
+}
+
+TEST_F(CategoryBodyTest, AddedDeletedAndRejected) {
+  add_record(0, "PLAIN", 1, "", "Plain", 1);
+  add_record(1, "NEWONE", 2, "", "Added", 1, 1);
+  add_record(2, "GONE", 3, "", "Deleted", 1, 2);
+  const std::string plain = "PLAIN       1       Plain\n";
+  const std::string added = "NEWONE      2       Added\n";
+  const std::string deleted = "\xFFGONE        3       Deleted\n";
+
+  body(-2, "Recently Added Subs ;8-}", 3, -2, 0);
+  body(-3, "Recently Deleted Subs :(", 3, -3, 0);
+  body(1, "General", 3, -1, 0);
+  EXPECT_EQ(read("SUBS_.LST"), dos(head(" [ADDED] \"Recently Added Subs ;8-}\" ") + "\n" + added +
+                                   head(" [DELETED] \"Recently Deleted Subs :(\" ") + "\n" +
+                                   deleted + head(" [1] \"General\" ") + "\n" + plain));
+
+  // Mode 1 lists an added record in its category, in table order.
+  std::filesystem::remove(path("SUBS_.LST"));
+  body(1, "General", 3, -1, 1);
+  EXPECT_EQ(read("SUBS_.LST"), dos(head(" [1] \"General\" ") + "\n" + plain + added));
+
+  // The reject mask leaves marked records out of every section, the deleted one too.
+  std::filesystem::remove(path("SUBS_.LST"));
+  reject = static_cast<int32_t>(kFaultDupType);
+  infr[0].reject = kFaultDupType | kFaultVulgar;
+  infr[2].reject = kFaultDupType;
+  infr[1].reject = kFaultVulgar;
+  body(-3, "Recently Deleted Subs :(", 3, -3, 0);
+  body(1, "General", 3, -1, 2);
+  EXPECT_EQ(read("SUBS_.LST"), dos(head(" [DELETED] \"Recently Deleted Subs :(\" ") +
+                                   "\n    <none>\n" + head(" [1] \"General\" ") + "\n" + added));
+  EXPECT_EQ(log_count("No subs hosted for category 1."), 0);
+}
+
+TEST_F(CategoryBodyTest, LongNameKeepsWholeText) {
+  const std::string name(90, 'n');
+  body(1, name, 0, -1, 0);
+  EXPECT_EQ(read("SUBS_.LST"), dos("\n [1] \"" + name + "\" \n\n    <none>\n"));
+}
+
+TEST_F(CategoryBodyTest, WarnsFrom650Lines) {
+  const std::string warning = "Possibly too many subs in cat #1, manual editing required!";
+  for (int i = 0; i < 650; ++i)
+    add_record(i, "SUB", 7, "", "Sub", 1);
+  body(1, "General", 649, -1, 0);
+  EXPECT_EQ(log_count(warning), 0);
+  EXPECT_FALSE(exists("P100.NET"));
+
+  body(1, "General", 650, -1, 0);
+  EXPECT_EQ(log_count(warning), 1);
+  auto sent = packets();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].header.tosys, 1);
+  EXPECT_EQ(sent[0].header.touser, 1);
+  EXPECT_EQ(sent[0].text, warning);
+}
+
+TEST_F(CategoryBodyTest, GroupsBySize) {
+  add_record(0, "GENCHAT", 1, "R", "General chat", 1);
+  // The section is 117 bytes: blank line 2, heading 79, blank line 2, one record 34.
+  const std::string section =
+      dos(head(" [1] \"General\" ") + "\nGENCHAT     1 R     General chat\n");
+  ASSERT_EQ(section.size(), 117u);
+  individual = -1;
+
+  write("SUBS_.1", std::string(35841 - 117 - 1, 'a'));
+  body(1, "General", 1, -1, 0);
+  EXPECT_EQ(ind_cat, 1);
+  EXPECT_EQ(read("SUBS_.1"), std::string(35723, 'a') + section);
+
+  write("SUBS_.1", std::string(35841 - 117, 'a'));
+  write("SUBS_.2", "stale");
+  body(1, "General", 1, -1, 0);
+  EXPECT_EQ(ind_cat, 2);
+  EXPECT_EQ(read("SUBS_.1").size(), 35724u);
+  EXPECT_EQ(read("SUBS_.2"), section);
+  EXPECT_FALSE(exists("SUBS_.TMP"));
+  EXPECT_FALSE(exists("SUBS_.LST"));
+}
+
+TEST_F(CategoryBodyTest, GroupsByNumberSkipEmptyCategories) {
+  int slot = 0;
+  for (int c : {1, 2, 4, 5, 6})
+    add_record(slot++, "SUB", 9, "", ("Sub " + std::to_string(c)).c_str(), c);
+  const char* names[] = {"", "General", "Games", "Empty", "Four", "Misc", "Six"};
+  auto section = [&](int c) {
+    return dos(head(" [" + std::to_string(c) + "] \"" + names[c] + "\" ") +
+               "\nSUB         9       Sub " + std::to_string(c) + "\n");
+  };
+  individual = 3;
+  body(-1, "Invalid CATEGory Number", slot, -1, 0);
+  for (int c = 1; c <= 6; ++c)
+    body(c, names[c], slot, -1, 0);
+  EXPECT_EQ(read("SUBS_.1"), section(1) + section(2) + section(4) + section(5));
+  EXPECT_EQ(read("SUBS_.2"), section(6));
+  EXPECT_FALSE(exists("SUBS_.3"));
+  EXPECT_EQ(ind_cat, 2);
+  EXPECT_EQ(read("SUBS_.LST"),
+            dos(head(" [NONE] \"Invalid CATEGory Number\" ") + kWarning + "\n    <none>\n"));
+  EXPECT_EQ(log_count("No subs hosted for category 3."), 1);
+
+  // One file per category replaces an old file of that number.
+  individual = 1;
+  write("SUBS_.4", "stale");
+  body(4, "Four", slot, -1, 0);
+  EXPECT_EQ(read("SUBS_.4"), section(4));
+}
+
+TEST_F(CategoryBodyTest, UnwritableListEndsTheRun) {
+  std::filesystem::create_directory(path("SUBS_.LST"));
+  EXPECT_EXIT(body(7, "Programming", 0, -1, 0), ::testing::ExitedWithCode(3), "");
+  auto lines = log_lines();
+  const std::string expected = "Cannot write " + net_dir + "SUBS_.LST!";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,114 @@
+// A temporary network directory for the list composition tests: it is the current
+// directory too, so QUILMARK.LOG lands there, and the selected network is "TESTNET"
+// with this BBS as node 1.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "include/globals.h"
+#include "netout/packets.h"
+#include "platform/system.h"
+#include "run/log.h"
+
+namespace qm {
+
+class ListingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_globals();
+    setenv("TZ", "UTC", 1);
+    tzset();
+    char tmpl[] = "/tmp/qm-listing-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    std::string error;
+    ASSERT_TRUE(open_log(&error)) << error;
+    net_networks_rec net;
+    net.name = "TESTNET";
+    net.dir = dir_ + "/";
+    net.sysnum = 1;
+    nn = {net};
+    net_num = 0;
+    net_dir = dir_ + "/";
+    std::filesystem::create_directory(dir_ + "/gfiles");
+    gfiles_dir = dir_ + "/gfiles/";
+    std::snprintf(net_name, sizeof net_name, "TestNet");
+    platform::set_fixed_clock(800452800);  // 14 May 1995, 12:00 UTC
+  }
+
+  void TearDown() override {
+    platform::clear_fixed_clock();
+    std::filesystem::current_path(old_cwd_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
+
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  // The log's lines without their CR LF.
+  std::vector<std::string> log_lines() const {
+    std::vector<std::string> lines;
+    std::string text = read("QUILMARK.LOG");
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+      lines.push_back(text.substr(start, end - start));
+    return lines;
+  }
+
+  std::vector<Packet> packets() const {
+    std::vector<Packet> out;
+    std::string error;
+    EXPECT_TRUE(decode_packets(read("P100.NET"), &out, &error)) << error;
+    return out;
+  }
+
+  // One record in the table; returns its slot.
+  static subs_inf_rec& add_record(int slot, const char* type, uint16_t node, const char* options,
+                                  const char* desc, int categ, int newline = 0) {
+    subs_inf_rec& r = infr[slot];
+    r = subs_inf_rec{};
+    std::snprintf(r.type, sizeof r.type, "%s", type);
+    std::snprintf(r.options, sizeof r.options, "%s", options);
+    std::snprintf(r.desc, sizeof r.desc, "%s", desc);
+    r.node = node;
+    r.categ = static_cast<int16_t>(categ);
+    r.newline = static_cast<int16_t>(newline);
+    return r;
+  }
+
+  std::string dir_;
+  std::filesystem::path old_cwd_;
+};
+
+// "\n" as CR LF, for expected list texts.
+inline std::string dos(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace qm

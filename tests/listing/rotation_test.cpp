@@ -1,0 +1,109 @@
+// File rotation: the order of moves, the two-miss walks, the kept SUBS.INF on a failed
+// copy, the byte copy and the refresh of the work list's date.
+#include "listing/rotation.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "listing/listing_fixture.h"
+
+namespace qm {
+namespace {
+
+class RotationTest : public ListingTest {
+ protected:
+  void expect_files(const std::vector<std::pair<std::string, std::string>>& present,
+                    const std::vector<std::string>& absent) const {
+    for (const auto& [name, bytes] : present) {
+      EXPECT_TRUE(exists(name)) << name;
+      EXPECT_EQ(read(name), bytes) << name;
+    }
+    for (const auto& name : absent)
+      EXPECT_FALSE(exists(name)) << name;
+  }
+};
+
+TEST_F(RotationTest, PublishesWorkListsAndKeepsBackups) {
+  write("SUBS.INF", "subs");
+  write("VSUBS.INF", "vsubs");
+  write("SUB_.INF", "old subs, longer than the new");
+  for (const char* n : {"LST", "1", "2", "3", "6"})
+    write(std::string("SUBS.") + n, "old " + std::string(n));
+  write("SUB_.1", "stale backup");
+  // A gap of one number is crossed, a gap of two ends the walk.
+  for (const char* n : {"LST", "2", "5"})
+    write(std::string("SUBS_.") + n, "new " + std::string(n));
+
+  rename_files();
+
+  expect_files({{"SUB_.INF", "subs"},
+                {"VSUBS.INF", "vsubs"},
+                {"VSUB_.INF", "vsubs"},
+                {"SUB_.LST", "old LST"},
+                {"SUB_.1", "old 1"},
+                {"SUB_.2", "old 2"},
+                {"SUB_.3", "old 3"},
+                {"SUBS.6", "old 6"},
+                {"SUBS.LST", "new LST"},
+                {"SUBS.2", "new 2"},
+                {"SUBS_.5", "new 5"}},
+               {"SUBS.INF", "SUB_.6", "SUBS.1", "SUBS.3", "SUBS.5", "SUBS_.LST", "SUBS_.2"});
+  EXPECT_EQ(log_lines(), std::vector<std::string>{"Backing up SUBS.* to SUB_.*"});
+}
+
+TEST_F(RotationTest, WalksStopWhenTheFirstTwoAreMissing) {
+  write("SUBS.2", "old 2");
+  write("SUBS_.2", "new 2");
+  rename_files();
+  expect_files({{"SUBS.2", "old 2"}, {"SUBS_.2", "new 2"}}, {"SUB_.2", "SUB_.LST", "SUBS.LST"});
+}
+
+TEST_F(RotationTest, FailedCopyKeepsSubsInf) {
+  write("SUBS.INF", "subs");
+  write("SUBS_.LST", "new list");
+  std::filesystem::create_directory(path("SUB_.INF"));
+  rename_files();
+  expect_files({{"SUBS.INF", "subs"}, {"SUBS.LST", "new list"}}, {"SUBS_.LST"});
+  EXPECT_EQ(log_lines(), (std::vector<std::string>{
+                             "Backing up SUBS.* to SUB_.*",
+                             "Cannot copy " + net_dir + "SUBS.INF to " + net_dir + "SUB_.INF!"}));
+}
+
+TEST_F(RotationTest, CopyfileReplacesTheTarget) {
+  write("in", std::string("a\0\r\n\x1a"
+                          "b",
+                          6));
+  write("out", std::string(100, 'x'));
+  EXPECT_TRUE(copyfile(path("in"), path("out")));
+  EXPECT_EQ(read("out"), read("in"));
+  EXPECT_FALSE(copyfile(path("missing"), path("out2")));
+  EXPECT_FALSE(exists("out2"));
+  // A source that cannot be read leaves the old copy alone.
+  EXPECT_FALSE(copyfile(path("missing"), path("out")));
+  EXPECT_EQ(read("out"), read("in"));
+}
+
+TEST_F(RotationTest, UpdateSubsListDateKeepsTheBytes) {
+  const std::string list = std::string("list\r\n\xCD\xFF", 8);
+  write("SUBS_.LST", list);
+  struct utimbuf old = {1000, 1000};
+  ASSERT_EQ(utime(path("SUBS_.LST").c_str(), &old), 0);
+  update_subs_list_date();
+  struct stat st;
+  ASSERT_EQ(stat(path("SUBS_.LST").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, platform::now());
+  EXPECT_EQ(read("SUBS_.LST"), list);
+  EXPECT_FALSE(exists("TEMP_.LST"));
+
+  std::filesystem::remove(path("SUBS_.LST"));
+  update_subs_list_date();
+  EXPECT_FALSE(exists("SUBS_.LST"));
+}
+
+}  // namespace
+}  // namespace qm
