@@ -1,2 +1,185 @@
-// quilmark-pkt: lists the packets of a P100.NET-style file (stub, being written).
-int main() { return 0; }
+// quilmark-pkt: lists the packets of a P100.NET-style file, one line each, so that a
+// sysop can see what a run will send before the network software carries it away.
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "netout/packets.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace {
+
+constexpr int kExitUsage = 64;
+constexpr size_t kBriefNodes = 5;  // nodes shown of a list without -v
+
+const char kUsage[] =
+    "usage: quilmark-pkt [-v|--full] FILE\n"
+    "Lists the WWIV network packets in FILE (such as NET/P100.NET), one per line.\n"
+    "  -v, --full  show every node of each list and the whole text of every packet\n";
+
+// Bytes from the packet or the command line never reach the terminal raw: control
+// bytes (colour codes included) are shown as \xNN, and so are CP437 letters and box
+// characters unless the locale takes UTF-8, which shows them as what they are.
+void append_escaped(std::string* out, std::string_view s, bool quoted) {
+  const bool utf8 = qm::platform::console_utf8();
+  char hex[5];
+  for (char ch : s) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '\\' || (quoted && c == '"')) {
+      out->push_back('\\');
+      out->push_back(ch);
+    } else if (c >= 0x20 && c < 0x7f) {
+      out->push_back(ch);
+    } else if (c >= 0x80 && utf8) {
+      out->append(qm::platform::console_encode(std::string_view(&ch, 1)));
+    } else {
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out->append(hex);
+    }
+  }
+}
+
+std::string escaped(std::string_view s) {
+  std::string out;
+  append_escaped(&out, s, false);
+  return out;
+}
+
+const char* type_name(uint16_t main_type) {
+  switch (main_type) {
+    case 9:
+      return "sublist";
+    case 15:
+      return "ssm";
+    case 20:
+      return "ping";
+    default:
+      return nullptr;
+  }
+}
+
+// "YYYY-MM-DD HH:MM:SS" of seconds since 1970, UTC (the civil date of a day count).
+std::string utc_text(uint32_t seconds) {
+  int64_t days = seconds / 86400;
+  int64_t rest = seconds % 86400;
+  days += 719468;
+  int64_t era = days / 146097;
+  int64_t doe = days - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  char buf[32];
+  std::snprintf(buf, sizeof buf,
+                "%04" PRId64 "-%02" PRId64 "-%02" PRId64 " %02" PRId64 ":%02" PRId64 ":%02" PRId64,
+                year, month, day, rest / 3600, rest / 60 % 60, rest % 60);
+  return buf;
+}
+
+std::string describe(const qm::Packet& p, bool full) {
+  const qm::net_header_rec& h = p.header;
+  char buf[128];
+  std::string line;
+  std::snprintf(buf, sizeof buf, "%zu: %u/%u ", p.offset, h.main_type, h.minor_type);
+  line += buf;
+  if (const char* name = type_name(h.main_type)) {
+    line += name;
+  } else {
+    std::snprintf(buf, sizeof buf, "type %u", h.main_type);
+    line += buf;
+  }
+  std::snprintf(buf, sizeof buf, " from @%u #%u ", h.fromsys, h.fromuser);
+  line += buf;
+  if (h.list_len == 0) {
+    std::snprintf(buf, sizeof buf, "to @%u #%u", h.tosys, h.touser);
+    line += buf;
+  } else {
+    std::snprintf(buf, sizeof buf, "list %u:", h.list_len);
+    line += buf;
+    size_t shown = full ? p.nodes.size() : std::min(p.nodes.size(), kBriefNodes);
+    for (size_t i = 0; i < shown; ++i) {
+      std::snprintf(buf, sizeof buf, " @%u", p.nodes[i]);
+      line += buf;
+    }
+    if (shown < p.nodes.size()) line += " ...";
+  }
+  std::snprintf(buf, sizeof buf, ", %s, %" PRIu32 " bytes", utc_text(h.daten).c_str(), h.length);
+  line += buf;
+  if (!full) {
+    if (h.main_type == 15) {
+      line += ": \"";
+      append_escaped(&line, p.text, true);
+      line += '"';
+    }
+    line += '\n';
+    return line;
+  }
+  // The whole text below the line, one text line per line (CR LF ends a line; any other
+  // control byte, a lone LF included, stays visible as \xNN).
+  line += '\n';
+  std::string_view text = p.text;
+  while (!text.empty()) {
+    size_t end = text.find("\r\n");
+    line += "    | ";
+    append_escaped(&line, text.substr(0, end), false);
+    line += '\n';
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 2);
+  }
+  return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool full = false;
+  const char* file = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "-v" || a == "--full") {
+      full = true;
+    } else if (a == "-h" || a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "quilmark-pkt: unknown option %s\n%s", escaped(a).c_str(), kUsage);
+      return kExitUsage;
+    } else if (file != nullptr) {
+      std::fprintf(stderr, "quilmark-pkt: one file only\n%s", kUsage);
+      return kExitUsage;
+    } else {
+      file = argv[i];
+    }
+  }
+  if (file == nullptr) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+
+  const std::string name = escaped(file);
+  std::string bytes;
+  if (!qm::platform::read_file(file, &bytes)) {
+    std::fprintf(stderr, "quilmark-pkt: %s: %s\n", name.c_str(),
+                 qm::platform::file_exists(file) ? "cannot read the file" : "no such file");
+    return 1;
+  }
+
+  // The packets in front of a damaged one are still shown: they are whole and would
+  // be carried away as they are.
+  std::vector<qm::Packet> packets;
+  std::string error;
+  bool ok = qm::decode_packets(bytes, &packets, &error);
+  for (const qm::Packet& p : packets)
+    std::fputs(describe(p, full).c_str(), stdout);
+  std::fflush(stdout);
+  if (!ok) {
+    std::fprintf(stderr, "quilmark-pkt: %s: %s\n", name.c_str(), escaped(error).c_str());
+    return 2;
+  }
+  return 0;
+}

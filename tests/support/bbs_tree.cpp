@@ -1,2 +1,325 @@
-// A throw-away BBS tree for end-to-end tests (stub, being written).
+// A throw-away BBS tree for end-to-end tests, and a runner that starts the real binary
+// in it with a clean environment and a fixed clock.
 #include "support/bbs_tree.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "include/coding.h"
+#include "include/records.h"
+
+namespace qm::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string temp_base() {
+  const char* t = std::getenv("TMPDIR");
+  std::string base = (t != nullptr && *t != '\0') ? t : "/tmp";
+  if (base.back() != '/') base += '/';
+  return base;
+}
+
+// Copies `s` into the fixed field at `offset`, keeping room for the NUL when `keep_nul`.
+void put_field(std::string* rec, size_t offset, size_t size, std::string_view s, bool keep_nul) {
+  size_t n = std::min(s.size(), keep_nul ? size - 1 : size);
+  rec->replace(offset, n, s.substr(0, n));
+}
+
+bool iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Size of a file, 0 when it is missing.
+uint64_t size_or_zero(const std::string& path) {
+  if (path.empty()) return 0;
+  std::error_code ec;
+  auto n = fs::file_size(path, ec);
+  return ec ? 0 : n;
+}
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The part of a file beyond `before` bytes; the whole file when it shrank meanwhile
+// (deleted and written anew by the run).
+std::string new_part(const std::string& path, uint64_t before) {
+  if (path.empty()) return "";
+  std::string all = read_all(path);
+  if (all.size() < before) return all;
+  return all.substr(before);
+}
+
+// Makes a temporary file and returns its descriptor; its name goes to *name.
+int make_temp_file(const char* stem, std::string* name) {
+  std::string templ = temp_base() + stem + "XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  int fd = mkstemp(buf.data());
+  if (fd >= 0) *name = buf.data();
+  return fd;
+}
+
+}  // namespace
+
+BbsTree::BbsTree() {
+  std::string templ = temp_base() + "quilmark-tree-XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp " << templ << ": " << std::strerror(errno);
+    return;
+  }
+  root_ = std::string(buf.data()) + "/";
+  write_config();
+  write_networks({{"TESTNET", "NET\\", 1}});
+  fs::create_directories(root_ + "NET");
+  fs::create_directories(root_ + "GFILES");
+}
+
+BbsTree::~BbsTree() {
+  if (root_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(root_, ec);
+}
+
+void BbsTree::write_config(std::string_view gfilesdir, std::string_view datadir,
+                           std::string_view sysop) {
+  std::string rec(configrec::kSize, '\0');
+  put_field(&rec, configrec::kGfilesdirOffset, configrec::kGfilesdirSize, gfilesdir, true);
+  put_field(&rec, configrec::kDatadirOffset, configrec::kDatadirSize, datadir, true);
+  put_field(&rec, configrec::kSysopnameOffset, configrec::kSysopnameSize, sysop, true);
+  write("CONFIG.DAT", rec);
+}
+
+void BbsTree::write_networks(const std::vector<Network>& networks) {
+  networks_ = networks;
+  std::string all;
+  for (const Network& n : networks) {
+    std::string rec(net_networks_rec::kSize, '\0');
+    rec[0] = 0;  // a WWIV network
+    put_field(&rec, 1, 16, n.name, false);
+    put_field(&rec, 17, 69, n.dir, false);
+    std::string sysnum;
+    put_fixed16(&sysnum, n.sysnum);
+    rec.replace(86, 2, sysnum);
+    all += rec;
+  }
+  write("DATA/NETWORKS.DAT", all);
+}
+
+void BbsTree::write(std::string_view rel, std::string_view bytes) const {
+  std::string p = path(rel);
+  fs::create_directories(fs::path(p).parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) ADD_FAILURE() << "cannot write " << p;
+}
+
+std::string BbsTree::read(std::string_view rel) const {
+  std::string p = path(rel);
+  if (!fs::is_regular_file(p)) {
+    ADD_FAILURE() << "no file " << p;
+    return "";
+  }
+  return read_all(p);
+}
+
+bool BbsTree::exists(std::string_view rel) const {
+  return fs::exists(path(rel));
+}
+
+void BbsTree::remove(std::string_view rel) const {
+  std::error_code ec;
+  fs::remove(path(rel), ec);
+}
+
+void BbsTree::set_mtime(std::string_view rel, int64_t seconds) const {
+  struct timespec times[2];
+  times[0].tv_sec = static_cast<time_t>(seconds);
+  times[0].tv_nsec = 0;
+  times[1] = times[0];
+  if (utimensat(AT_FDCWD, path(rel).c_str(), times, 0) != 0)
+    ADD_FAILURE() << "cannot set the time of " << path(rel) << ": " << std::strerror(errno);
+}
+
+std::string BbsTree::find(std::string_view rel) const {
+  std::string found;  // relative, built component by component
+  std::string_view rest = rel;
+  while (!rest.empty()) {
+    size_t slash = rest.find('/');
+    std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty()) continue;
+    std::string dir = root_ + found;
+    std::string exact = dir + std::string(part);
+    std::string match;
+    if (fs::exists(exact)) {
+      match = std::string(part);
+    } else {
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(dir.empty() ? "." : dir, ec)) {
+        std::string name = e.path().filename().string();
+        if (iequal(name, part)) {
+          match = name;
+          break;
+        }
+      }
+      if (match.empty()) return "";
+    }
+    found += match;
+    if (!rest.empty()) found += '/';
+  }
+  return found;
+}
+
+std::string BbsTree::net_dir_for(const std::vector<std::string>& args) const {
+  // The network the run selects with /N:<name>, else the first one.
+  const Network* net = networks_.empty() ? nullptr : &networks_.front();
+  for (const std::string& a : args) {
+    if (a.size() > 3 && a[0] == '/' && (a[1] == 'N' || a[1] == 'n') && a[2] == ':') {
+      for (const Network& n : networks_)
+        if (iequal(n.name, std::string_view(a).substr(3))) net = &n;
+    }
+  }
+  if (net == nullptr) return "";
+  std::string dir = net->dir;
+  for (char& c : dir)
+    if (c == '\\') c = '/';
+  if (dir.size() >= 2 && dir[1] == ':') dir.erase(0, 2);
+  if (!dir.empty() && dir[0] == '/') return "";  // outside the tree: not watched
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
+}
+
+RunResult BbsTree::run(const std::vector<std::string>& args,
+                       const std::vector<std::string>& env) const {
+  RunResult result;
+  if (root_.empty()) return result;
+
+  // What the run will add to: the log (any case) and the selected network's P100.NET.
+  std::string log_before = find("QUILMARK.LOG");
+  uint64_t log_size = size_or_zero(log_before.empty() ? "" : path(log_before));
+  std::string net = net_dir_for(args);
+  std::string p100_before = find(net + "P100.NET");
+  uint64_t p100_size = size_or_zero(p100_before.empty() ? "" : path(p100_before));
+
+  // Everything the child needs is built before fork.
+  std::vector<std::string> argv_s{binary};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  const char* parent_path = std::getenv("PATH");
+  std::vector<std::string> env_s{
+      std::string("PATH=") + (parent_path != nullptr ? parent_path : "/usr/bin:/bin"), "TZ=UTC",
+      "LANG=C", "QUILMARK_CLOCK=" + std::to_string(clock)};
+  env_s.insert(env_s.end(), env.begin(), env.end());
+  std::vector<char*> argv, envp;
+  for (auto& s : argv_s)
+    argv.push_back(s.data());
+  argv.push_back(nullptr);
+  for (auto& s : env_s)
+    envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  std::string out_name, err_name;
+  int out_fd = make_temp_file("quilmark-out-", &out_name);
+  int err_fd = make_temp_file("quilmark-err-", &err_name);
+  if (out_fd < 0 || err_fd < 0) {
+    ADD_FAILURE() << "cannot make a temporary file: " << std::strerror(errno);
+    if (out_fd >= 0) close(out_fd), unlink(out_name.c_str());
+    if (err_fd >= 0) close(err_fd), unlink(err_name.c_str());
+    return result;
+  }
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in_fd = open("/dev/null", O_RDONLY);
+    if (in_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0 ||
+        chdir(root_.c_str()) != 0)
+      _exit(127);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(out_fd);
+  close(err_fd);
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+  } else {
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(wstatus))
+      result.status = WEXITSTATUS(wstatus);
+    else if (WIFSIGNALED(wstatus))
+      result.status = 128 + WTERMSIG(wstatus);
+  }
+  result.screen = read_all(out_name);
+  result.errors = read_all(err_name);
+  unlink(out_name.c_str());
+  unlink(err_name.c_str());
+
+  // A sanitizer report or a crash is a fault whatever the test expects.
+  if (result.status > 128 || result.errors.find("Sanitizer") != std::string::npos ||
+      result.errors.find("runtime error:") != std::string::npos)
+    ADD_FAILURE() << binary << " crashed or reported a fault (status " << result.status << "):\n"
+                  << result.errors;
+
+  std::string log_after = find("QUILMARK.LOG");
+  std::string log_text =
+      new_part(log_after.empty() ? "" : path(log_after), log_after == log_before ? log_size : 0);
+  size_t start = 0;
+  while (start < log_text.size()) {
+    size_t end = log_text.find("\r\n", start);
+    if (end == std::string::npos) {
+      result.log_lines.push_back(log_text.substr(start));
+      break;
+    }
+    result.log_lines.push_back(log_text.substr(start, end - start));
+    start = end + 2;
+  }
+
+  std::string p100_after = find(net + "P100.NET");
+  result.p100 = new_part(p100_after.empty() ? "" : path(p100_after),
+                         p100_after == p100_before ? p100_size : 0);
+  if (!result.p100.empty()) {
+    std::string error;
+    if (!decode_packets(result.p100, &result.packets, &error))
+      ADD_FAILURE() << "the packets of this run do not decode: " << error;
+  }
+  return result;
+}
+
+int64_t utc_seconds(int year, int month, int day, int hour, int minute, int second) {
+  // Days from 1970-01-01 of a proleptic Gregorian date, with years starting in March.
+  int64_t y = year - (month <= 2 ? 1 : 0);
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  int64_t days = era * 146097 + doe - 719468;
+  return days * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+}  // namespace qm::testing

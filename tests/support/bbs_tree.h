@@ -23,6 +23,7 @@ struct Network {
 struct RunResult {
   int status = -1;                     // exit status (the errorlevel)
   std::string screen;                  // everything written to standard output
+  std::string errors;                  // everything written to standard error
   std::vector<std::string> log_lines;  // lines this run added to QUILMARK.LOG, CR LF removed
   std::string p100;                    // bytes this run added to NET's P100.NET
   std::vector<Packet> packets;         // those bytes decoded (the test fails if they do not decode)
@@ -45,27 +46,43 @@ class BbsTree {
   void write_networks(const std::vector<Network>& networks);
 
   // Files relative to the root, written and read byte for byte; directories are made.
+  // Reading a file that is not there fails the test (and gives "").
   void write(std::string_view rel, std::string_view bytes) const;
   std::string read(std::string_view rel) const;
   bool exists(std::string_view rel) const;
   void remove(std::string_view rel) const;
+  // The relative name on disk of `rel` matched ignoring ASCII case component by
+  // component ("net/subs.lst" for "NET/SUBS.LST" in a lower-case tree); "" when none.
+  std::string find(std::string_view rel) const;
   // Sets a file's modification time (seconds since 1970).
   void set_mtime(std::string_view rel, int64_t seconds) const;
 
   // Shortcuts for the network directory NET/.
-  void write_net(std::string_view name, std::string_view bytes) const { write("NET/" + std::string(name), bytes); }
+  void write_net(std::string_view name, std::string_view bytes) const {
+    write("NET/" + std::string(name), bytes);
+  }
   std::string read_net(std::string_view name) const { return read("NET/" + std::string(name)); }
   bool net_exists(std::string_view name) const { return exists("NET/" + std::string(name)); }
 
   // The fixed clock of the runs (QUILMARK_CLOCK), TZ=UTC. Default: 2026-12-20 12:00:00.
   int64_t clock = 1797768000;
 
-  // Runs build/quilmark in the root with `args`; `env` adds "NAME=value" entries to a
-  // small clean environment (PATH, TZ=UTC, LANG=C, QUILMARK_CLOCK).
-  RunResult run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const;
+  // The program run() starts; tests of the runner itself put another one here.
+  std::string binary = QUILMARK_BINARY;
+
+  // Runs `binary` (build/quilmark) in the root with `args`; `env` adds "NAME=value" entries to a
+  // small clean environment (PATH, TZ=UTC, LANG=C, QUILMARK_CLOCK). Standard input is
+  // /dev/null. The log and P100.NET are found ignoring case; P100.NET is the one of the
+  // network named by a /N:<name> argument (else the first network), if it lies in the tree.
+  // A crash (status above 128) or a sanitizer report fails the test.
+  RunResult run(const std::vector<std::string>& args,
+                const std::vector<std::string>& env = {}) const;
 
  private:
+  std::string net_dir_for(const std::vector<std::string>& args) const;
+
   std::string root_;
+  std::vector<Network> networks_;
 };
 
 // Seconds since 1970 of a UTC date and time.
