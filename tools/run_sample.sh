@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds quilmark and runs a nightly update on a scratch copy of the sample BBS, then
+# shows where the published list, the log and the packets are, one line per packet.
+#   tools/run_sample.sh [extra switches...]
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$top/build" -j"$(nproc)" --target quilmark quilmark-pkt >/dev/null
+
+run="$(mktemp -d "${TMPDIR:-/tmp}/quilmark-sample.XXXXXX")"
+cp -r "$top/examples/sample-bbs/." "$run/"
+cd "$run"
+set +e
+"$top/build/quilmark" /N:RUSHNET /A:0 /R /E /O /S /M /L "$@"
+level=$?
+set -e
+
+# File names keep the case of the tree they are in, so look them up ignoring case.
+found() { find "$1" -maxdepth 1 -iname "$2" -print -quit; }
+net="$(found "$run" NET)"
+p100="$(found "$net" P100.NET)"
+echo
+echo "Errorlevel:     $level"
+echo "Published list: $(found "$net" SUBS.LST)"
+echo "Log:            $(found "$run" QUILMARK.LOG)"
+echo "Packets:        ${p100:-none}"
+echo
+if [ -n "$p100" ]; then "$top/build/quilmark-pkt" "$p100"; fi
+exit "$level"
