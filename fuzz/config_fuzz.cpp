@@ -1,0 +1,29 @@
+// Fuzzes CONFIG.DAT and NETWORKS.DAT of any length, and the network selection.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "fuzz_support.h"
+#include "include/globals.h"
+#include "inputs/config.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  qm::fuzz::select_network();
+  auto parts = qm::fuzz::split_parts(data, size, 3);
+  // CONFIG.DAT's datadir points at DATA\ so NETWORKS.DAT is found; the fuzzer may
+  // overwrite it with whatever the first part holds.
+  std::string config(5660, '\0');
+  std::string datadir = "DATA\\";
+  config.replace(204, datadir.size(), datadir);
+  config.replace(0, std::min(parts[0].size(), config.size()), parts[0].substr(0, config.size()));
+  qm::fuzz::put_file("CONFIG.DAT", config);
+  std::filesystem::create_directories(qm::fuzz::scratch() + "DATA");
+  qm::fuzz::put_file("DATA/NETWORKS.DAT", parts[1]);
+  qm::reset_globals();
+  std::snprintf(qm::net_name, sizeof qm::net_name, "%.24s", parts[2].c_str());
+  qm::get_config("CONFIG.DAT");
+  return 0;
+}

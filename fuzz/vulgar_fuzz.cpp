@@ -1,0 +1,30 @@
+// Fuzzes VULGAR.TXT with a description: the word list, the check and the censoring.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "analysis/vulgarity.h"
+#include "fuzz_support.h"
+#include "include/globals.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  qm::fuzz::select_network();
+  auto parts = qm::fuzz::split_parts(data, size, 2);
+  std::vector<std::string> words = qm::parse_vulgar_words(parts[0]);
+  qm::subs_inf_rec r;
+  std::strncpy(r.desc, parts[1].c_str(), 60);
+  std::strncpy(r.type, "FUZZ", 7);
+  r.node = 2;
+  qm::censor = 1;
+  qm::error_to_log = 16;
+  size_t before = std::strlen(r.desc);
+  qm::check_vulgarity(&r, words);
+  if (std::strlen(r.desc) != before) __builtin_trap();
+  std::string s = parts[1];
+  for (const auto& w : words) {
+    if (!w.empty() && w.size() <= s.size()) qm::replace_vulgarity(&s, w);
+  }
+  if (s.size() != parts[1].size()) __builtin_trap();
+  return 0;
+}
