@@ -2,9 +2,11 @@
 // and code page 437 box characters on an 80 by 25 console.
 #include "console/screen.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 
@@ -47,15 +49,31 @@ const char* field_attributes(int color) {
   }
 }
 
+void append_number(std::string* out, unsigned long long u) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  while (n > 0)
+    out->push_back(digits[--n]);
+}
+
+// ESC "[row;colH".
+void append_goto(std::string* out, int x, int y) {
+  out->append("\x1b[");
+  append_number(out, static_cast<unsigned>(std::max(y, 0)));
+  out->push_back(';');
+  append_number(out, static_cast<unsigned>(std::max(x, 0)));
+  out->push_back('H');
+}
+
 // Builds the bytes of one screen, run by run of equal attributes.
 class Painter {
  public:
   void row(int y) { goto_xy(1, y); }
-  void goto_xy(int x, int y) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", y, x);
-    out_ += buf;
-  }
+  void goto_xy(int x, int y) { append_goto(&out_, x, y); }
   void attr(const char* seq) {
     out_ += '\x1b';
     out_ += seq;
@@ -316,32 +334,100 @@ void pr_help() {
   show(p);
 }
 
+namespace {
+
+// A field write held back until the screen is flushed. The per-record fields change for
+// every record, so a held write that a later one covers (same row, no column outside
+// it) is dropped: the screen ends exactly as if every write had been sent.
+struct HeldField {
+  int x, y, flen, color;
+  int last;  // last column it draws
+  int n;
+  char text[kMaxFieldText + 1];
+};
+
+std::vector<HeldField>& held() {
+  static std::vector<HeldField> fields;
+  return fields;
+}
+
+void render(int x, int y, int flen, int color, std::string_view text) {
+  std::string out;
+  append_goto(&out, x, y);
+  out += '\x1b';
+  out += field_attributes(color);
+  if (flen != 0) {
+    if (flen >= x) out.append(static_cast<size_t>(flen - x + 1), ' ');
+    append_goto(&out, x, y);
+  }
+  const size_t text_at = out.size();
+  out.append(text);
+  platform::guard_in_place(&out, text_at);
+  out += "\x1b[0m";
+  platform::console_write(out);
+}
+
+void render_held() {
+  for (const HeldField& f : held())
+    render(f.x, f.y, f.flen, f.color, std::string_view(f.text, static_cast<size_t>(f.n)));
+  held().clear();
+}
+
+int last_column(int x, int flen, size_t n) {
+  return std::max(flen, x + static_cast<int>(n) - 1);
+}
+
+// Holds one field write, or sends it at once when it would wrap.
+void hold(HeldField* f) {
+  static bool hooked = (platform::set_console_drain(render_held), true);
+  (void)hooked;
+  f->last = last_column(f->x, f->flen, static_cast<size_t>(f->n));
+  // Past column 80 the terminal wraps and the write is no longer one row: send it now.
+  if (f->last > 80) {
+    render(f->x, f->y, f->flen, f->color, std::string_view(f->text, static_cast<size_t>(f->n)));
+    platform::console_flush();
+    return;
+  }
+  std::erase_if(
+      held(), [&](const HeldField& h) { return h.y == f->y && h.x >= f->x && h.last <= f->last; });
+  held().push_back(*f);
+  platform::console_flush_soon();
+}
+
+}  // namespace
+
 void prt(int x, int y, int flen, int color, const char* fmt, ...) {
-  char buf[kMaxFieldText + 1];
+  HeldField f{x, y, flen, color, 0, 0, {}};
   va_list args;
   va_start(args, fmt);
-  int n = std::vsnprintf(buf, sizeof buf, fmt, args);
+  int n = std::vsnprintf(f.text, sizeof f.text, fmt, args);
   va_end(args);
-  if (n < 0) n = 0;
-  if (n > kMaxFieldText) n = kMaxFieldText;
+  f.n = n < 0 ? 0 : (n > kMaxFieldText ? kMaxFieldText : n);
+  hold(&f);
+}
 
-  Painter p;
-  p.goto_xy(x, y);
-  p.attr(field_attributes(color));
-  if (flen != 0) {
-    p.fill(' ', flen - x + 1);
-    p.goto_xy(x, y);
-  }
-  platform::console_write(p.bytes());
-  platform::console_write_guarded(std::string_view(buf, static_cast<size_t>(n)));
-  platform::console_write("\x1b[0m");
-  platform::console_flush();
+void prt_text(int x, int y, int flen, int color, std::string_view text) {
+  HeldField f{x, y, flen, color, 0, 0, {}};
+  f.n = static_cast<int>(std::min(text.size(), static_cast<size_t>(kMaxFieldText)));
+  std::copy_n(text.data(), f.n, f.text);
+  hold(&f);
+}
+
+void prt_number(int x, int y, int flen, int color, int width, int value) {
+  std::string digits;
+  append_number(&digits, value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                   : static_cast<unsigned long long>(value));
+  if (value < 0) digits.insert(digits.begin(), '-');
+  if (static_cast<int>(digits.size()) < width)
+    digits.insert(0, static_cast<size_t>(width) - digits.size(), ' ');
+  prt_text(x, y, flen, color, digits);
 }
 
 void status(std::string_view txt) {
-  // The text is data, not a format; prt cuts it at kMaxFieldText.
-  const size_t n = txt.size() < kMaxFieldText ? txt.size() : kMaxFieldText;
-  prt(23, 13, 65, 1, "%.*s", static_cast<int>(n), txt.data() != nullptr ? txt.data() : "");
+  // The step texts always go out, in order; the text is data, not a format.
+  txt = txt.substr(0, kMaxFieldText);
+  render(23, 13, 65, 1, txt);
+  platform::console_flush();
 }
 
 void clear_screen() {

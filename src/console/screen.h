@@ -16,6 +16,11 @@ inline constexpr int kMaxFieldText = 160;
 void prt(int x, int y, int flen, int color, const char* fmt, ...)
     __attribute__((format(printf, 5, 6)));
 
+// The same field write for a ready text, and for a number right-aligned in `width`
+// ("%5d"): the fields shown for every record need no format.
+void prt_text(int x, int y, int flen, int color, std::string_view text);
+void prt_number(int x, int y, int flen, int color, int width, int value);
+
 // Shows `txt` in the Status field (row 13, columns 23 to 65).
 void status(std::string_view txt);
 

@@ -61,7 +61,7 @@ std::unordered_set<std::string_view> key_set(const Lines& lines) {
 // counter is raised before every read, the one that finds the end included.
 void show_line(int* counter) {
   ++*counter;
-  prt(29, 7, 35, 1, "%5d", *counter);
+  prt_number(29, 7, 35, 1, 5, *counter);
 }
 
 void add_record(std::string_view line, int16_t newline, int* n) {

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "platform/system.h"
 
@@ -60,12 +62,15 @@ void append_encoded(std::string* out, std::string_view cp437) {
     out->append(cp437);
     return;
   }
-  for (char ch : cp437) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 128) {
-      out->push_back(ch);
-      continue;
-    }
+  size_t i = 0;
+  while (i < cp437.size()) {
+    size_t ascii_end = i;
+    while (ascii_end < cp437.size() && static_cast<unsigned char>(cp437[ascii_end]) < 128)
+      ++ascii_end;
+    out->append(cp437.data() + i, ascii_end - i);
+    if (ascii_end == cp437.size()) break;
+    unsigned char c = static_cast<unsigned char>(cp437[ascii_end]);
+    i = ascii_end + 1;
     uint16_t u = kCp437High[c - 128];
     if (u < 0x800) {
       out->push_back(static_cast<char>(0xC0 | (u >> 6)));
@@ -77,7 +82,18 @@ void append_encoded(std::string* out, std::string_view cp437) {
   }
 }
 
+void (*drain_hook)() = nullptr;
+bool draining = false;
+
+void drain_held_back() {
+  if (drain_hook == nullptr || draining) return;
+  draining = true;
+  drain_hook();
+  draining = false;
+}
+
 void queue(std::string_view cp437) {
+  drain_held_back();
   append_encoded(&buffer(), cp437);
   if (buffer().size() >= kFlushAt) console_flush();
 }
@@ -116,20 +132,38 @@ void console_write(std::string_view cp437) {
   queue(cp437);
 }
 
-void console_write_guarded(std::string_view cp437) {
-  std::string text = guard_text(cp437);
+void guard_in_place(std::string* s, size_t from) {
   // Sent raw, bytes 128 to 159 are C1 controls to an 8-bit terminal (155 starts a
   // sequence), so outside text shows them as '?' too; as UTF-8 they are plain letters.
-  if (!console_utf8()) {
-    for (char& c : text) {
-      unsigned char u = static_cast<unsigned char>(c);
-      if (u >= 128 && u < 160) c = '?';
-    }
+  const bool raw = !console_utf8();
+  for (size_t i = from; i < s->size(); ++i) {
+    unsigned char u = static_cast<unsigned char>((*s)[i]);
+    if (u < 32 || u == 127 || (raw && u >= 128 && u < 160)) (*s)[i] = '?';
   }
+}
+
+void console_write_guarded(std::string_view cp437) {
+  std::string text(cp437);
+  guard_in_place(&text, 0);
   queue(text);
 }
 
+void set_console_drain(void (*drain)()) {
+  drain_hook = drain;
+}
+
+namespace {
+std::chrono::steady_clock::time_point last_flush;
+}  // namespace
+
+void console_flush_soon() {
+  auto now = std::chrono::steady_clock::now();
+  if (now - last_flush >= std::chrono::milliseconds(100)) console_flush();
+}
+
 void console_flush() {
+  drain_held_back();
+  last_flush = std::chrono::steady_clock::now();
   std::string& pending = buffer();
   size_t done = 0;
   while (done < pending.size()) {

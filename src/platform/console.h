@@ -12,7 +12,13 @@ void console_write(std::string_view cp437);
 // Queues text that came from outside (a description, a type, a path): control
 // characters are shown as '?'.
 void console_write_guarded(std::string_view cp437);
+// Output that a caller holds back (the screen's pending fields) is queued by `drain`,
+// which runs before anything else is queued or flushed, so output keeps its order.
+void set_console_drain(void (*drain)());
 void console_flush();
+// Flushes when the last flush is at least a tenth of a second old: a field that changes
+// for every record must not cost a write each time.
+void console_flush_soon();
 
 // UTF-8 output: decided from LC_ALL, LC_CTYPE, LANG on first use; tests may force it.
 bool console_utf8();
@@ -23,5 +29,7 @@ void reset_console_utf8();
 // For tests: the bytes that console_write would send for `cp437`.
 std::string console_encode(std::string_view cp437);
 std::string guard_text(std::string_view text);
+// Guards the bytes of `s` from `from` on as console_write_guarded does.
+void guard_in_place(std::string* s, size_t from);
 
 }  // namespace qm::platform

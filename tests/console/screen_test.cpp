@@ -20,6 +20,7 @@ std::string captured(Draw draw) {
   platform::set_console_utf8(false);
   ::testing::internal::CaptureStdout();
   draw();
+  platform::console_flush();
   return ::testing::internal::GetCapturedStdout();
 }
 
@@ -230,4 +231,43 @@ TEST(Help, TextsOnBlueRowsFourTo18) {
 }
 
 }  // namespace
+TEST(Prt, HeldFieldsEndTheScreenAsIfEveryWriteWentOut) {
+  // Fields rewritten faster than the screen is flushed: some writes are held and dropped,
+  // yet the screen must end the same as when each write is sent at once.
+  auto writes = [](bool flush_each) {
+    auto step = [&] {
+      if (flush_each) platform::console_flush();
+    };
+    for (int k = 1; k <= 30; ++k) {
+      prt(29, 7, 35, 1, "%5d", k);
+      step();
+      prt(21, 9, 65, 1, "%-44.44s",
+          k % 7 == 0 ? "a description long enough to run over the frame" : "short");
+      step();
+      prt(28, 11, 35, 1, "@%u", static_cast<unsigned>(k * 37));
+      step();
+      prt(47, 11, 0, 1, "%s", k % 2 ? "TYPEONE" : "T2");  // no clearing: narrower later
+      step();
+      if (k % 10 == 0)
+        status(k == 30 ? "Done." : "A step text that is rather longer than the field");
+    }
+  };
+  Terminal held, sent;
+  held.feed(captured([&] {
+    display();
+    writes(false);
+  }));
+  sent.feed(captured([&] {
+    display();
+    writes(true);
+  }));
+  for (int y = 1; y <= 25; ++y) {
+    for (int x = 1; x <= 80; ++x) {
+      EXPECT_EQ(held.cells[y][x].ch, sent.cells[y][x].ch) << y << "," << x;
+      EXPECT_EQ(held.cells[y][x].attr, sent.cells[y][x].attr) << y << "," << x;
+    }
+  }
+  EXPECT_EQ(held.text(13, 23, 27), "Done.");
+}
+
 }  // namespace qm

@@ -208,9 +208,10 @@ TEST_F(FillInfrTest, RecordFieldsAndScreen) {
   EXPECT_EQ(infr[3].newline, 2);
   EXPECT_EQ(delsub, 1);
 
-  // Each counter runs one past its file's lines; VSUBS.INF is absent, so no more passes.
-  const std::vector<std::string> want = {"S:Loading SUBS.INF info...",   "1", "2", "3", "4",
-                                         "S:Comparing SUB_.INF info...", "1", "2"};
+  // Each counter ends one past its file's lines (earlier values of the field are replaced
+  // before the screen is flushed); VSUBS.INF is absent, so no more passes.
+  const std::vector<std::string> want = {"S:Loading SUBS.INF info...", "4",
+                                         "S:Comparing SUB_.INF info...", "2"};
   EXPECT_EQ(screen_fields(out), want);
 }
 

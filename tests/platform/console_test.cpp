@@ -158,4 +158,5 @@ TEST(Console, BuffersUntilFlushed) {
 }
 
 }  // namespace
+
 }  // namespace qm::platform
