@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qm::censor = 1;
   qm::error_to_log = 16;
   size_t before = std::strlen(r.desc);
-  qm::check_vulgarity(&r, words);
+  qm::check_vulgarity(&r, qm::index_vulgar_words(words));
   if (std::strlen(r.desc) != before) __builtin_trap();
   std::string s = parts[1];
   for (const auto& w : words) {

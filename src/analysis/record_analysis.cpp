@@ -102,10 +102,12 @@ void description_check(subs_inf_rec* r) {
 }
 
 void show_record(const subs_inf_rec& r) {
-  prt(21, 9, 65, 1, "%-44.44s", r.desc);
-  prt(28, 11, 35, 1, "@%u", static_cast<unsigned>(r.node));
-  std::string_view type = type_of(r);
-  prt(47, 11, 55, 1, "%.*s", static_cast<int>(type.size()), type.data());
+  // As "%-44.44s": the description cut or padded to 44 columns.
+  std::string name(desc_of(r).substr(0, 44));
+  name.resize(44, ' ');
+  prt_text(21, 9, 65, 1, name);
+  prt_text(28, 11, 35, 1, "@" + std::to_string(r.node));
+  prt_text(47, 11, 55, 1, type_of(r));
 }
 
 }  // namespace
@@ -159,12 +161,12 @@ void analyze_infr(int i) {
       if (descs && !desc_of(infr[k]).empty()) by_desc.add(&desc_ids, folded(desc_of(infr[k])), k);
     }
   }
-  std::vector<std::string> words;
+  VulgarWords words;
   if (vulgar) words = read_vulgar_words();
 
   for (int k = 0; k < i; ++k) {
     subs_inf_rec& r = infr[k];
-    prt(29, 7, 35, 1, "%5d", k + 1);
+    prt_number(29, 7, 35, 1, 5, k + 1);
     if (r.newline == 2) continue;
     show_record(r);
 

@@ -2,8 +2,10 @@
 // each record's description is searched for them and, under /V, censored in place.
 #include "analysis/vulgarity.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "analysis/record_analysis.h"
 #include "include/globals.h"
@@ -61,14 +63,34 @@ void to_capitals(std::string* s) {
     c = capital(c);
 }
 
-std::vector<std::string> read_vulgar_words() {
+VulgarWords index_vulgar_words(std::vector<std::string> words) {
+  VulgarWords v;
+  v.words = std::move(words);
+  v.pair_at.assign(65537, 0);
+  auto pair_of = [](const std::string& w) {
+    return (static_cast<unsigned char>(w[0]) << 8) | static_cast<unsigned char>(w[1]);
+  };
+  for (size_t i = 0; i < v.words.size(); ++i) {
+    std::string& w = v.words[i];
+    to_capitals(&w);
+    if (w.size() == 1) v.singles[static_cast<unsigned char>(w[0])].push_back(static_cast<int>(i));
+    if (w.size() >= 2) ++v.pair_at[pair_of(w) + 1];
+  }
+  for (size_t k = 1; k < v.pair_at.size(); ++k)
+    v.pair_at[k] += v.pair_at[k - 1];
+  v.pair_words.resize(v.pair_at.back());
+  std::vector<uint32_t> next(v.pair_at.begin(), v.pair_at.end() - 1);
+  for (size_t i = 0; i < v.words.size(); ++i) {
+    if (v.words[i].size() >= 2) v.pair_words[next[pair_of(v.words[i])]++] = static_cast<int>(i);
+  }
+  return v;
+}
+
+VulgarWords read_vulgar_words() {
   std::string path = gfiles_file("VULGAR.TXT");
   std::string contents;
   if (!platform::file_exists(path) || !platform::read_file(path, &contents)) return {};
-  std::vector<std::string> words = parse_vulgar_words(contents);
-  for (auto& w : words)
-    to_capitals(&w);
-  return words;
+  return index_vulgar_words(parse_vulgar_words(contents));
 }
 
 void replace_vulgarity(std::string* s, std::string_view word) {
@@ -84,14 +106,40 @@ void replace_vulgarity(std::string* s, std::string_view word) {
   }
 }
 
-void check_vulgarity(subs_inf_rec* r, const std::vector<std::string>& words) {
+namespace {
+
+// The indices of the words that occur in `text`, ascending, from `from` on.
+std::vector<int> words_in(const std::string& text, const VulgarWords& v, int from) {
+  std::vector<int> found;
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t p = 0; p < text.size(); ++p) {
+    for (int w : v.singles[t[p]]) {
+      if (w >= from) found.push_back(w);
+    }
+    if (p + 1 == text.size()) break;
+    const unsigned key = (t[p] << 8) | t[p + 1];
+    for (uint32_t k = v.pair_at[key]; k < v.pair_at[key + 1]; ++k) {
+      const int w = v.pair_words[k];
+      const std::string& word = v.words[static_cast<size_t>(w)];
+      if (w >= from && text.compare(p, word.size(), word) == 0) found.push_back(w);
+    }
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
+}  // namespace
+
+void check_vulgarity(subs_inf_rec* r, const VulgarWords& v) {
   // Until a word is censored the capitalised copy stays the same, and after censoring
   // the stored description is that copy, so one copy serves every word.
   std::string text(desc_of(*r));
   if (text.empty()) return;
   to_capitals(&text);
-  for (const auto& word : words) {
-    if (text.find(word) == std::string::npos) continue;
+  std::vector<int> found = words_in(text, v, 0);
+  for (size_t i = 0; i < found.size(); ++i) {
+    const std::string& word = v.words[static_cast<size_t>(found[i])];
     if (censor == 1) {
       replace_vulgarity(&text, word);
       std::memcpy(r->desc, text.data(), text.size());
@@ -102,6 +150,12 @@ void check_vulgarity(subs_inf_rec* r, const std::vector<std::string>& words) {
     message += " hosted by @" + std::to_string(r->node) + ".";
     r->reject |= kFaultVulgar;
     report_fault(kFaultVulgar, message, {r->node});
+    // The symbols can make or break a later word's match: look again in what is left.
+    if (censor == 1) {
+      std::vector<int> rest = words_in(text, v, found[i] + 1);
+      found.resize(i + 1);
+      found.insert(found.end(), rest.begin(), rest.end());
+    }
   }
 }
 

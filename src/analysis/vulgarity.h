@@ -2,6 +2,7 @@
 // and the censoring of the words found.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +15,22 @@ namespace qm {
 // control and high bytes stripped, surrounding double quotes removed, empty ones left out.
 std::vector<std::string> parse_vulgar_words(std::string_view file);
 
-// The words of the gfiles directory's VULGAR.TXT in capitals, ready for check_vulgarity;
-// empty when the file is missing.
-std::vector<std::string> read_vulgar_words();
+// The word list in capitals, in file order, indexed by each word's first two bytes (one
+// byte for a one-byte word): a description is then searched once, not once per word.
+struct VulgarWords {
+  std::vector<std::string> words;
+  std::vector<int> singles[256];  // one-byte words by their byte
+  std::vector<uint32_t> pair_at;  // 65537 offsets into pair_words, by the first two bytes
+  std::vector<int> pair_words;    // longer words, grouped by their first two bytes
+  bool empty() const { return words.empty(); }
+};
+
+// Capitalises and indexes a parsed word list.
+VulgarWords index_vulgar_words(std::vector<std::string> words);
+
+// The words of the gfiles directory's VULGAR.TXT, ready for check_vulgarity; empty when
+// the file is missing.
+VulgarWords read_vulgar_words();
 
 // Letters a to z turned to capitals, nothing else touched.
 void to_capitals(std::string* s);
@@ -26,8 +40,8 @@ void to_capitals(std::string* s);
 // so far, so of two overlapping occurrences only the first is replaced.
 void replace_vulgarity(std::string* s, std::string_view word);
 
-// The vulgarity check of one record: every word of `words` (in capitals) found in the
-// description marks the record, is reported as the masks say and, under /V, is censored.
-void check_vulgarity(subs_inf_rec* r, const std::vector<std::string>& words);
+// The vulgarity check of one record: every word found in the description, in file
+// order, marks the record, is reported as the masks say and, under /V, is censored.
+void check_vulgarity(subs_inf_rec* r, const VulgarWords& words);
 
 }  // namespace qm

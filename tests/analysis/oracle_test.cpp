@@ -74,7 +74,11 @@ TEST_F(IndexVersusWalk, RandomTablesGiveTheSameResults) {
       nodes({1, 2, 3, 5, 2});
     }
     platform::remove_file(dir_ + "VULGAR.TXT");
-    if (rng() % 4 != 0) vulgar("ram\r\n\" bit \"\r\nGRAM\r\nfoo");
+    // The second list has words that the symbols of an earlier censoring can make.
+    if (rng() % 4 != 0) {
+      vulgar(rng() % 2 ? "ram\r\n\" bit \"\r\nGRAM\r\nfoo"
+                       : "ram\r\n#\r\n@\r\nAM\r\n$\r\n%\r\nfoo\r\n&\r\n*\r\n?\r\n_\r\n+\r\n~");
+    }
     error_to_log = static_cast<int32_t>(rng() % 64);
     error_ssm = static_cast<int32_t>(rng() % 64);
     reject = static_cast<int32_t>(rng() % 64);
