@@ -3,7 +3,7 @@
 #include "inputs/node_list.h"
 
 #include <cstdint>
-#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "include/coding.h"
@@ -60,9 +60,9 @@ void get_nodes(const std::string& fn, int nodelist) {
   for (uint16_t node : nodes) {
     put_fixed16(&head, node);
     if (nodelist != 0) {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "@%u\n", static_cast<unsigned>(node));
-      text += buf;
+      text += '@';  // "@%u\n"
+      text += std::to_string(node);
+      text += '\n';
     }
   }
 

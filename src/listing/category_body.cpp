@@ -2,6 +2,7 @@
 // category, the added subs or the deleted subs; and its way into the split files.
 #include "listing/category_body.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -50,14 +51,30 @@ std::string heading(int cat, const std::string& desc) {
   return text;
 }
 
-std::string record_line(const subs_inf_rec& r) {
-  // Wide enough for a 16-bit node in any width.
-  char head[32];
-  std::snprintf(head, sizeof head, "%-7.7s %5u %-5.5s ", r.type, static_cast<unsigned>(r.node),
-                r.options);
-  std::string line(head);
-  line.append(r.desc, strnlen(r.desc, sizeof r.desc));
-  return line;
+// Appends `field` (up to its NUL) cut and padded to `width`, as "%-W.Ws".
+void append_fixed(std::string* out, const char* field, size_t size, size_t width) {
+  const size_t n = std::min(strnlen(field, size), width);
+  out->append(field, n);
+  out->append(width - n, ' ');
+}
+
+// "%-7.7s %5u %-5.5s %s": type, host, options, description.
+void append_record_line(std::string* out, const subs_inf_rec& r) {
+  append_fixed(out, r.type, sizeof r.type, 7);
+  char node[8];
+  int n = 0;
+  unsigned v = r.node;
+  do {
+    node[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  out->append(6 - static_cast<size_t>(n), ' ');
+  while (n > 0)
+    out->push_back(node[--n]);
+  out->push_back(' ');
+  append_fixed(out, r.options, sizeof r.options, 5);
+  out->push_back(' ');
+  out->append(r.desc, strnlen(r.desc, sizeof r.desc));
 }
 
 // Whether record `r` stands in the section `cat`, and the text after its line.
@@ -65,6 +82,8 @@ bool listed_in(const subs_inf_rec& r, int cat, int misc_cat, int mode, std::stri
   if (cat == kAddedSection) return r.newline == 1;
   if (cat == kDeletedSection) return r.newline == 2;
   if (!(r.newline == 0 || (r.newline == 1 && (mode == 1 || mode == 2)))) return false;
+  // Every section walks the whole table: rule out the other categories before the lookup.
+  if (cat >= 1 && r.categ != cat && cat != misc_cat) return false;
   const bool valid = valid_cat(r.categ) != 0;
   if (cat >= 1) return (valid && r.categ == cat) || (!valid && cat == misc_cat);
   if (cat == kInvalidSection) {
@@ -126,7 +145,7 @@ void body(int cat, const std::string& desc, int infr_db, int misc_cat, int mode)
     std::string suffix;
     if (!listed_in(r, cat, misc_cat, mode, &suffix)) continue;
     if (cat == kDeletedSection) text += '\xFF';
-    text += record_line(r);
+    append_record_line(&text, r);
     text += suffix;
     text += '\n';
     ++lines;

@@ -2,7 +2,6 @@
 // hosting nodes with their counts and the total; NO_HOST.NMM and the kudo SSMs.
 #include "listing/hosting_report.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -19,6 +18,12 @@
 namespace qm {
 
 namespace {
+
+// `s` right-aligned in `width` columns ("%6s").
+void append_right(std::string* out, const std::string& s, size_t width) {
+  if (s.size() < width) out->append(width - s.size(), ' ');
+  *out += s;
+}
 
 constexpr int kNotHostingPerLine = 11;
 constexpr int kHostingPerLine = 7;
@@ -52,7 +57,6 @@ void report(int ssm_out) {
   std::string text;
   std::string nmm;
   std::string bar;
-  char entry[48];
 
   if (not_hosting_part) {
     status("Creating NOT Hosting report header...");
@@ -71,8 +75,8 @@ void report(int ssm_out) {
     }
     const std::string at = "@" + std::to_string(n.node);
     if (not_hosting_part) {
-      std::snprintf(entry, sizeof entry, "%6s ", at.c_str());
-      text += entry;
+      append_right(&text, at, 6);  // "%6s "
+      text += ' ';
     }
     if (nmmail) nmm += "1" + at + "=0\n";
     if (ssm_out && kudo_target(n.node)) {
@@ -111,8 +115,12 @@ void report(int ssm_out) {
     num_subs = static_cast<int16_t>(num_subs + n.checked);
     if (hosting_part) {
       const std::string at = "@" + std::to_string(n.node);
-      std::snprintf(entry, sizeof entry, "%6s=%-2d ", at.c_str(), n.checked);
-      text += entry;
+      append_right(&text, at, 6);  // "%6s=%-2d "
+      text += '=';
+      const std::string count = std::to_string(n.checked);
+      text += count;
+      if (count.size() < 2) text += ' ';
+      text += ' ';
     }
     if (ssm_out && kudo_target(n.node)) {
       if (n.checked >= 2) {

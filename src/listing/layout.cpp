@@ -12,8 +12,10 @@ std::string center(std::string_view s) {
   const long codes = std::count(s.begin(), s.end(), '\x03');
   const long visible = static_cast<long>(s.size()) - 2 * codes;
   const long pad = visible < 78 ? (78 - visible) / 2 : 0;
-  std::string out(static_cast<size_t>(pad), ' ');
-  out.append(s);
+  std::string out;
+  out.reserve(static_cast<size_t>(pad) + s.size());
+  out.append(static_cast<size_t>(pad), ' ');
+  out.append(s.data(), s.size());
   return out;
 }
 

@@ -363,10 +363,13 @@ bool append_file(const std::string& path, std::string_view data) {
 std::string to_dos_text(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
+  size_t pos = 0;
+  for (size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', pos)) {
+    out.append(text.data() + pos, lf - pos);
+    out.append("\r\n", 2);
+    pos = lf + 1;
   }
+  out.append(text.data() + pos, text.size() - pos);
   return out;
 }
 
@@ -374,6 +377,7 @@ std::vector<TextLine> split_dos_text(std::string_view bytes) {
   std::vector<TextLine> lines;
   size_t end = bytes.find('\x1a');
   if (end != std::string_view::npos) bytes = bytes.substr(0, end);
+  lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   size_t pos = 0;
   while (pos < bytes.size()) {
     size_t lf = bytes.find('\n', pos);
