@@ -21,6 +21,7 @@ int16_t hicat;
 noderec nr[kMaxNodes];
 int16_t nr_num;
 subs_inf_rec infr[kMaxRecords];
+uint32_t infr_generation;
 
 uint16_t own_node() {
   if (net_num < 0 || static_cast<size_t>(net_num) >= nn.size()) return 0;
@@ -55,9 +56,12 @@ void reset_globals() {
   gfiles_dir.clear();
   std::memset(valid_categ, 0, sizeof valid_categ);
   hicat = 0;
-  for (auto& n : nr) n = noderec{};
+  for (auto& n : nr)
+    n = noderec{};
   nr_num = 0;
-  for (auto& r : infr) r = subs_inf_rec{};
+  for (auto& r : infr)
+    r = subs_inf_rec{};
+  ++infr_generation;
 }
 
 }  // namespace qm

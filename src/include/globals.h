@@ -13,18 +13,18 @@
 namespace qm {
 
 // Switch settings and run state.
-extern int16_t censor;      // /V
-extern int16_t headers;     // /H: 3 both report parts, 1 hosting, 2 not hosting, 0 none
-extern int16_t ind_cat;     // current group file under /I
-extern int16_t individual;  // /I
-extern int16_t nmmail;      // /M
-extern int16_t nc;          // this BBS is the coordinator or node 1
-extern int16_t mem_chk;     // /K
-extern int16_t day;         // /D
-extern int16_t automode;    // /A, -1 when not given
-extern int16_t ssm_day;     // /SSM
-extern int16_t today;       // set by the schedule
-extern int16_t slst_day;    // set by the schedule
+extern int16_t censor;        // /V
+extern int16_t headers;       // /H: 3 both report parts, 1 hosting, 2 not hosting, 0 none
+extern int16_t ind_cat;       // current group file under /I
+extern int16_t individual;    // /I
+extern int16_t nmmail;        // /M
+extern int16_t nc;            // this BBS is the coordinator or node 1
+extern int16_t mem_chk;       // /K
+extern int16_t day;           // /D
+extern int16_t automode;      // /A, -1 when not given
+extern int16_t ssm_day;       // /SSM
+extern int16_t today;         // set by the schedule
+extern int16_t slst_day;      // set by the schedule
 extern int32_t error_to_log;  // /R mask
 extern int32_t error_ssm;     // /E mask
 extern int32_t reject;        // /O mask
@@ -44,9 +44,10 @@ extern int16_t net_num_max;
 extern int16_t net_num;      // selected network, -1 when none
 extern int16_t alt_net_num;  // -1 when none
 extern uint16_t alt_node;
-extern uint16_t nc_sys;      // coordinator's node, 0 when none found
-extern char net_name[25];    // /N:name as typed
-extern std::string net_dir;     // the selected network's directory, mapped for this system, ending in '/'
+extern uint16_t nc_sys;    // coordinator's node, 0 when none found
+extern char net_name[25];  // /N:name as typed
+extern std::string
+    net_dir;  // the selected network's directory, mapped for this system, ending in '/'
 extern std::string gfiles_dir;  // syscfg.gfilesdir mapped, ending in '/'
 
 // Category table.
@@ -57,6 +58,8 @@ extern int16_t hicat;
 extern noderec nr[kMaxNodes];
 extern int16_t nr_num;
 extern subs_inf_rec infr[kMaxRecords];
+// Changes whenever the record table is loaded anew, so a step may keep an index of it.
+extern uint32_t infr_generation;
 
 // The own node in the selected network (sysnum), 0 when no network is selected.
 uint16_t own_node();

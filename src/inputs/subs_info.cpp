@@ -193,6 +193,7 @@ int fill_infr(int mode) {
     exit_me(kExitMemory, 1);
   }
   int n = 0;
+  ++infr_generation;
   load_pair("SUBS.INF", "SUB_.INF", "Loading SUBS.INF info...", "Comparing SUB_.INF info...", mode,
             &n);
   if (platform::file_exists(net_file("VSUBS.INF"))) {

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "include/globals.h"
 #include "inputs/categories.h"
@@ -95,6 +98,48 @@ bool listed_in(const subs_inf_rec& r, int cat, int misc_cat, int mode, std::stri
   return false;  // a section 0 lists nothing: 0 is never a valid category
 }
 
+// The records that a category section can list, by category number, and those whose
+// category is invalid: built once per table, so that each of the sections does not
+// walk the whole table.
+struct CategoryIndex {
+  uint32_t generation = 0;
+  int count = -1;
+  std::unordered_map<int, std::vector<int>> by_categ;
+  std::vector<int> invalid;
+};
+
+const CategoryIndex& category_index(int infr_db) {
+  static CategoryIndex index;
+  if (index.generation != infr_generation || index.count != infr_db) {
+    index = CategoryIndex{};
+    index.generation = infr_generation;
+    index.count = infr_db;
+    for (int i = 0; i < infr_db && i < kMaxRecords; ++i) {
+      if (valid_cat(infr[i].categ)) {
+        index.by_categ[infr[i].categ].push_back(i);
+      } else {
+        index.invalid.push_back(i);
+      }
+    }
+  }
+  return index;
+}
+
+// The records that section `cat` (1 or more) may list, in table order.
+std::vector<int> category_candidates(int cat, int infr_db, int misc_cat) {
+  const CategoryIndex& index = category_index(infr_db);
+  std::vector<int> out;
+  if (auto it = index.by_categ.find(cat); it != index.by_categ.end()) out = it->second;
+  if (cat == misc_cat) {
+    std::vector<int> merged;
+    merged.reserve(out.size() + index.invalid.size());
+    std::merge(out.begin(), out.end(), index.invalid.begin(), index.invalid.end(),
+               std::back_inserter(merged));
+    out.swap(merged);
+  }
+  return out;
+}
+
 std::string group_file(int n) {
   return net_file("SUBS_." + std::to_string(n));
 }
@@ -139,16 +184,23 @@ void body(int cat, const std::string& desc, int infr_db, int misc_cat, int mode)
   text += '\n';
 
   int lines = 0;
-  for (int i = 0; i < infr_db && i < kMaxRecords; ++i) {
+  auto list = [&](int i) {
     const subs_inf_rec& r = infr[i];
-    if ((r.reject & static_cast<uint32_t>(reject)) != 0) continue;
+    if ((r.reject & static_cast<uint32_t>(reject)) != 0) return;
     std::string suffix;
-    if (!listed_in(r, cat, misc_cat, mode, &suffix)) continue;
+    if (!listed_in(r, cat, misc_cat, mode, &suffix)) return;
     if (cat == kDeletedSection) text += '\xFF';
     append_record_line(&text, r);
     text += suffix;
     text += '\n';
     ++lines;
+  };
+  if (cat >= 1) {
+    for (int i : category_candidates(cat, infr_db, misc_cat))
+      list(i);
+  } else {
+    for (int i = 0; i < infr_db && i < kMaxRecords; ++i)
+      list(i);
   }
   if (lines == 0) {
     text += "    <none>\n";
