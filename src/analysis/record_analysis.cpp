@@ -7,7 +7,6 @@
 #include <cstring>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "analysis/vulgarity.h"
@@ -31,28 +30,55 @@ void add_dupe() {
   dupes = static_cast<int16_t>(dupes + 1);
 }
 
-// Records grouped by a key: each group is the ascending list of its indices, and each
-// record knows its group and its place in it, so its later partners are the rest.
-struct Groups {
-  std::vector<std::vector<int>> lists;
-  std::vector<int> group;  // -1: in no group
-  std::vector<size_t> place;
+// Records grouped by a case-folded key. Sorted by key and index, each group stands in
+// one run of `order`, so a record's later partners are the rest of its run.
+class Groups {
+ public:
+  explicit Groups(int n) : place_(n, -1), end_(n, 0) { keys_.reserve(n); }
 
-  explicit Groups(int n) : group(n, -1), place(n, 0) {}
-
-  void add(std::unordered_map<std::string, int>* ids, std::string key, int k) {
-    auto [it, fresh] = ids->emplace(std::move(key), static_cast<int>(lists.size()));
-    if (fresh) lists.emplace_back();
-    group[k] = it->second;
-    place[k] = lists[it->second].size();
-    lists[it->second].push_back(k);
+  // Records are added in ascending index order; `key` is folded here.
+  void add(std::string_view key, int k) {
+    const size_t at = arena_.size();
+    arena_.append(key);
+    std::for_each(arena_.begin() + static_cast<long>(at), arena_.end(),
+                  [](char& c) { c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
+    keys_.push_back({at, key.size(), k});
   }
 
-  // The partners of record k that come after it.
+  void build() {
+    auto view = [&](const Key& key) { return std::string_view(arena_).substr(key.at, key.size); };
+    std::stable_sort(keys_.begin(), keys_.end(),
+                     [&](const Key& a, const Key& b) { return view(a) < view(b); });
+    order_.resize(keys_.size());
+    for (size_t run = 0; run < keys_.size();) {
+      size_t end = run + 1;
+      while (end < keys_.size() && view(keys_[end]) == view(keys_[run]))
+        ++end;
+      for (size_t j = run; j < end; ++j) {
+        order_[j] = keys_[j].record;
+        place_[keys_[j].record] = static_cast<int>(j);
+        end_[keys_[j].record] = static_cast<int>(end);
+      }
+      run = end;
+    }
+  }
+
+  // The partners of record k that come after it, ascending.
   std::span<const int> later(int k) const {
-    if (group[k] < 0) return {};
-    return std::span<const int>(lists[group[k]]).subspan(place[k] + 1);
+    if (place_[k] < 0) return {};
+    return std::span<const int>(order_).subspan(place_[k] + 1, end_[k] - place_[k] - 1);
   }
+
+ private:
+  struct Key {
+    size_t at, size;
+    int record;
+  };
+  std::string arena_;
+  std::vector<Key> keys_;
+  std::vector<int> order_;
+  std::vector<int> place_;  // -1: in no group
+  std::vector<int> end_;
 };
 
 void dup_type_check(const subs_inf_rec& r, subs_inf_rec* q) {
@@ -154,13 +180,12 @@ void analyze_infr(int i) {
   // Descriptions are indexed as loaded: a record is censored only at the end of its own
   // turn, after every pair it is the first of, and later turns pair later records only.
   Groups by_type(i), by_desc(i);
-  {
-    std::unordered_map<std::string, int> type_ids, desc_ids;
-    for (int k = 0; k < i; ++k) {
-      if (types) by_type.add(&type_ids, folded(type_of(infr[k])), k);
-      if (descs && !desc_of(infr[k]).empty()) by_desc.add(&desc_ids, folded(desc_of(infr[k])), k);
-    }
+  for (int k = 0; k < i; ++k) {
+    if (types) by_type.add(type_of(infr[k]), k);
+    if (descs && !desc_of(infr[k]).empty()) by_desc.add(desc_of(infr[k]), k);
   }
+  by_type.build();
+  by_desc.build();
   VulgarWords words;
   if (vulgar) words = read_vulgar_words();
 
