@@ -157,6 +157,9 @@ std::chrono::steady_clock::time_point last_flush;
 }  // namespace
 
 void console_flush_soon() {
+  // Reading the clock costs more than a field write: look at it every 16th call.
+  static unsigned calls = 0;
+  if (++calls % 16 != 0) return;
   auto now = std::chrono::steady_clock::now();
   if (now - last_flush >= std::chrono::milliseconds(100)) console_flush();
 }
