@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "include/globals.h"
+#include "include/numbers.h"
 #include "inputs/config.h"
 #include "inputs/subs_info.h"
 #include "platform/file_system.h"
@@ -33,7 +34,7 @@ void load_categories() {
     std::string_view s = line.text;
     s.remove_prefix(std::min(s.find_first_not_of('.'), s.size()));
     // The number ends at the first non-digit, so the "." before the name ends it too.
-    const int16_t num = decimal_number(s);
+    const int16_t num = read_number(s);
     if (num == last) continue;
     last = num;
     // A number that does not fit the table still counts as the line before the next.

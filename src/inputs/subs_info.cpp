@@ -10,6 +10,7 @@
 
 #include "console/screen.h"
 #include "include/globals.h"
+#include "include/numbers.h"
 #include "include/quilmark.h"
 #include "inputs/config.h"
 #include "platform/file_system.h"
@@ -72,12 +73,12 @@ void add_record(std::string_view line, int16_t newline, int* n) {
   InfrFields f = parse_infr_data(line);
   subs_inf_rec& r = infr[*n];
   r = subs_inf_rec{};
-  r.node = static_cast<uint16_t>(decimal_number(f.snode));
+  r.node = static_cast<uint16_t>(read_number(f.snode));
   copy_field(r.type, sizeof r.type, f.type);
   copy_field(r.desc, sizeof r.desc, f.desc);
   copy_field(r.options, sizeof r.options, f.opt);
   r.newline = newline;
-  r.categ = decimal_number(f.scat);
+  r.categ = read_number(f.scat);
   r.reject = 0;
   ++*n;
 }
@@ -116,21 +117,6 @@ void load_pair(const char* cur_name, const char* prev_name, const char* load_tex
 }
 
 }  // namespace
-
-int16_t decimal_number(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && is_blank(s[i]))
-    ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-  // Wraps at 16 bits as it goes, so a long run of digits cannot overflow.
-  uint16_t v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    v = static_cast<uint16_t>(v * 10 + (s[i] - '0'));
-  }
-  if (negative) v = static_cast<uint16_t>(0u - v);
-  return static_cast<int16_t>(v);
-}
 
 InfrFields parse_infr_data(std::string_view s) {
   InfrFields f;

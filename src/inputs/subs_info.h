@@ -24,10 +24,6 @@ InfrFields parse_infr_data(std::string_view s);
 // that matches only an identical line.
 bool same_sub(std::string_view a, std::string_view b);
 
-// A decimal number in text: leading blanks, a sign, digits up to the first other
-// character (none give 0), the low 16 bits kept.
-int16_t decimal_number(std::string_view s);
-
 // Loads the records; the result is their number. `mode` is the /G setting.
 int fill_infr(int mode);
 

@@ -159,7 +159,7 @@ void category_sections(const RunValues& rv) {
     // Leading dots are skipped before the number, as the category table reads it.
     s.remove_prefix(std::min(s.find_first_not_of('.'), s.size()));
     const size_t dot = s.find('.');
-    const int number = read_number(std::string(s.substr(0, dot)).c_str());
+    const int number = read_number(s.substr(0, dot));
     if (number == last) continue;
     last = number;
     std::string_view name = dot == std::string_view::npos ? "" : s.substr(dot + 1);

@@ -37,7 +37,7 @@ void set_net_name(std::string_view name) {
 void letter_switch(const std::string& a, RunValues* rv) {
   const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(a[1])));
   const char third = a.size() > 2 ? a[2] : '\0';
-  const int16_t v = read_number(tail(a, 3).c_str());
+  const int16_t v = read_number(tail(a, 3));
   switch (letter) {
     case 'A':
       automode = v;
@@ -120,19 +120,6 @@ void letter_switch(const std::string& a, RunValues* rv) {
 
 }  // namespace
 
-int16_t read_number(const char* s) {
-  while (*s == ' ' || *s == '\t')
-    ++s;
-  bool negative = false;
-  if (*s == '+' || *s == '-') negative = *s++ == '-';
-  // Unsigned arithmetic wraps, so a long run of digits keeps its low 16 bits.
-  uint32_t v = 0;
-  while (*s >= '0' && *s <= '9')
-    v = v * 10u + static_cast<uint32_t>(*s++ - '0');
-  if (negative) v = 0u - v;
-  return static_cast<int16_t>(static_cast<uint16_t>(v & 0xffffu));
-}
-
 void parse_switches(const std::vector<std::string>& args, RunValues* rv, std::string* cmdline) {
   for (size_t i = 0; i < args.size(); ++i) {
     std::string a = args[i].substr(0, kMaxArg);
@@ -148,19 +135,19 @@ void parse_switches(const std::vector<std::string>& args, RunValues* rv, std::st
         std::string value = tail(a, 6);
         size_t dash = value.find('-');
         if (dash != std::string::npos) {
-          rv->send = read_number(value.substr(0, dash).c_str());
+          rv->send = read_number(value.substr(0, dash));
           std::string end = value.substr(dash + 1);
           end = end.substr(0, end.find_first_of("\r\n"));
-          rv->send_end = read_number(end.c_str());
+          rv->send_end = read_number(end);
         } else {
-          rv->send = read_number(value.c_str());
+          rv->send = read_number(value);
         }
       }
     }
 
     if (contains(a, "/ssm") || contains(a, "/SSM")) {
       ssm_day = 1;
-      if (a.size() >= 6) ssm_day = read_number(tail(a, 5).c_str());
+      if (a.size() >= 6) ssm_day = read_number(tail(a, 5));
       if (ssm_day >= 29) ssm_day = 28;
     }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "include/numbers.h"
+
 namespace qm {
 
 struct RunValues {
@@ -26,10 +28,6 @@ struct RunValues {
   int16_t badnodes = 0;
   bool net_name_given = false;  // /N:name seen (an empty name counts as none)
 };
-
-// Reads a decimal number as the program does everywhere: leading blanks, a sign,
-// digits up to the first other character, the low 16 bits kept.
-int16_t read_number(const char* s);
 
 // Parses `args` (without the program name) into `rv` and the option globals, and
 // builds the command-line text (every argument and a blank, at most 80 characters).

@@ -63,17 +63,6 @@ TEST(ParseInfrData, LineShapes) {
   }
 }
 
-TEST(DecimalNumber, Rule) {
-  struct Case {
-    const char* text;
-    int16_t value;
-  } const cases[] = {{"7", 7},      {" 7", 7}, {"\t5", 5},  {"-3", -3}, {"+4", 4},
-                     {"12ab", 12},  {"x", 0},  {"", 0},     {"- 3", 0}, {"70000", 4464},
-                     {"65535", -1}, {"~5", 0}, {"321", 321}};
-  for (const auto& c : cases)
-    EXPECT_EQ(decimal_number(c.text), c.value) << c.text;
-}
-
 TEST(SameSub, FirstThirteenCharacters) {
   struct Case {
     const char* a;

@@ -182,7 +182,10 @@ TEST(ReadNumber, ReadsLikeTheProgramEverywhere) {
       {"- 3", 0},
       {"12.Music", 12},
       {"65537", 1},
+      {"70000", 4464},
+      {"65535", -1},
       {"32768", -32768},
+      {"~5", 0},
       // Digit strings far past 64 bits keep their low 16 bits (10^26 and 10^29 are
       // multiples of 65536).
       {"99999999999999999999999999", -1},
