@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_log.h"
+
 #include "include/globals.h"
 #include "run/log.h"
 
@@ -19,33 +21,11 @@ namespace fs = std::filesystem;
 
 class CategoriesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    reset_globals();
-    old_cwd_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("qm-categ-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-    net_dir = dir_.string() + "/";
-    std::string error;
-    open_log(&error);
-  }
-  void TearDown() override {
-    close_log();
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
-  }
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  void SetUp() override { net_dir = log_.dir(); }
+  void write(const std::string& name, const std::string& bytes) { log_.write(name, bytes); }
+  std::string read(const std::string& name) { return log_.read(name); }
 
-  fs::path old_cwd_, dir_;
+  TempLog log_;
 };
 
 TEST_F(CategoriesTest, NumbersOfTheFile) {

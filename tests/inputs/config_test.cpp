@@ -10,7 +10,7 @@
 
 #include "include/globals.h"
 #include "inputs/config.h"
-#include "run/temp_log.h"
+#include "support/temp_log.h"
 
 namespace qm {
 namespace {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_log.h"
+
 #include "include/globals.h"
 #include "run/log.h"
 
@@ -20,34 +22,12 @@ namespace fs = std::filesystem;
 
 class NodeListTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    reset_globals();
-    old_cwd_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("qm-nodes-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-    net_dir = dir_.string() + "/";
-    std::string error;
-    open_log(&error);
-  }
-  void TearDown() override {
-    close_log();
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
-  }
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string path(const std::string& name) { return (dir_ / name).string(); }
+  void SetUp() override { net_dir = log_.dir(); }
+  void write(const std::string& name, const std::string& bytes) { log_.write(name, bytes); }
+  std::string read(const std::string& name) { return log_.read(name); }
+  std::string path(const std::string& name) { return log_.path(name); }
 
-  fs::path old_cwd_, dir_;
+  TempLog log_;
 };
 
 TEST(BbslistNode, LineShapes) {
@@ -94,15 +74,15 @@ TEST_F(NodeListTest, NoNodeLinesStillCreatesNodeheadAndNoNodelistWithoutSwitch) 
   write("BBSLIST.NET", "no nodes here\r\n @1\r\n");
   get_nodes(path("BBSLIST.NET"), 0);
   EXPECT_EQ(nr_num, 0);
-  EXPECT_TRUE(fs::exists(dir_ / "NODEHEAD.DAT"));
+  EXPECT_TRUE(fs::exists(log_.path("NODEHEAD.DAT")));
   EXPECT_EQ(read("NODEHEAD.DAT"), "");
-  EXPECT_FALSE(fs::exists(dir_ / "NODELIST.TXT"));
+  EXPECT_FALSE(fs::exists(log_.path("NODELIST.TXT")));
 
   write("BBSLIST.1", "@9\r\n");
   get_nodes(path("BBSLIST.1"), 0);
   EXPECT_EQ(nr_num, 1);
   EXPECT_EQ(read("NODEHEAD.DAT"), std::string("\x09\x00", 2));
-  EXPECT_FALSE(fs::exists(dir_ / "NODELIST.TXT"));
+  EXPECT_FALSE(fs::exists(log_.path("NODELIST.TXT")));
 }
 
 TEST_F(NodeListTest, LongLineIsOneLine) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_log.h"
+
 #include "include/globals.h"
 #include "platform/console.h"
 #include "run/log.h"
@@ -86,28 +88,13 @@ TEST(SameSub, FirstThirteenCharacters) {
 class FillInfrTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_globals();
-    old_cwd_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("qm-infr-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-    net_dir = dir_.string() + "/";
-    std::string error;
-    open_log(&error);
+    net_dir = log_.dir();
     // The passes write the status screen; keep it for the tests that look at it.
     platform::set_console_utf8(false);
     ::testing::internal::CaptureStdout();
   }
-  void TearDown() override {
-    screen();
-    close_log();
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
-  }
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
+  void TearDown() override { screen(); }
+  void write(const std::string& name, const std::string& bytes) { log_.write(name, bytes); }
   // What went to the screen since the last call; stops capturing.
   static std::string screen() {
     platform::console_flush();
@@ -121,7 +108,7 @@ class FillInfrTest : public ::testing::Test {
     return out;
   }
 
-  fs::path old_cwd_, dir_;
+  TempLog log_;
 };
 
 // The fields the run writes to the screen, in order: status texts as "S:text", the line
@@ -162,7 +149,7 @@ TEST_F(FillInfrTest, MarksAndOrderInEveryMode) {
       {0, &with_deleted, 4}, {1, &without, 0}, {2, &with_deleted, 4}, {3, &without, 0}};
   for (const auto& c : cases) {
     reset_globals();
-    net_dir = dir_.string() + "/";
+    net_dir = log_.dir();
     delsub = 99;
     int n = fill_infr(c.mode);
     EXPECT_EQ(table(n), *c.records) << "mode " << c.mode;
@@ -214,7 +201,7 @@ TEST_F(FillInfrTest, MissingPreviousCopies) {
   EXPECT_EQ(table(n), (std::vector<std::string>{"AAA:0", "BBB:0", "VVV:1", "OLD:2"}));
   EXPECT_EQ(delsub, 1);
 
-  fs::remove(dir_ / "VSUBS.INF");
+  fs::remove(log_.path("VSUBS.INF"));
   n = fill_infr(0);
   EXPECT_EQ(table(n), (std::vector<std::string>{"AAA:0", "BBB:0"}));
   EXPECT_EQ(delsub, 0);

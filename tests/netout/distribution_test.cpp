@@ -14,6 +14,7 @@
 #include "include/globals.h"
 #include "netout/command_file.h"
 #include "netout/distribution.h"
+#include "netout/netout_fixture.h"
 #include "netout/packets.h"
 #include "platform/system.h"
 #include "run/log.h"
@@ -22,16 +23,6 @@ namespace qm {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_bytes(const fs::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
@@ -47,41 +38,24 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 // Node 7 "Joe Sysop" of WWIVnet (typed /N:WWIVNET) with the nodes 1, 2 and 5, in a
 // temporary network directory that is also the current directory; PATH starts there.
-class DistributionTest : public ::testing::Test {
+class DistributionTest : public NetoutTest {
  protected:
   void SetUp() override {
-    reset_globals();
-    dir_ = fs::temp_directory_path() /
-           ("qm-netout-dist-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    old_cwd_ = fs::current_path();
-    fs::current_path(dir_);
-    std::string error;
-    ASSERT_TRUE(open_log(&error)) << error;
-    net_dir = dir_.string() + "/";
-    nn.push_back({0, "WWIVnet", net_dir, 7});
-    net_num = 0;
-    std::strcpy(net_name, "WWIVNET");
+    NetoutTest::SetUp();
     std::memcpy(syscfg.raw + configrec::kSysopnameOffset, "Joe Sysop", 10);
     nr_num = 3;
     nr[0].node = 1;
     nr[1].node = 2;
     nr[2].node = 5;
     write_bytes(dir_ / "NODEHEAD.DAT", std::string("\1\0\2\0\5\0", 6));
-    platform::set_fixed_clock(1797768000);
     platform::set_fixed_free_memory(123456);
     old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);
   }
   void TearDown() override {
     ::setenv("PATH", old_path_.c_str(), 1);
-    close_log();
-    platform::clear_fixed_clock();
     platform::clear_fixed_free_memory();
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
+    NetoutTest::TearDown();
   }
 
   void write_lists(std::initializer_list<const char*> names) {
@@ -115,7 +89,6 @@ class DistributionTest : public ::testing::Test {
     fs::permissions(p, fs::perms::owner_all);
   }
 
-  fs::path dir_, old_cwd_;
   std::string old_path_;
 };
 

@@ -11,6 +11,7 @@
 #include "include/coding.h"
 #include "include/globals.h"
 #include "netout/distribution.h"
+#include "netout/netout_fixture.h"
 #include "netout/packets.h"
 #include "netout/ssm.h"
 #include "platform/system.h"
@@ -21,18 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int64_t kClock = 1797768000;  // 2026-12-20 12:00:00 UTC
-
-std::string read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_bytes(const fs::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string node_bytes(const std::vector<uint16_t>& nodes) {
   std::string s;
   for (uint16_t n : nodes)
@@ -42,32 +31,8 @@ std::string node_bytes(const std::vector<uint16_t>& nodes) {
 
 // A network directory in a temporary directory, which is also the current directory
 // (for QUILMARK.LOG); the BBS is node 7 of "WWIVnet", typed as /N:WWIVNET.
-class PacketTest : public ::testing::Test {
+class PacketTest : public NetoutTest {
  protected:
-  void SetUp() override {
-    reset_globals();
-    dir_ = fs::temp_directory_path() /
-           ("qm-netout-pkt-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    old_cwd_ = fs::current_path();
-    fs::current_path(dir_);
-    std::string error;
-    ASSERT_TRUE(open_log(&error)) << error;
-    net_dir = dir_.string() + "/";
-    nn.push_back({0, "WWIVnet", net_dir, 7});
-    net_num = 0;
-    std::strcpy(net_name, "WWIVNET");
-    platform::set_fixed_clock(kClock);
-  }
-  void TearDown() override {
-    close_log();
-    platform::clear_fixed_clock();
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
-  }
-
   void set_nodes(const std::vector<uint16_t>& nodes) {
     nr_num = static_cast<int16_t>(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i)
@@ -83,8 +48,6 @@ class PacketTest : public ::testing::Test {
   }
 
   std::string log() const { return read_bytes(dir_ / "QUILMARK.LOG"); }
-
-  fs::path dir_, old_cwd_;
 };
 
 TEST_F(PacketTest, PingToThreeNodesIsExactly31Bytes) {

@@ -12,7 +12,7 @@
 #include "platform/system.h"
 #include "run/run_sequence.h"
 #include "support/bbs_tree.h"
-#include "temp_log.h"
+#include "support/temp_log.h"
 
 namespace qm {
 namespace {

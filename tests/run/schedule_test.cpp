@@ -15,7 +15,7 @@
 #include "include/globals.h"
 #include "platform/system.h"
 #include "run/schedule.h"
-#include "run/temp_log.h"
+#include "support/temp_log.h"
 
 namespace qm {
 namespace {

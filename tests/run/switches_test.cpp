@@ -11,7 +11,7 @@
 
 #include "include/globals.h"
 #include "run/log.h"
-#include "temp_log.h"
+#include "support/temp_log.h"
 
 namespace qm {
 namespace {

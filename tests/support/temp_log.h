@@ -1,5 +1,5 @@
 // A QUILMARK.LOG of its own for a test: the test runs in a fresh temporary directory
-// with the log open, and reads back the lines it wrote.
+// with the log open, keeps its fixture files there, and reads back the lines it wrote.
 #pragma once
 
 #include <unistd.h>
@@ -34,13 +34,21 @@ class TempLog {
     std::filesystem::remove_all(dir_);
   }
 
-  // The raw bytes of the log so far.
-  std::string bytes() const {
-    std::ifstream in(std::filesystem::path(dir_) / "QUILMARK.LOG", std::ios::binary);
+  // The directory, ending in '/', and files in it, byte for byte.
+  std::string dir() const { return dir_ + "/"; }
+  std::string path(const std::string& name) const { return dir() + name; }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
   }
+
+  // The raw bytes of the log so far.
+  std::string bytes() const { return read("QUILMARK.LOG"); }
 
   // Its lines, without their CR LF.
   std::vector<std::string> lines() const {
