@@ -81,17 +81,34 @@ class Groups {
   std::vector<int> end_;
 };
 
-void dup_type_check(const subs_inf_rec& r, subs_inf_rec* q) {
+// Every pair is marked and counted, but a record's pairs are reported only up to this
+// many for each check: n copies of one line from a hostile node would otherwise give
+// n(n-1)/2 log lines and messages, millions at the table limit.
+constexpr int kPairReports = 16;
+
+// Counts the reports of one record's pairs for one check; true while one may go out.
+bool may_report(int* reported, uint32_t bit, std::string_view type) {
+  if (++*reported <= kPairReports) return true;
+  if (*reported == kPairReports + 1 && (static_cast<uint32_t>(error_to_log) & bit)) {
+    log_text(0, "Further duplicates of type " + std::string(type) + " are not reported.");
+  }
+  return false;
+}
+
+void dup_type_check(const subs_inf_rec& r, subs_inf_rec* q, int* reported) {
   if (r.node == q->node) return;
   add_dupe();
+  q->reject |= kFaultDupType;
+  if (!may_report(reported, kFaultDupType, type_of(r))) return;
   std::string message = "Duplicate SubType " + std::string(type_of(r)) + " found with @" +
                         std::to_string(r.node) + " & @" + std::to_string(q->node) + ".";
-  q->reject |= kFaultDupType;
   report_fault(kFaultDupType, message, {q->node, r.node});
 }
 
-void dup_desc_check(const subs_inf_rec& r, subs_inf_rec* q) {
+void dup_desc_check(const subs_inf_rec& r, subs_inf_rec* q, int* reported) {
   add_dupe();
+  q->reject |= kFaultDupDesc;
+  if (!may_report(reported, kFaultDupDesc, type_of(r))) return;
   std::string message;
   if (folded(type_of(r)) == folded(type_of(*q))) {
     message = "Sub type " + std::string(type_of(r)) + " has a duplicate description.";
@@ -99,7 +116,6 @@ void dup_desc_check(const subs_inf_rec& r, subs_inf_rec* q) {
     message = "Sub type " + std::string(type_of(r)) + " has the same description as type " +
               std::string(type_of(*q)) + ".";
   }
-  q->reject |= kFaultDupDesc;
   report_fault(kFaultDupDesc, message, {r.node});
 }
 
@@ -199,14 +215,15 @@ void analyze_infr(int i) {
       const std::span<const int> t = by_type.later(k), d = by_desc.later(k);
       // Merged in ascending order; a record in only one list cannot pass the other check.
       size_t a = 0, b = 0;
+      int type_reports = 0, desc_reports = 0;
       while (a < t.size() || b < d.size()) {
         const int q = a < t.size() && (b == d.size() || t[a] <= d[b]) ? t[a] : d[b];
         const bool same_type = a < t.size() && t[a] == q;
         const bool same_desc = b < d.size() && d[b] == q;
         a += same_type;
         b += same_desc;
-        if (same_type) dup_type_check(r, &infr[q]);
-        if (same_desc) dup_desc_check(r, &infr[q]);
+        if (same_type) dup_type_check(r, &infr[q], &type_reports);
+        if (same_desc) dup_desc_check(r, &infr[q], &desc_reports);
       }
     }
     if (checks & kFaultCategory) category_check(r);

@@ -98,6 +98,15 @@ void oracle_analyze_infr(int i) {
     subs_inf_rec& r = infr[k];
     if (r.newline == 2) continue;
     if (any(2) || any(4)) {
+      // Each check reports at most 16 of a record's pairs; a log line tells of the rest.
+      int type_pairs = 0, desc_pairs = 0;
+      auto reportable = [&](int* pairs, uint32_t bit) {
+        if (++*pairs <= 16) return true;
+        if (*pairs == 17 && has(error_to_log, bit)) {
+          log_text(0, std::string("Further duplicates of type ") + r.type + " are not reported.");
+        }
+        return false;
+      };
       for (int n = k + 1; n < i; ++n) {
         subs_inf_rec& q = infr[n];
         if (any(2) && iequal(r.type, q.type) && r.node != q.node) {
@@ -105,13 +114,15 @@ void oracle_analyze_infr(int i) {
           std::string msg = std::string("Duplicate SubType ") + r.type + " found with @" +
                             std::to_string(r.node) + " & @" + std::to_string(q.node) + ".";
           q.reject |= 2;
-          if (has(error_to_log, 2)) log_text(0, msg);
-          if (has(error_ssm, 2) && day_ok()) {
-            ssm1(1, q.node, msg);
-            ssm1(1, r.node, msg);
-            if (has(reject, 2)) {
-              ssm(1, q.node, note(), net_num);
-              ssm(1, r.node, note(), net_num);
+          if (reportable(&type_pairs, 2)) {
+            if (has(error_to_log, 2)) log_text(0, msg);
+            if (has(error_ssm, 2) && day_ok()) {
+              ssm1(1, q.node, msg);
+              ssm1(1, r.node, msg);
+              if (has(reject, 2)) {
+                ssm(1, q.node, note(), net_num);
+                ssm(1, r.node, note(), net_num);
+              }
             }
           }
         }
@@ -123,6 +134,7 @@ void oracle_analyze_infr(int i) {
                   : std::string("Sub type ") + r.type + " has the same description as type " +
                         q.type + ".";
           q.reject |= 4;
+          if (!reportable(&desc_pairs, 4)) continue;
           if (has(error_to_log, 4)) log_text(0, msg);
           if (has(error_ssm, 4) && day_ok()) {
             ssm1(1, r.node, msg);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "analysis/fixture.h"
@@ -123,6 +125,30 @@ TEST_F(RecordChecks, MarksCountersLogAndSsms) {
     EXPECT_EQ(new_log_lines(), c.log);
     EXPECT_EQ(new_ssms(), c.ssms);
   }
+}
+
+TEST_F(RecordChecks, ManyCopiesOfOneLineAreMarkedButReportedBoundedly) {
+  // 40 copies from a hostile node: all 780 pairs are counted and every later copy is
+  // marked, but each record reports at most 16 of its pairs, and says so once.
+  std::vector<Rec> copies(40, Rec{9, "FLOOD", "Same words", 1, 0});
+  records(copies);
+  nodes({9});
+  error_to_log = 4;
+  error_ssm = 4;
+  quietly([&] { analyze_infr(count_); });
+  EXPECT_EQ(dupes, 780);
+  const std::vector<uint32_t> got = marks();
+  EXPECT_EQ(got[0], 0u);
+  for (size_t k = 1; k < got.size(); ++k)
+    EXPECT_EQ(got[k], 4u) << k;
+  const std::vector<std::string> lines = new_log_lines();
+  const auto count = [&](const std::string& text) {
+    return std::count(lines.begin(), lines.end(), text);
+  };
+  // Records 0 to 23 have 16 or more later partners, 24 to 38 have 15 down to 1.
+  EXPECT_EQ(count("Sub type FLOOD has a duplicate description."), 24 * 16 + 120);
+  EXPECT_EQ(count("Further duplicates of type FLOOD are not reported."), 23);
+  EXPECT_EQ(new_ssms().size(), 24u * 16 + 120);
 }
 
 TEST_F(RecordChecks, EmptyTableDoesNothing) {
