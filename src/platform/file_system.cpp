@@ -130,7 +130,42 @@ void split_last(const std::string& path, std::string* dir, std::string* name) {
   }
 }
 
-bool write_all(int fd, std::string_view data) {
+// The write failure seam: every data write is counted, and the one numbered by
+// QUILMARK_FAIL_WRITE (or set_fail_write) fails.
+uint64_t g_write_ops = 0;
+uint64_t g_failed_writes = 0;
+bool g_fail_at_set = false;
+uint64_t g_fail_at = 0;
+
+uint64_t fail_at() {
+  if (g_fail_at_set) return g_fail_at;
+  const char* text = get_env("QUILMARK_FAIL_WRITE");
+  if (text == nullptr || *text < '0' || *text > '9') return 0;
+  return std::strtoull(text, nullptr, 10);
+}
+
+// Counts one data write; true when it is the one to fail.
+bool injected_failure(const char* kind, const std::string& path) {
+  ++g_write_ops;
+  const uint64_t n = fail_at();
+  if (n == 0 || g_write_ops != n) return false;
+  std::fprintf(stderr, "quilmark: injected write failure %llu: %s %s\n",
+               static_cast<unsigned long long>(n), kind, path.c_str());
+  return true;
+}
+
+bool counted(bool ok) {
+  if (!ok) ++g_failed_writes;
+  return ok;
+}
+
+// With `fail` set, the disk fills up halfway through `data`.
+bool write_all(int fd, std::string_view data, bool fail = false) {
+  if (fail) {
+    write_all(fd, data.substr(0, data.size() / 2));
+    errno = ENOSPC;
+    return false;
+  }
   const char* p = data.data();
   size_t left = data.size();
   while (left > 0) {
@@ -144,6 +179,19 @@ bool write_all(int fd, std::string_view data) {
     left -= static_cast<size_t>(n);
   }
   return true;
+}
+
+// Appends `data` to the open `fd`; on a failed or short write cuts the file back to the
+// length it had, since half a record is worse than none: readers take every byte.
+bool append_whole(int fd, std::string_view data, bool fail) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  if (write_all(fd, data, fail)) return true;
+  const int saved = errno;
+  while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+  }
+  errno = saved;
+  return false;
 }
 
 // Match of a DOS-like wildcard pattern ignoring ASCII case: '*' any run, '?' one byte.
@@ -280,11 +328,15 @@ bool file_date(const std::string& path, DateTime* when) {
 }
 
 bool touch_file(const std::string& path) {
+  if (injected_failure("touch", path)) {
+    errno = ENOSPC;
+    return counted(false);
+  }
   struct timespec times[2];
   times[0].tv_sec = static_cast<time_t>(now());
   times[0].tv_nsec = 0;
   times[1] = times[0];
-  return ::utimensat(AT_FDCWD, resolve_existing(path).c_str(), times, 0) == 0;
+  return counted(::utimensat(AT_FDCWD, resolve_existing(path).c_str(), times, 0) == 0);
 }
 
 std::vector<DirEntry> find_files(const std::string& dir, std::string_view pattern) {
@@ -335,29 +387,21 @@ bool read_file(const std::string& path, std::string* contents) {
 }
 
 bool write_file(const std::string& path, std::string_view data) {
+  const bool fail = injected_failure("write", path);
   int fd = ::open(resolve_new(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = write_all(fd, data);
+  if (fd < 0) return counted(false);
+  bool ok = write_all(fd, data, fail);
   if (::close(fd) != 0) ok = false;
-  return ok;
+  return counted(ok);
 }
 
 bool append_file(const std::string& path, std::string_view data) {
+  const bool fail = injected_failure("append", path);
   int fd = ::open(resolve_new(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    return false;
-  }
-  bool ok = write_all(fd, data);
-  if (!ok) {
-    // Half a record is worse than none: readers of these files take every byte.
-    while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
-    }
-  }
+  if (fd < 0) return counted(false);
+  bool ok = append_whole(fd, data, fail);
   if (::close(fd) != 0) ok = false;
-  return ok;
+  return counted(ok);
 }
 
 std::string to_dos_text(std::string_view text) {
@@ -421,16 +465,33 @@ bool AppendStream::open(const std::string& path, std::string* error) {
     if (error != nullptr) *error = std::strerror(errno);
     return false;
   }
+  path_ = path;
   return true;
 }
 
 bool AppendStream::write(std::string_view data) {
-  return fd_ >= 0 && write_all(fd_, data);
+  if (fd_ < 0) return false;
+  return counted(append_whole(fd_, data, injected_failure("append", path_)));
 }
 
 void AppendStream::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+void set_fail_write(uint64_t n) {
+  g_fail_at = n;
+  g_fail_at_set = true;
+  g_write_ops = 0;
+}
+
+void clear_fail_write() {
+  g_fail_at_set = false;
+  g_write_ops = 0;
+}
+
+uint64_t failed_writes() {
+  return g_failed_writes;
 }
 
 }  // namespace qm::platform

@@ -88,6 +88,20 @@ class AppendStream {
 
  private:
   int fd_ = -1;
+  std::string path_;  // as opened, for the failure seam's message
 };
+
+// Test seam for write failures. With QUILMARK_FAIL_WRITE=N in the environment the Nth
+// data write of the process (write_file, append_file, AppendStream::write and touch_file,
+// counted together from 1) fails as on a full disk: part of the data reaches the file,
+// then ENOSPC, and the usual clean-up runs (an append is cut back to its old length).
+// One line on standard error names it: "quilmark: injected write failure 7: append
+// NET/P100.NET". set_fail_write does the same inside a process (0 turns it off); both
+// restart the count.
+void set_fail_write(uint64_t n);
+void clear_fail_write();  // back to QUILMARK_FAIL_WRITE, counting from 1 again
+
+// Data writes that failed so far in this process, injected or real.
+uint64_t failed_writes();
 
 }  // namespace qm::platform
