@@ -33,7 +33,13 @@ void write_line(int mmck, std::string_view text) {
   }
   line.append(text);
   line.push_back('\n');
-  g_log.write(platform::to_dos_text(line));
+  // The log cannot tell of its own failure, so standard error does, once (a full disk
+  // fails every line); exit_me turns the errorlevel to 3.
+  static bool told = false;
+  if (!g_log.write(platform::to_dos_text(line)) && !told) {
+    told = true;
+    std::fputs("Cannot write QUILMARK.LOG!\n", stderr);
+  }
 }
 
 platform::DateTime now_local() {
@@ -103,6 +109,14 @@ std::string exit_line(int64_t seconds, int val) {
   return buf;
 }
 
+namespace {
+int noted_failures = 0;
+}  // namespace
+
+void note_failure() {
+  ++noted_failures;
+}
+
 void exit_me(int val, int cls) {
   // A step of the exit (the SSM, the screen) may fail and call exit_me again; the
   // second call only finishes the first one's way out, with the first errorlevel.
@@ -110,10 +124,17 @@ void exit_me(int val, int cls) {
   static int first_val = 0, first_cls = 0;
   if (stage == 0) {
     stage = 1;
+    del_files();
+    // A run that went on past a failed write (a message, NO_HOST.NMM, a log line) or a
+    // failed copy must not look like a clean one to the batch file.
+    if (val == kExitOk && (platform::failed_writes() != 0 || noted_failures != 0)) {
+      log_text(0, "Ending with errorlevel 3: a file could not be written.");
+      val = kExitConfig;
+    }
+    log_it(val, "%s", exit_line(platform::now() - clok, val).c_str());
+    if (val == kExitOk && platform::failed_writes() != 0) val = kExitConfig;  // that very line
     first_val = val;
     first_cls = cls;
-    del_files();
-    log_it(val, "%s", exit_line(platform::now() - clok, val).c_str());
     if (val != 0 && net_num != -1) {
       ssm(1, own_node(), "Quilmark Exited abnormally: EL=" + std::to_string(val), net_num);
     }

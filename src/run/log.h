@@ -28,6 +28,10 @@ void del_files();
 // "Exiting Program (Time: %5.2f %s): ErrorLevel %d." for a run of `seconds`.
 std::string exit_line(int64_t seconds, int val);
 
+// A step that went on after a failure it could not mend (logged by the step): the run
+// then ends with errorlevel 3 rather than 0, as after a failed write.
+void note_failure();
+
 [[noreturn]] void exit_me(int val, int cls);
 
 }  // namespace qm
