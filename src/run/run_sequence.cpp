@@ -228,15 +228,37 @@ const char* compile_date() {
   return __DATE__ ", " __TIME__;
 }
 
+namespace {
+
+// "scheme://user:password@host": a URL that carries a password (a proxy or database
+// setting), whatever its variable is called.
+bool has_url_password(std::string_view value) {
+  for (size_t at = value.find("://"); at != std::string_view::npos;
+       at = value.find("://", at + 3)) {
+    std::string_view authority = value.substr(at + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    const size_t user_end = authority.rfind('@');
+    if (user_end != std::string_view::npos &&
+        authority.substr(0, user_end).find(':') != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string mask_env_entry(std::string_view entry) {
-  static constexpr std::string_view kSecretWords[] = {"PASS", "SECRET", "TOKEN",
-                                                      "KEY",  "AUTH",   "CREDENTIAL"};
+  static constexpr std::string_view kSecretWords[] = {"PASS", "SECRET",     "TOKEN", "KEY",
+                                                      "AUTH", "CREDENTIAL", "COOKIE"};
   const size_t eq = entry.find('=');
   if (eq == std::string_view::npos) return std::string(entry);
+  const std::string masked = std::string(entry.substr(0, eq + 1)) + "*****";
   const std::string name = upper(std::string(entry.substr(0, eq)));
   for (std::string_view word : kSecretWords) {
-    if (name.find(word) != std::string::npos) return std::string(entry.substr(0, eq + 1)) + "*****";
+    if (name.find(word) != std::string::npos) return masked;
   }
+  if (has_url_password(entry.substr(eq + 1))) return masked;
   return std::string(entry);
 }
 

@@ -11,7 +11,7 @@ const char* compile_date();
 
 // One "NAME=value" environment string as the /K listing shows it: the value of a
 // variable whose name looks like a credential (PASS, SECRET, TOKEN, KEY, AUTH,
-// CREDENTIAL, any case) is replaced by "*****".
+// CREDENTIAL, COOKIE, any case) or that holds a URL with a password is replaced by "*****".
 std::string mask_env_entry(std::string_view entry);
 
 [[noreturn]] void run_quilmark(int argc, char** argv, char** env);

@@ -109,6 +109,12 @@ TEST(MaskEnvEntry, HidesValuesOfCredentialNames) {
       {"AWS_CREDENTIALS_FILE=/x", "AWS_CREDENTIALS_FILE=*****"},
       {"KEYLESS", "KEYLESS"},                      // no value to hide
       {"PATHNAME=PASSWORD", "PATHNAME=PASSWORD"},  // only the name counts
+      {"SESSION_COOKIE=abc", "SESSION_COOKIE=*****"},
+      // ... or a password in a URL, which sits between "://" and "@".
+      {"https_proxy=http://bob:pw@proxy:3128/", "https_proxy=*****"},
+      {"DB=ftp://x/ postgres://u:p@db", "DB=*****"},
+      {"MIRROR=ftp://anonymous@ftp.example.org/a:b@c",
+       "MIRROR=ftp://anonymous@ftp.example.org/a:b@c"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(mask_env_entry(c.entry), c.shown);
