@@ -46,8 +46,19 @@ bool copyfile(const std::string& in, const std::string& out) {
   // Read first: a source that cannot be read must not cost the old copy as well.
   std::string bytes;
   if (!platform::read_file(in, &bytes)) return false;
+  // The copy takes the name `out` only once it is whole, so a failed write (a full disk)
+  // leaves the old `out` as it was.
+  const std::string temp = out.substr(0, out.find_last_of('/') + 1) + "COPY_.TMP";
+  platform::remove_file(temp);
+  if (!platform::write_file(temp, bytes)) {
+    platform::remove_file(temp);
+    return false;
+  }
   platform::remove_file(out);
-  return platform::write_file(out, bytes);
+  if (platform::rename_file(temp, out)) return true;
+  // `out` could not be replaced (a directory of that name): no stray copy stays behind.
+  platform::remove_file(temp);
+  return false;
 }
 
 void rename_files() {
@@ -61,13 +72,17 @@ void rename_files() {
       platform::remove_file(subs);
     } else {
       log_it(0, "Cannot copy %s to %s!", subs.c_str(), copy.c_str());
+      note_failure();
     }
   }
   const std::string vsubs = net_file("VSUBS.INF");
   if (platform::file_exists(vsubs)) {
     status("Renaming VSUBS.INF to VSUB_.INF...");
     const std::string copy = net_file("VSUB_.INF");
-    if (!copyfile(vsubs, copy)) log_it(0, "Cannot copy %s to %s!", vsubs.c_str(), copy.c_str());
+    if (!copyfile(vsubs, copy)) {
+      log_it(0, "Cannot copy %s to %s!", vsubs.c_str(), copy.c_str());
+      note_failure();
+    }
   }
   rotate_lists("SUBS.", "SUB_.");
   rotate_lists("SUBS_.", "SUBS.");
@@ -76,7 +91,9 @@ void rename_files() {
 void update_subs_list_date() {
   // Setting the time in place never leaves the list under another name.
   const std::string list = net_file("SUBS_.LST");
-  if (platform::file_exists(list)) platform::touch_file(list);
+  if (platform::file_exists(list) && !platform::touch_file(list)) {
+    log_it(0, "Cannot write %s!", list.c_str());
+  }
 }
 
 }  // namespace qm

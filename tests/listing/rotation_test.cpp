@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "listing/listing_fixture.h"
+#include "platform/file_system.h"
 
 namespace qm {
 namespace {
@@ -63,15 +64,17 @@ TEST_F(RotationTest, WalksStopWhenTheFirstTwoAreMissing) {
   expect_files({{"SUBS.2", "old 2"}, {"SUBS_.2", "new 2"}}, {"SUB_.2", "SUB_.LST", "SUBS.LST"});
 }
 
-TEST_F(RotationTest, FailedCopyKeepsSubsInf) {
+TEST_F(RotationTest, FailedCopyKeepsSubsInfAndGoesOn) {
   write("SUBS.INF", "subs");
+  write("SUBS.LST", "old list");
   write("SUBS_.LST", "new list");
   std::filesystem::create_directory(path("SUB_.INF"));
   rename_files();
-  expect_files({{"SUBS.INF", "subs"}, {"SUBS.LST", "new list"}}, {"SUBS_.LST"});
-  EXPECT_EQ(log_lines(), (std::vector<std::string>{
-                             "Backing up SUBS.* to SUB_.*",
-                             "Cannot copy " + net_dir + "SUBS.INF to " + net_dir + "SUB_.INF!"}));
+  expect_files({{"SUBS.INF", "subs"}, {"SUB_.LST", "old list"}, {"SUBS.LST", "new list"}},
+               {"SUBS_.LST", "COPY_.TMP"});
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "Cannot copy " + net_dir + "SUBS.INF to " + net_dir + "SUB_.INF!");
 }
 
 TEST_F(RotationTest, CopyfileReplacesTheTarget) {
@@ -86,6 +89,15 @@ TEST_F(RotationTest, CopyfileReplacesTheTarget) {
   // A source that cannot be read leaves the old copy alone.
   EXPECT_FALSE(copyfile(path("missing"), path("out")));
   EXPECT_EQ(read("out"), read("in"));
+  // Nor does a full disk: the old copy stays until the new one is whole.
+  write("in", "new bytes");
+  platform::set_fail_write(1);
+  EXPECT_FALSE(copyfile(path("in"), path("out")));
+  platform::clear_fail_write();
+  EXPECT_EQ(read("out"), std::string("a\0\r\n\x1a"
+                                     "b",
+                                     6));
+  EXPECT_FALSE(exists("COPY_.TMP"));
 }
 
 TEST_F(RotationTest, UpdateSubsListDateKeepsTheBytes) {
