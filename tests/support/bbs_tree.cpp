@@ -166,6 +166,15 @@ void BbsTree::set_mtime(std::string_view rel, int64_t seconds) const {
     ADD_FAILURE() << "cannot set the time of " << path(rel) << ": " << std::strerror(errno);
 }
 
+void BbsTree::copy_from(const std::string& source, const std::vector<Network>& networks) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(root_, ec))
+    fs::remove_all(e.path(), ec);
+  fs::copy(source, root_, fs::copy_options::recursive, ec);
+  if (ec) ADD_FAILURE() << "cannot copy " << source << " to " << root_ << ": " << ec.message();
+  networks_ = networks;
+}
+
 std::string BbsTree::find(std::string_view rel) const {
   std::string found;  // relative, built component by component
   std::string_view rest = rel;
@@ -215,18 +224,8 @@ std::string BbsTree::net_dir_for(const std::vector<std::string>& args) const {
   return dir;
 }
 
-RunResult BbsTree::run(const std::vector<std::string>& args,
-                       const std::vector<std::string>& env) const {
-  RunResult result;
-  if (root_.empty()) return result;
-
-  // What the run will add to: the log (any case) and the selected network's P100.NET.
-  std::string log_before = find("QUILMARK.LOG");
-  uint64_t log_size = size_or_zero(log_before.empty() ? "" : path(log_before));
-  std::string net = net_dir_for(args);
-  std::string p100_before = find(net + "P100.NET");
-  uint64_t p100_size = size_or_zero(p100_before.empty() ? "" : path(p100_before));
-
+int BbsTree::spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   int out_fd, int err_fd) const {
   // Everything the child needs is built before fork.
   std::vector<std::string> argv_s{binary};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
@@ -243,16 +242,6 @@ RunResult BbsTree::run(const std::vector<std::string>& args,
     envp.push_back(s.data());
   envp.push_back(nullptr);
 
-  std::string out_name, err_name;
-  int out_fd = make_temp_file("quilmark-out-", &out_name);
-  int err_fd = make_temp_file("quilmark-err-", &err_name);
-  if (out_fd < 0 || err_fd < 0) {
-    ADD_FAILURE() << "cannot make a temporary file: " << std::strerror(errno);
-    if (out_fd >= 0) close(out_fd), unlink(out_name.c_str());
-    if (err_fd >= 0) close(err_fd), unlink(err_name.c_str());
-    return result;
-  }
-
   pid_t pid = fork();
   if (pid == 0) {
     int in_fd = open("/dev/null", O_RDONLY);
@@ -262,19 +251,61 @@ RunResult BbsTree::run(const std::vector<std::string>& args,
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  if (pid < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+  return pid;
+}
+
+int BbsTree::start(const std::vector<std::string>& args,
+                   const std::vector<std::string>& env) const {
+  if (root_.empty()) return -1;
+  int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null_fd < 0) {
+    ADD_FAILURE() << "cannot open /dev/null: " << std::strerror(errno);
+    return -1;
+  }
+  int pid = spawn(args, env, null_fd, null_fd);
+  close(null_fd);
+  return pid;
+}
+
+int BbsTree::wait_for(int pid) {
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) {
+      ADD_FAILURE() << "waitpid " << pid << ": " << std::strerror(errno);
+      return -1;
+    }
+  }
+  if (WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) return 128 + WTERMSIG(wstatus);
+  return -1;
+}
+
+RunResult BbsTree::run(const std::vector<std::string>& args,
+                       const std::vector<std::string>& env) const {
+  RunResult result;
+  if (root_.empty()) return result;
+
+  // What the run will add to: the log (any case) and the selected network's P100.NET.
+  std::string log_before = find("QUILMARK.LOG");
+  uint64_t log_size = size_or_zero(log_before.empty() ? "" : path(log_before));
+  std::string net = net_dir_for(args);
+  std::string p100_before = find(net + "P100.NET");
+  uint64_t p100_size = size_or_zero(p100_before.empty() ? "" : path(p100_before));
+
+  std::string out_name, err_name;
+  int out_fd = make_temp_file("quilmark-out-", &out_name);
+  int err_fd = make_temp_file("quilmark-err-", &err_name);
+  if (out_fd < 0 || err_fd < 0) {
+    ADD_FAILURE() << "cannot make a temporary file: " << std::strerror(errno);
+    if (out_fd >= 0) close(out_fd), unlink(out_name.c_str());
+    if (err_fd >= 0) close(err_fd), unlink(err_name.c_str());
+    return result;
+  }
+  pid_t pid = spawn(args, env, out_fd, err_fd);
   close(out_fd);
   close(err_fd);
-  if (pid < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-  } else {
-    int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(wstatus))
-      result.status = WEXITSTATUS(wstatus);
-    else if (WIFSIGNALED(wstatus))
-      result.status = 128 + WTERMSIG(wstatus);
-  }
+  if (pid >= 0) result.status = wait_for(pid);
   result.screen = read_all(out_name);
   result.errors = read_all(err_name);
   unlink(out_name.c_str());

@@ -56,6 +56,9 @@ class BbsTree {
   std::string find(std::string_view rel) const;
   // Sets a file's modification time (seconds since 1970).
   void set_mtime(std::string_view rel, int64_t seconds) const;
+  // Replaces everything in the tree with a copy of the directory `source` (a sample BBS
+  // such as examples/sample-bbs), whose NETWORKS.DAT holds `networks`.
+  void copy_from(const std::string& source, const std::vector<Network>& networks);
 
   // Shortcuts for the network directory NET/.
   void write_net(std::string_view name, std::string_view bytes) const {
@@ -78,8 +81,18 @@ class BbsTree {
   RunResult run(const std::vector<std::string>& args,
                 const std::vector<std::string>& env = {}) const;
 
+  // Starts `binary` as run() does but returns at once, for tests that stop it midway:
+  // standard output and error go to /dev/null. The process id, or -1 (the test fails).
+  int start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const;
+  // Waits for a started process: its exit status, or 128 + the signal that ended it.
+  static int wait_for(int pid);
+
  private:
   std::string net_dir_for(const std::vector<std::string>& args) const;
+  // Forks and execs `binary` in the root with the run's environment and the given
+  // descriptors as standard output and error.
+  int spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int out_fd,
+            int err_fd) const;
 
   std::string root_;
   std::vector<Network> networks_;
