@@ -1,0 +1,238 @@
+// Every data write of an update run of the sample BBS made to fail in turn, as on a full
+// disk (QUILMARK_FAIL_WRITE): after each run P100.NET holds only whole packets that the run
+// was meant to send, SUBS.INF's records survive, a published list or its backup is there
+// and is never half written, and the run ends with errorlevel 3 and says what failed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/bbs_tree.h"
+
+namespace qm::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<Network> kNetworks = {{"RushNet", "NET\\", 1}};
+// A fixed figure, so that every log line of a run can be compared with the fault-free run.
+const std::vector<std::string> kFreeMemory = {"QUILMARK_FREE_MEMORY=655360"};
+const std::string kOldList = "RushNet Official SUBS.LST of the last update\r\n";
+const std::string kAbnormalExit = "Quilmark Exited abnormally: EL=3";
+
+// The sample with a list published at the last update.
+void build(BbsTree* t) {
+  t->copy_from(std::string(QUILMARK_SOURCE_DIR) + "/examples/sample-bbs", kNetworks);
+  t->write_net("subs.lst", kOldList);
+}
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// The files of NET/ by upper-case name.
+std::map<std::string, std::string> net_files(const BbsTree& t) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(t.path(t.find("NET")))) {
+    if (!e.is_regular_file()) continue;
+    std::string name = e.path().filename().string();
+    files[upper(name)] = t.read(t.find("NET") + "/" + name);
+  }
+  return files;
+}
+
+// SUBS.LST and SUBS.<n>.
+bool published_name(const std::string& name) {
+  if (name == "SUBS.LST") return true;
+  return name.size() > 5 && name.compare(0, 5, "SUBS.") == 0 &&
+         name.find_first_not_of("0123456789", 5) == std::string::npos;
+}
+
+// Each packet of a P100.NET image as its own bytes.
+std::vector<std::string> packet_bytes(const RunResult& r) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < r.packets.size(); ++i) {
+    size_t end = i + 1 < r.packets.size() ? r.packets[i + 1].offset : r.p100.size();
+    out.push_back(r.p100.substr(r.packets[i].offset, end - r.packets[i].offset));
+  }
+  return out;
+}
+
+// What the fault-free run leaves, and what the tree held before it.
+struct Reference {
+  std::map<std::string, std::string> before;  // NET/ before the run
+  std::map<std::string, std::string> lists;   // published lists after it
+  std::multiset<std::string> packets;
+  std::set<std::string> log_lines;
+};
+
+Reference reference_run(const std::vector<std::string>& args) {
+  Reference ref;
+  BbsTree t;
+  build(&t);
+  ref.before = net_files(t);
+  RunResult r = t.run(args, kFreeMemory);
+  EXPECT_EQ(r.status, 0) << "the fault-free run";
+  EXPECT_EQ(r.errors, "");
+  for (const auto& [name, bytes] : net_files(t))
+    if (published_name(name)) ref.lists[name] = bytes;
+  EXPECT_GT(ref.lists.size(), 0u);
+  for (const std::string& p : packet_bytes(r))
+    ref.packets.insert(p);
+  ref.log_lines.insert(r.log_lines.begin(), r.log_lines.end());
+  return ref;
+}
+
+// The injected failure the run reports on standard error, if it reached one.
+struct Fault {
+  bool reached = false;
+  std::string kind, path;
+};
+
+// "quilmark: injected write failure <n>: <kind> <path>" on standard error.
+Fault injected(const RunResult& r, int n) {
+  Fault f;
+  const std::string head = "quilmark: injected write failure " + std::to_string(n) + ": ";
+  const size_t at = r.errors.find(head);
+  if (at == std::string::npos) {
+    EXPECT_EQ(r.errors.find("injected write failure"), std::string::npos) << r.errors;
+    return f;
+  }
+  const size_t kind_at = at + head.size();
+  const size_t blank = r.errors.find(' ', kind_at);
+  const size_t end = r.errors.find('\n', kind_at);
+  if (blank == std::string::npos || end == std::string::npos || blank > end) {
+    ADD_FAILURE() << "unreadable failure line: " << r.errors;
+    return f;
+  }
+  f.reached = true;
+  f.kind = r.errors.substr(kind_at, blank - kind_at);
+  f.path = r.errors.substr(blank + 1, end - blank - 1);
+  EXPECT_TRUE(f.kind == "write" || f.kind == "append" || f.kind == "touch") << f.kind;
+  return f;
+}
+
+void check_invariants(const BbsTree& t, const RunResult& r, const Reference& ref,
+                      const Fault& fault) {
+  const std::map<std::string, std::string> after = net_files(t);
+  auto has = [&](const char* name) { return after.count(name) != 0; };
+  auto get = [&](const char* name) { return has(name) ? after.at(name) : std::string(); };
+
+  // Only whole packets (BbsTree::run fails the test when P100.NET does not decode), and
+  // each one is a packet of the fault-free run or the notice of the abnormal end.
+  std::multiset<std::string> expected = ref.packets;
+  const std::vector<std::string> sent = packet_bytes(r);
+  for (size_t i = 0; i < r.packets.size(); ++i) {
+    if (r.packets[i].text == kAbnormalExit) continue;
+    auto it = expected.find(sent[i]);
+    if (it == expected.end()) {
+      ADD_FAILURE() << "packet " << i
+                    << " is not one the run should send: " << r.packets[i].text.substr(0, 60);
+    } else {
+      expected.erase(it);
+    }
+  }
+
+  // The records of SUBS.INF are in SUBS.INF or in SUB_.INF; the old SUB_.INF is replaced
+  // only by them, VSUB_.INF only by VSUBS.INF; no copy is left half made.
+  const std::string& subs_inf = ref.before.at("SUBS.INF");
+  EXPECT_TRUE(get("SUBS.INF") == subs_inf || get("SUB_.INF") == subs_inf)
+      << "SUBS.INF's records are lost";
+  EXPECT_TRUE(get("SUB_.INF") == ref.before.at("SUB_.INF") || get("SUB_.INF") == subs_inf);
+  EXPECT_TRUE(!has("VSUB_.INF") || get("VSUB_.INF") == ref.before.at("VSUBS.INF"));
+  EXPECT_FALSE(has("COPY_.TMP"));
+
+  // A list is published or kept as the backup; a published list is the old one or a
+  // whole new one, never a part.
+  EXPECT_TRUE(has("SUBS.LST") || has("SUB_.LST")) << "neither SUBS.LST nor SUB_.LST";
+  for (const auto& [name, bytes] : after) {
+    if (!published_name(name)) continue;
+    const bool old_one = ref.before.count(name) != 0 && ref.before.at(name) == bytes;
+    const bool new_one = ref.lists.count(name) != 0 && ref.lists.at(name) == bytes;
+    EXPECT_TRUE(old_one || new_one) << name << " is neither the old list nor the new one";
+  }
+  EXPECT_TRUE(!has("SUB_.LST") || get("SUB_.LST") == kOldList) << "SUB_.LST is not the old list";
+
+  // Errorlevel 3, and the failed file named in the log (a failed log line on stderr).
+  EXPECT_EQ(r.status, 3);
+  auto logged = [&](const std::string& prefix) {
+    for (const std::string& l : r.log_lines)
+      if (l.rfind(prefix, 0) == 0) return true;
+    return false;
+  };
+  // A new list goes out while SUBS.INF stays only when SUB_.INF could not take its
+  // records, and the log says so.
+  if (has("SUBS.INF") && has("SUBS.LST") && get("SUBS.LST") != kOldList) {
+    EXPECT_TRUE(logged("Cannot copy ")) << "a list was published while SUBS.INF stayed";
+  }
+  if (fault.path == "QUILMARK.LOG") {
+    EXPECT_NE(r.errors.find("Cannot write QUILMARK.LOG!\n"), std::string::npos) << r.errors;
+  } else if (fault.path.ends_with("COPY_.TMP")) {
+    EXPECT_TRUE(logged("Cannot copy ")) << "no log line about the failed copy";
+  } else {
+    EXPECT_TRUE(logged("Cannot write " + fault.path + "!")) << "no log line names " << fault.path;
+  }
+  // Every line is whole: one the fault-free run writes, or one about the failure.
+  const std::set<std::string> failure_lines = {
+      "Ending with errorlevel 3: a file could not be written.",
+      "[655360] Exiting Program (Time:  0.00 seconds): ErrorLevel 3."};
+  for (const std::string& l : r.log_lines) {
+    EXPECT_TRUE(ref.log_lines.count(l) != 0 || failure_lines.count(l) != 0 ||
+                l.rfind("Cannot write ", 0) == 0 || l.rfind("Cannot copy ", 0) == 0)
+        << "unexpected log line: " << l;
+  }
+}
+
+struct Variant {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+void PrintTo(const Variant& v, std::ostream* os) {
+  *os << v.name;
+}
+
+class WriteFaults : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(WriteFaults, EveryWritePointOfAnUpdateRunFailsSafely) {
+  const std::vector<std::string>& args = GetParam().args;
+  const Reference ref = reference_run(args);
+  // Far more than a run writes: a seam that never stops counting must not loop forever.
+  constexpr int kLimit = 5000;
+  int n = 1;
+  for (; n <= kLimit; ++n) {
+    BbsTree t;
+    build(&t);
+    std::vector<std::string> env = kFreeMemory;
+    env.push_back("QUILMARK_FAIL_WRITE=" + std::to_string(n));
+    RunResult r = t.run(args, env);
+    const Fault fault = injected(r, n);
+    if (!fault.reached) {
+      // Past the last write: the run is the fault-free one.
+      ASSERT_GT(n, 1) << "the first write of the run was not made to fail";
+      EXPECT_EQ(r.status, 0);
+      break;
+    }
+    SCOPED_TRACE("write " + std::to_string(n) + ": " + fault.kind + " " + fault.path);
+    check_invariants(t, r, ref, fault);
+    if (HasFailure()) break;  // one case in detail rather than hundreds of repeats
+  }
+  ASSERT_LE(n, kLimit);
+  std::cout << GetParam().name << ": " << n - 1 << " write points tried\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SampleUpdate, WriteFaults,
+    ::testing::Values(Variant{"Split",
+                              {"/N:RUSHNET", "/A:0", "/R", "/E", "/O", "/S", "/M", "/L", "/I"}},
+                      Variant{"Whole", {"/N:RUSHNET", "/A:0", "/R", "/E", "/O", "/S", "/M", "/L"}}),
+    [](const ::testing::TestParamInfo<Variant>& i) { return i.param.name; });
+
+}  // namespace
+}  // namespace qm::testing
