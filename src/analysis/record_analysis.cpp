@@ -11,6 +11,7 @@
 
 #include "analysis/vulgarity.h"
 #include "console/screen.h"
+#include "include/ascii.h"
 #include "include/globals.h"
 #include "include/quilmark.h"
 #include "netout/ssm.h"
@@ -41,7 +42,7 @@ class Groups {
     const size_t at = arena_.size();
     arena_.append(key);
     std::for_each(arena_.begin() + static_cast<long>(at), arena_.end(),
-                  [](char& c) { c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
+                  [](char& c) { c = ascii_upper(c); });
     keys_.push_back({at, key.size(), k});
   }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "analysis/record_analysis.h"
+#include "include/ascii.h"
 #include "include/globals.h"
 #include "include/quilmark.h"
 #include "inputs/config.h"
@@ -22,10 +23,6 @@ constexpr char kSymbols[] = "#@$%&*?_+~";
 // A word is read the way an 80-byte line buffer takes it: at most 79 bytes, or up to
 // and including a line feed.
 constexpr size_t kPieceLimit = 79;
-
-char capital(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool stripped_byte(char c) {
   auto b = static_cast<unsigned char>(c);
@@ -56,11 +53,6 @@ std::vector<std::string> parse_vulgar_words(std::string_view file) {
     words.emplace_back(piece);
   }
   return words;
-}
-
-void to_capitals(std::string* s) {
-  for (char& c : *s)
-    c = capital(c);
 }
 
 VulgarWords index_vulgar_words(std::vector<std::string> words) {
@@ -99,7 +91,7 @@ void replace_vulgarity(std::string* s, std::string_view word) {
   for (size_t p = 0; p + n <= s->size(); ++p) {
     bool equal = true;
     for (size_t j = 0; j < n && equal; ++j)
-      equal = capital((*s)[p + j]) == capital(word[j]);
+      equal = ascii_upper((*s)[p + j]) == ascii_upper(word[j]);
     if (!equal) continue;
     for (size_t j = 0; j < n; ++j)
       (*s)[p + j] = kSymbols[std::rand() % 10];

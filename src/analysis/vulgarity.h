@@ -32,9 +32,6 @@ VulgarWords index_vulgar_words(std::vector<std::string> words);
 // the file is missing.
 VulgarWords read_vulgar_words();
 
-// Letters a to z turned to capitals, nothing else touched.
-void to_capitals(std::string* s);
-
 // Censors, in place, every occurrence of `word` in `s` (ignoring case) with symbols from
 // "#@$%&*?_+~" drawn by std::rand(); each window is tested against the text as censored
 // so far, so of two overlapping occurrences only the first is replaced.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "include/ascii.h"
 #include "include/globals.h"
 #include "platform/file_system.h"
 #include "run/log.h"
@@ -24,18 +25,6 @@ struct AltNetwork {
   uint16_t node;
 };
 constexpr AltNetwork kAltNetworks[] = {{"IceNET", 1}, {"WWIVlink", 1}, {"WWIVnet", 1}};
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
 
 // Loads the NETWORKS.DAT records into `nn`; false when the table cannot be allocated.
 bool load_networks(const std::string& data) {

@@ -13,23 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "include/ascii.h"
 #include "platform/system.h"
 
 namespace qm::platform {
 
 namespace {
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool entry_exists(const std::string& path) {
   struct stat st;
@@ -70,7 +59,7 @@ DirScan scan_dir(const std::string& dir, std::string_view name, bool want_case_h
   while (const struct dirent* e = ::readdir(d)) {
     if (is_dot_entry(e->d_name)) continue;
     std::string_view entry(e->d_name);
-    if (ascii_iequal(entry, name) && (!found || entry < scan.variant)) {
+    if (equal_ignoring_case(entry, name) && (!found || entry < scan.variant)) {
       scan.variant.assign(entry);
       found = true;
     }
