@@ -12,6 +12,7 @@
 #include "analysis/node_validation.h"
 #include "analysis/record_analysis.h"
 #include "console/screen.h"
+#include "include/ascii.h"
 #include "include/globals.h"
 #include "include/quilmark.h"
 #include "inputs/categories.h"
@@ -171,9 +172,15 @@ void category_sections(const RunValues& rv) {
 void compose_list(RunValues* rv) {
   if (rv->all_ssm == 1) log_it(0, "Sending SSM's to all systems.");
 
-  platform::remove_file(net_file("SUBS_.LST"));
-  for (int n = 1; n <= kMaxWorkLists; ++n) {
-    platform::remove_file(net_file("SUBS_." + std::to_string(n)));
+  // The work lists of an earlier run: SUBS_.LST and SUBS_.1 to SUBS_.99, found with one
+  // directory search rather than a lookup for each number.
+  for (const platform::DirEntry& e : platform::find_files(net_dir, "SUBS_.*")) {
+    const std::string ext = e.name.substr(e.name.find('.') + 1);
+    const bool list = equal_ignoring_case(ext, "LST");
+    const bool numbered = !ext.empty() && ext[0] != '0' && ext.size() <= 3 &&
+                          ext.find_first_not_of("0123456789") == std::string::npos &&
+                          std::stoi(ext) <= kMaxWorkLists;
+    if (list || numbered) platform::remove_file(net_dir + e.name);
   }
   header();
 

@@ -205,6 +205,26 @@ TEST(RunEndToEnd, FullRunSendsTheUsageNoticeAndLogsTheReport) {
   EXPECT_EQ(list.find("Dup"), std::string::npos);
 }
 
+TEST(RunEndToEnd, EarlierWorkListsAreDeletedButNothingElse) {
+  BbsTree tree;
+  tree.write_net("SUBS.INF", "");
+  tree.write_net("BBSLIST.NET", "@1\r\n");
+  tree.write_net("CATEG.NET", "1. General\r\n");
+  // SUBS_.LST and SUBS_.1 to SUBS_.99 go, whatever their case; other names stay.
+  for (const char* name : {"SUBS_.1", "subs_.42", "SUBS_.99"})
+    tree.write_net(name, "old");
+  for (const char* name : {"SUBS_.100", "SUBS_.07", "SUBS_.0", "SUBS_.TMP", "SUBS.1"})
+    tree.write_net(name, "keep");
+  tree.write_net("SUBS_.LST", "old list");
+  RunResult r = tree.run({"/N:TESTNET"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* name : {"SUBS_.1", "subs_.42", "SUBS_.99"})
+    EXPECT_FALSE(tree.net_exists(name)) << name;
+  for (const char* name : {"SUBS_.100", "SUBS_.07", "SUBS_.0", "SUBS_.TMP", "SUBS.1"})
+    EXPECT_EQ(tree.read_net(name), "keep") << name;
+  EXPECT_NE(tree.read_net("SUBS_.LST"), "old list");
+}
+
 TEST(RunEndToEnd, WwivDetection) {
   const struct {
     std::vector<std::string> env;
