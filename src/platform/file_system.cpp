@@ -254,6 +254,8 @@ std::string resolve_existing(const std::string& path) {
 }
 
 std::string resolve_new(const std::string& path) {
+  // Most files written already exist under their exact name: one look settles it.
+  if (!path.empty() && path.back() != '/' && entry_exists(path)) return path;
   std::string dir, name;
   split_last(path, &dir, &name);
   if (name.empty() || name == "." || name == "..") return resolve_existing(path);
