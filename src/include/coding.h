@@ -12,7 +12,8 @@ inline void put_fixed16(std::string* dst, uint16_t v) {
 }
 
 inline void put_fixed32(std::string* dst, uint32_t v) {
-  for (int i = 0; i < 4; ++i) dst->push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  for (int i = 0; i < 4; ++i)
+    dst->push_back(static_cast<char>((v >> (8 * i)) & 0xff));
 }
 
 inline uint16_t decode_fixed16(const char* p) {

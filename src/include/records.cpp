@@ -8,7 +8,8 @@ namespace qm {
 namespace {
 std::string bounded_string(const char* p, size_t size) {
   size_t n = 0;
-  while (n < size && p[n] != '\0') ++n;
+  while (n < size && p[n] != '\0')
+    ++n;
   return std::string(p, n);
 }
 }  // namespace

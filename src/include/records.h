@@ -20,7 +20,7 @@ struct subs_inf_rec {
   char options[6] = {};  // subset of R T N A G, in that order
   int16_t newline = 0;   // 0 unchanged, 1 added, 2 deleted
   int16_t categ = 0;
-  uint32_t reject = 0;   // fault bits
+  uint32_t reject = 0;  // fault bits
 };
 
 // CONFIG.DAT: the first 5660 bytes of the file, kept as they are.
@@ -41,7 +41,8 @@ struct configrec {
   std::string field(size_t offset, size_t size) const {
     const char* p = reinterpret_cast<const char*>(raw) + offset;
     size_t n = 0;
-    while (n < size && p[n] != '\0') ++n;
+    while (n < size && p[n] != '\0')
+      ++n;
     return std::string(p, n);
   }
 };
