@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "include/ascii.h"
 #include "platform/system.h"
 
 namespace qm::platform {
@@ -49,9 +50,8 @@ bool locale_names_utf8() {
     const char* value = get_env(var);
     if (value == nullptr || *value == '\0') continue;
     std::string lower(value);
-    for (char& c : lower) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : lower)
+      c = ascii_lower(c);
     return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
   }
   return false;

@@ -3,7 +3,6 @@
 #include "run/run_sequence.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,19 +40,6 @@ constexpr int kMaxBbslist = 256;
 constexpr int kMaxWorkLists = 99;
 constexpr uint64_t kListSizeWarning = 35841;
 constexpr size_t kCategLine = 99;  // the section walk reads CATEG.NET through 100 bytes
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
 
 // The version and build date in the banner of both screens.
 void show_banner_fields() {
@@ -261,7 +247,8 @@ std::string mask_env_entry(std::string_view entry) {
   const size_t eq = entry.find('=');
   if (eq == std::string_view::npos) return std::string(entry);
   const std::string masked = std::string(entry.substr(0, eq + 1)) + "*****";
-  const std::string name = upper(std::string(entry.substr(0, eq)));
+  std::string name(entry.substr(0, eq));
+  to_capitals(&name);
   for (std::string_view word : kSecretWords) {
     if (name.find(word) != std::string::npos) return masked;
   }
@@ -282,7 +269,8 @@ void run_quilmark(int argc, char** argv, char** env) {
   std::srand(static_cast<unsigned>(platform::now() & 0xffff));
   clok = platform::now();
 
-  if (argc > 1 && (iequals(argv[1], "/VERSION") || std::string_view(argv[1]) == "--version")) {
+  if (argc > 1 &&
+      (equal_ignoring_case(argv[1], "/VERSION") || std::string_view(argv[1]) == "--version")) {
     platform::console_write(std::string("Quilmark v") + kVersion + "\n");
     platform::console_write(std::string("Compiled on ") + compile_date() + ".\n");
     exit_me(kExitOk, 0);
@@ -304,7 +292,7 @@ void run_quilmark(int argc, char** argv, char** env) {
   display();
   show_banner_fields();
   if (!cmdline.empty()) {
-    cmdline = upper(cmdline);
+    to_capitals(&cmdline);
     log_it(0, "Command Line: Quilmark %s", cmdline.c_str());
     prt(22, 21, 74, 2, "%s", cmdline.c_str());
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "include/ascii.h"
 #include "include/globals.h"
 #include "run/log.h"
 
@@ -35,7 +36,7 @@ void set_net_name(std::string_view name) {
 }
 
 void letter_switch(const std::string& a, RunValues* rv) {
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(a[1])));
+  const char letter = ascii_upper(a[1]);
   const char third = a.size() > 2 ? a[2] : '\0';
   const int16_t v = read_number(tail(a, 3));
   switch (letter) {
