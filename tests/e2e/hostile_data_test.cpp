@@ -93,9 +93,10 @@ const char kPlainLine[] = "PLAIN 2 R A plain sub~1\r\n";
 TEST(HostileData, TextReachesTheListAsGivenButNeverTheTerminalRaw) {
   const struct Case {
     const char* what;
-    std::string line;   // the record, after a plain one in SUBS.INF
-    std::string entry;  // its line in SUBS_.LST
-    std::string shown;  // how the raw CP437 screen shows it
+    std::string line;             // the record, after a plain one in SUBS.INF
+    std::string entry;            // its line in SUBS_.LST
+    std::string shown;            // how the raw CP437 screen shows it
+    std::string shown_utf8 = "";  // how a UTF-8 screen shows it, where a row checks that
   } cases[] = {
       {"sequences in the description", "TERM 2 R Clear\x1b[2J\x1b]0;owned\x07 now~1",
        list_line("TERM", 2, "R", "Clear\x1b[2J\x1b]0;owned\x07 now"), "Clear?[2J?]0;owned? now"},
@@ -120,6 +121,10 @@ TEST(HostileData, TextReachesTheListAsGivenButNeverTheTerminalRaw) {
                  "Caf\x82 \x9b"
                  "31m \xff\xae"),
        "Caf? ?31m \xff\xae"},
+      // DEL and the C1 range 128 to 159 are controls raw; as UTF-8 only DEL is.
+      {"bytes at the edges of the guard", "EDGE 2 R Edge\x1f\x20\x7f\x80\x9f\xa0 end~1",
+       list_line("EDGE", 2, "R", "Edge\x1f\x20\x7f\x80\x9f\xa0 end"), "Edge? ???\xa0 end",
+       "Edge? ?\u00c7\u0192\u00e1 end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -142,6 +147,10 @@ TEST(HostileData, TextReachesTheListAsGivenButNeverTheTerminalRaw) {
     RunResult u = tree.run({"/N:TESTNET", "/R", "/E"}, {"LC_ALL=C.UTF-8"});
     ASSERT_EQ(u.status, 0);
     expect_safe_screen(u.screen, true);
+    if (!c.shown_utf8.empty()) {
+      EXPECT_NE(u.screen.find(c.shown_utf8), std::string::npos)
+          << "not shown guarded as UTF-8: " << ::testing::PrintToString(c.shown_utf8);
+    }
   }
 }
 

@@ -484,8 +484,8 @@ TEST(MutationEndToEnd, DamagedSampleTreesEndCleanlyAndKeepTheirInputs) {
 }
 
 // The damage the series found, kept as plain cases: a directory where the update must put
-// its copy of SUBS.INF or VSUBS.INF. The copy fails, the source stays, and no half-made
-// copy is left under another name.
+// its copy of SUBS.INF or VSUBS.INF. The copy fails, the source stays, no half-made
+// copy is left under another name, and the run ends with errorlevel 3.
 TEST(MutationEndToEnd, CopyTargetThatIsADirectoryKeepsTheSourceAndLeavesNoStrayFile) {
   struct Case {
     const char* dir;     // made a directory
@@ -504,6 +504,7 @@ TEST(MutationEndToEnd, CopyTargetThatIsADirectoryKeepsTheSourceAndLeavesNoStrayF
     fs::create_directories(tree.path(c.dir));
     const std::string source = tree.read(c.source);
     RunResult r = tree.run({"/N:RUSHNET", "/A:0", "/I"});
+    EXPECT_EQ(r.status, kExitConfig);  // the batch file must see that the copy failed
     EXPECT_NE(std::find(r.log_lines.begin(), r.log_lines.end(), c.log), r.log_lines.end());
     EXPECT_EQ(tree.read(c.source), source);
     EXPECT_TRUE(fs::is_directory(tree.path(c.dir)));

@@ -157,7 +157,7 @@ TEST(RunEndToEnd, NoNodesEndWithErrorlevel6AndTellsTheSysop) {
 
 // A full run on a node that is not the coordinator, without /A or /D: the usage notice
 // goes to the coordinator and to the fixed node of WWIVnet, the list is composed and the
-// report logged, and nothing is published.
+// report logged, and nothing is published. Run by the coordinator itself, it sends nothing.
 TEST(RunEndToEnd, FullRunSendsTheUsageNoticeAndLogsTheReport) {
   BbsTree tree;
   tree.write_networks({{"TESTNET", "NET\\", 5}, {"WWIVnet", "WNET\\", 77}});
@@ -203,6 +203,17 @@ TEST(RunEndToEnd, FullRunSendsTheUsageNoticeAndLogsTheReport) {
   EXPECT_NE(unnamed, std::string::npos);
   EXPECT_TRUE(general < music && music < unnamed);
   EXPECT_EQ(list.find("Dup"), std::string::npos);
+
+  // The coordinator's own BBS tells nobody, on neither network.
+  BbsTree own;
+  own.write_networks({{"TESTNET", "NET\\", 3}, {"WWIVnet", "WNET\\", 77}});
+  own.write("WNET/BBSLIST.NET", "");
+  own.write_net("SUBS.INF", "");
+  own.write_net("BBSLIST.1", "@3 &\r\n");
+  r = own.run({"/N:TESTNET"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.packets.empty()) << r.packets[0].text;
+  EXPECT_EQ(own.find("WNET/P100.NET"), "");
 }
 
 TEST(RunEndToEnd, EarlierWorkListsAreDeletedButNothingElse) {

@@ -108,11 +108,21 @@ TEST(BbsTreeTest, RunnerHandsOverEnvironmentAndCollectsWhatTheRunAdded) {
   EXPECT_TRUE(r.log_lines.empty());
 }
 
-TEST(BbsTreeTest, RunsTheRealProgram) {
+// The real program by default, and the P100.NET of the network /N names, not the first
+// one's: a run that cannot start there sends the abnormal-exit SSM to its own node.
+TEST(BbsTreeTest, RunsTheRealProgramAndCollectsTheNamedNetwork) {
   BbsTree tree;
-  RunResult r = tree.run({"/?"});
-  EXPECT_NE(r.status, -1);
-  EXPECT_NE(r.status, 127) << r.errors;  // 127: it could not be started
+  tree.write_networks({{"TESTNET", "NET\\", 1}, {"OTHER", "ONET\\", 9}});
+  tree.write_net("SUBS.INF", "");
+  tree.write("ONET/BBSLIST.NET", "");
+  RunResult r = tree.run({"/N:OTHER"});
+  EXPECT_EQ(r.status, 4) << r.errors;
+  ASSERT_FALSE(r.log_lines.empty());
+  EXPECT_TRUE(r.log_lines.back().ends_with(" Exiting Program (Time:  0.00 seconds): ErrorLevel 4."))
+      << r.log_lines.back();
+  ASSERT_EQ(r.packets.size(), 1u);
+  EXPECT_EQ(r.packets[0].header.tosys, 9);
+  EXPECT_EQ(r.packets[0].text, "Quilmark Exited abnormally: EL=4");
 }
 
 }  // namespace

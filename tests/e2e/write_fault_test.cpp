@@ -4,6 +4,7 @@
 // and is never half written, and the run ends with errorlevel 3 and says what failed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -179,14 +180,25 @@ void check_invariants(const BbsTree& t, const RunResult& r, const Reference& ref
     EXPECT_TRUE(logged("Cannot write " + fault.path + "!")) << "no log line names " << fault.path;
   }
   // Every line is whole: one the fault-free run writes, or one about the failure.
-  const std::set<std::string> failure_lines = {
-      "Ending with errorlevel 3: a file could not be written.",
-      "[655360] Exiting Program (Time:  0.00 seconds): ErrorLevel 3."};
+  const std::string reason = "Ending with errorlevel 3: a file could not be written.";
+  const std::string exit_line = "[655360] Exiting Program (Time:  0.00 seconds): ErrorLevel 3.";
   for (const std::string& l : r.log_lines) {
-    EXPECT_TRUE(ref.log_lines.count(l) != 0 || failure_lines.count(l) != 0 ||
+    EXPECT_TRUE(ref.log_lines.count(l) != 0 || l == reason || l == exit_line ||
                 l.rfind("Cannot write ", 0) == 0 || l.rfind("Cannot copy ", 0) == 0)
         << "unexpected log line: " << l;
   }
+  // A script reads the last line: the exit line ends the log, right after the reason for
+  // errorlevel 3 when there is one. Only a failure of that very line leaves it out.
+  const auto end = r.log_lines.end();
+  const auto exit_at = std::find(r.log_lines.begin(), end, exit_line);
+  const auto reason_at = std::find(r.log_lines.begin(), end, reason);
+  if (exit_at == end) {
+    EXPECT_EQ(fault.path, "QUILMARK.LOG") << "no exit line";
+  } else {
+    EXPECT_TRUE(exit_at + 1 == end) << "the log ends with: " << r.log_lines.back();
+  }
+  EXPECT_TRUE(reason_at == end || reason_at + 1 == exit_at)
+      << "the reason is not right before the exit line";
 }
 
 struct Variant {

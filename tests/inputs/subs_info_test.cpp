@@ -112,7 +112,8 @@ class FillInfrTest : public ::testing::Test {
 };
 
 // The fields the run writes to the screen, in order: status texts as "S:text", the line
-// counter as its number. A field is the text between its last cursor move and the reset.
+// counter as "L:text", each as drawn. A field is the text between its last cursor move and
+// the reset.
 std::vector<std::string> screen_fields(const std::string& out) {
   std::vector<std::string> fields;
   const std::string reset = "\x1b[0m";
@@ -122,7 +123,7 @@ std::vector<std::string> screen_fields(const std::string& out) {
     const std::string move = out.substr(esc, out.find('H', esc) + 1 - esc);
     const std::string text = out.substr(esc + move.size(), end - esc - move.size());
     if (move == "\x1b[13;23H") fields.push_back("S:" + text);
-    if (move == "\x1b[7;29H") fields.push_back(std::to_string(std::stoi(text)));
+    if (move == "\x1b[7;29H") fields.push_back("L:" + text);
   }
   return fields;
 }
@@ -186,8 +187,8 @@ TEST_F(FillInfrTest, RecordFieldsAndScreen) {
 
   // Each counter ends one past its file's lines (earlier values of the field are replaced
   // before the screen is flushed); VSUBS.INF is absent, so no more passes.
-  const std::vector<std::string> want = {"S:Loading SUBS.INF info...", "4",
-                                         "S:Comparing SUB_.INF info...", "2"};
+  const std::vector<std::string> want = {"S:Loading SUBS.INF info...", "L:    4",
+                                         "S:Comparing SUB_.INF info...", "L:    2"};
   EXPECT_EQ(screen_fields(out), want);
 }
 

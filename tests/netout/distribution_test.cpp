@@ -1,7 +1,10 @@
 // Sending the list files in every call form, the announcement texts, and the command
 // file: expansion, splitting and running programs without a shell.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -203,10 +206,35 @@ TEST_F(DistributionTest, CommandFileReplacesTheBuiltInSending) {
   EXPECT_EQ(log().size(), 1u);  // the comment ran nothing
 }
 
+// Root reads a mode-000 file through two capabilities; with them out of this thread's
+// effective set it cannot, as any user. Put back when the scope ends.
+class WithoutReadOverride {
+ public:
+  WithoutReadOverride() {
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    ok_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~WithoutReadOverride() {
+    if (ok_) ::syscall(SYS_capset, &header_, saved_);
+  }
+  WithoutReadOverride(const WithoutReadOverride&) = delete;
+  WithoutReadOverride& operator=(const WithoutReadOverride&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  __user_cap_header_struct header_ = {_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2] = {};
+  bool ok_ = false;
+};
+
 TEST_F(DistributionTest, UnreadableListFileIsLoggedAndSkipped) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   write_lists({"SUBS.LST", "SUBS.1"});
   ::chmod((dir_ / "SUBS.LST").c_str(), 0);
+  WithoutReadOverride as_any_user;
+  ASSERT_TRUE(as_any_user.ok()) << std::strerror(errno);
+  ASSERT_LT(::open((dir_ / "SUBS.LST").c_str(), O_RDONLY), 0) << "SUBS.LST is readable";
   send_updates(-1, 0);
   auto [kinds, announcement] = sent();
   EXPECT_EQ(kinds, (std::vector<std::pair<int, int>>{{9, 1}}));

@@ -356,6 +356,17 @@ TEST_F(AppendFile, AppendsWholeOrNotAtAll) {
   EXPECT_EQ(get("P100.NET"), std::string(60, 'a') + "bc" + std::string(30, 'y'));
 }
 
+using WriteFile = TempDir;
+
+TEST_F(WriteFile, ShorterDataLeavesNothingOfTheLongerFile) {
+  // A list shorter than the last one must not keep the old one's tail.
+  put("SUBS.LST", std::string(100, 'o') + "\r\n");
+  ASSERT_TRUE(write_file("subs.lst", "new\r\n"));
+  EXPECT_EQ(get("SUBS.LST"), "new\r\n");
+  ASSERT_TRUE(write_file("SUBS.LST", ""));
+  EXPECT_EQ(get("SUBS.LST"), "");
+}
+
 using Streams = TempDir;
 
 TEST_F(Streams, AppendStreamWritesThroughAndReportsErrors) {
