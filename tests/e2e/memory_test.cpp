@@ -11,6 +11,8 @@
 namespace qm::testing {
 namespace {
 
+#ifndef QUILMARK_SANITIZED  // the sanitizers reserve terabytes of address space
+
 const std::vector<Network> kSampleNetworks = {{"RushNet", "NET\\", 1}};
 const std::vector<std::string> kUpdate = {"/N:RUSHNET", "/A:0", "/R", "/E", "/O", "/S", "/M", "/L"};
 constexpr size_t kLong = 70u << 20;  // larger than the whole address space below
@@ -30,7 +32,6 @@ void build(BbsTree& t) {
     t.set_mtime(f, utc_seconds(2026, 11, 21));
 }
 
-#ifndef QUILMARK_SANITIZED  // the sanitizers reserve terabytes of address space
 TEST(MemoryE2e, LinesLongerThanTheAddressSpaceChangeNothing) {
   BbsTree plain, grown;
   build(plain);
