@@ -1,5 +1,6 @@
-// Runs a command and prints its wall time, peak resident memory and exit status:
-//   quilmark-measure CMD [ARG...]   ->  "<seconds> <peak KiB> <status>"
+// Runs a command and prints its wall time, peak resident memory, exit status and the
+// bytes it read (rchar of /proc/PID/io, every read(2) counted):
+//   quilmark-measure CMD [ARG...]   ->  "<seconds> <peak KiB> <status> <bytes read>"
 // The command's standard output goes to /dev/null.
 // Started from this small process, the child's peak is its own, not its launcher's.
 #include <fcntl.h>
@@ -9,6 +10,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -23,11 +26,25 @@ int main(int argc, char** argv) {
     execvp(argv[1], argv + 1);
     _exit(127);
   }
+  // The child's I/O counters are read while it is a zombie, before it is reaped.
+  unsigned long long bytes_read = 0;
+  siginfo_t info = {};
+  if (pid > 0 && waitid(P_PID, pid, &info, WEXITED | WNOWAIT) == 0) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/io", static_cast<int>(pid));
+    if (FILE* io = std::fopen(path, "r")) {
+      char line[128];
+      while (std::fgets(line, sizeof line, io)) {
+        if (std::strncmp(line, "rchar:", 6) == 0) bytes_read = std::strtoull(line + 6, nullptr, 10);
+      }
+      std::fclose(io);
+    }
+  }
   int status = 0;
   struct rusage usage = {};
   if (pid < 0 || wait4(pid, &status, 0, &usage) < 0) return 1;
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::printf("%.6f %ld %d\n", seconds, usage.ru_maxrss, code);
+  std::printf("%.6f %ld %d %llu\n", seconds, usage.ru_maxrss, code, bytes_read);
   return 0;
 }

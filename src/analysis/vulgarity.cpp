@@ -1,4 +1,4 @@
-// The vulgarity censor: VULGAR.TXT is read once per run into capitalised words, and
+// The vulgarity censor: VULGAR.TXT is streamed once per run into capitalised words, and
 // each record's description is searched for them and, under /V, censored in place.
 #include "analysis/vulgarity.h"
 
@@ -29,29 +29,57 @@ bool stripped_byte(char c) {
   return b < 32 || b >= 128;
 }
 
+// One piece of VULGAR.TXT as a word, if it holds one.
+void add_word(std::string_view piece, std::vector<std::string>* words) {
+  // The word is a C string: a NUL byte ends it.
+  piece = piece.substr(0, piece.find('\0'));
+  while (!piece.empty() && stripped_byte(piece.back()))
+    piece.remove_suffix(1);
+  if (piece.empty()) return;
+  if (piece.front() == '"' && piece.back() == '"') {
+    piece = piece.size() >= 2 ? piece.substr(1, piece.size() - 2) : std::string_view();
+    if (piece.empty()) return;
+  }
+  words->emplace_back(piece);
+}
+
+// Cuts VULGAR.TXT into words as its bytes arrive: a piece never spans more than 79
+// bytes, so only the unfinished one is carried from one chunk to the next.
+class WordCutter {
+ public:
+  explicit WordCutter(std::vector<std::string>* words) : words_(words) {}
+
+  void feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const size_t lf = bytes.substr(0, kPieceLimit - piece_.size()).find('\n');
+      const size_t n = std::min(lf == std::string_view::npos ? bytes.size() : lf + 1,
+                                kPieceLimit - piece_.size());
+      piece_.append(bytes.substr(0, n));
+      bytes.remove_prefix(n);
+      if (lf != std::string_view::npos || piece_.size() == kPieceLimit) take();
+    }
+  }
+  void finish() {
+    if (!piece_.empty()) take();
+  }
+
+ private:
+  void take() {
+    add_word(piece_, words_);
+    piece_.clear();
+  }
+
+  std::vector<std::string>* words_;
+  std::string piece_;
+};
+
 }  // namespace
 
 std::vector<std::string> parse_vulgar_words(std::string_view file) {
   std::vector<std::string> words;
-  size_t pos = 0;
-  while (pos < file.size()) {
-    size_t n = 0;
-    while (n < kPieceLimit && pos + n < file.size()) {
-      if (file[pos + n++] == '\n') break;
-    }
-    std::string_view piece = file.substr(pos, n);
-    pos += n;
-    // The word is a C string: a NUL byte ends it.
-    piece = piece.substr(0, piece.find('\0'));
-    while (!piece.empty() && stripped_byte(piece.back()))
-      piece.remove_suffix(1);
-    if (piece.empty()) continue;
-    if (piece.front() == '"' && piece.back() == '"') {
-      piece = piece.size() >= 2 ? piece.substr(1, piece.size() - 2) : std::string_view();
-      if (piece.empty()) continue;
-    }
-    words.emplace_back(piece);
-  }
+  WordCutter cutter(&words);
+  cutter.feed(file);
+  cutter.finish();
   return words;
 }
 
@@ -80,9 +108,16 @@ VulgarWords index_vulgar_words(std::vector<std::string> words) {
 
 VulgarWords read_vulgar_words() {
   std::string path = gfiles_file("VULGAR.TXT");
-  std::string contents;
-  if (!platform::file_exists(path) || !platform::read_file(path, &contents)) return {};
-  return index_vulgar_words(parse_vulgar_words(contents));
+  platform::ChunkReader file;
+  if (!platform::file_exists(path) || !file.open(path)) return {};
+  std::vector<std::string> words;
+  WordCutter cutter(&words);
+  for (std::string_view chunk = file.next(); !chunk.empty(); chunk = file.next())
+    cutter.feed(chunk);
+  cutter.finish();
+  // As with a file that cannot be read at all, no word counts.
+  if (file.failed()) return {};
+  return index_vulgar_words(std::move(words));
 }
 
 void replace_vulgarity(std::string* s, std::string_view word) {

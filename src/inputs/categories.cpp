@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "include/globals.h"
 #include "include/numbers.h"
@@ -17,6 +16,10 @@ namespace qm {
 
 namespace {
 
+// The characters of a CATEG.NET line that are read: far more than any number and the
+// dots or blanks before it take.
+constexpr size_t kCategLine = 1024;
+
 void load_categories() {
   hicat = 0;
   // Index 255 stays NUL; a NUL at index 0 would mean "not loaded".
@@ -24,13 +27,14 @@ void load_categories() {
   valid_categ[sizeof valid_categ - 1] = '\0';
 
   const std::string path = net_file("CATEG.NET");
-  std::vector<platform::TextLine> lines;
-  if (!platform::read_text_lines(path, &lines)) {
+  platform::TextLineReader reader(kCategLine);
+  if (!reader.open(path)) {
     log_it(0, "Cannot locate %s!", path.c_str());
     return;
   }
   int16_t last = 0;
-  for (const auto& line : lines) {
+  platform::TextLine line;
+  while (reader.next(&line)) {
     std::string_view s = line.text;
     s.remove_prefix(std::min(s.find_first_not_of('.'), s.size()));
     // The number ends at the first non-digit, so the "." before the name ends it too.

@@ -12,6 +12,7 @@
 
 #include "include/ascii.h"
 #include "include/globals.h"
+#include "inputs/node_list.h"
 #include "platform/file_system.h"
 #include "run/log.h"
 
@@ -62,10 +63,11 @@ void select_network() {
 // The first marked node of the BBSLIST files, in the order the directory search gives them.
 void find_coordinator() {
   nc_sys = 0;
+  platform::TextLineReader reader(kBbslistLine);
+  platform::TextLine line;
   for (const platform::DirEntry& entry : platform::find_files(net_dir, "BBSLIST.*")) {
-    std::vector<platform::TextLine> lines;
-    if (!platform::read_text_lines(net_dir + entry.name, &lines)) continue;
-    for (const platform::TextLine& line : lines) {
+    if (!reader.open(net_dir + entry.name)) continue;
+    while (reader.next(&line)) {
       bool is_node = false;
       const unsigned node = coordinator_mark(line.text, &is_node);
       if (node != 0 && nc_sys == 0) {

@@ -40,18 +40,21 @@ void get_nodes(const std::string& fn, int nodelist) {
     exit_me(kExitMemory, 1);
   }
 
-  std::vector<platform::TextLine> lines;
-  platform::read_text_lines(fn, &lines);
+  platform::TextLineReader reader(kBbslistLine);
+  platform::TextLine line;
   std::vector<uint16_t> nodes;
-  for (const auto& line : lines) {
-    long node = bbslist_node(line.text);
-    if (node >= 0) nodes.push_back(static_cast<uint16_t>(node));
-  }
-  // Stop before anything of this file is stored: every later step relies on the
-  // table, NODEHEAD.DAT and NODELIST.TXT holding the same nodes.
-  if (nodes.size() > static_cast<size_t>(kMaxNodes - nr_num)) {
-    log_it(0, "Too many nodes in BBSLIST.* files (limit 4000).");
-    exit_me(kExitMemory, 1);
+  if (reader.open(fn)) {
+    while (reader.next(&line)) {
+      const long node = bbslist_node(line.text);
+      if (node < 0) continue;
+      // Stop before anything of this file is stored: every later step relies on the
+      // table, NODEHEAD.DAT and NODELIST.TXT holding the same nodes.
+      if (nodes.size() >= static_cast<size_t>(kMaxNodes - nr_num)) {
+        log_it(0, "Too many nodes in BBSLIST.* files (limit 4000).");
+        exit_me(kExitMemory, 1);
+      }
+      nodes.push_back(static_cast<uint16_t>(node));
+    }
   }
 
   std::string head;

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "console/screen.h"
@@ -42,21 +42,8 @@ void copy_field(char* dst, size_t cap, std::string_view src) {
   dst[n] = '\0';
 }
 
-using Lines = std::vector<platform::TextLine>;
-
-Lines read_lines(const std::string& path) {
-  Lines lines;
-  platform::read_text_lines(path, &lines);
-  return lines;
-}
-
-std::unordered_set<std::string_view> key_set(const Lines& lines) {
-  std::unordered_set<std::string_view> keys;
-  keys.reserve(lines.size());
-  for (const auto& l : lines)
-    keys.insert(sub_key(l.text));
-  return keys;
-}
+// The records' keys of one file, with whether the other file of the pair has each.
+using KeySeen = std::unordered_map<std::string, bool>;
 
 // Shows the walked file's line counter; called once more than there are lines, as the
 // counter is raised before every read, the one that finds the end included.
@@ -83,37 +70,53 @@ void add_record(std::string_view line, int16_t newline, int* n) {
   ++*n;
 }
 
-// One file and its previous copy: the loading pass, then the deleted pass.
+// One file and its previous copy: the loading pass, then the deleted pass. Both files are
+// streamed, since what the network sends can be of any size: the current file's keys are
+// kept (its records are bounded by the table), the previous copy is walked once, and the
+// added marks are set afterwards.
 void load_pair(const char* cur_name, const char* prev_name, const char* load_text,
                const char* compare_text, int mode, int* n) {
-  const Lines cur = read_lines(net_file(cur_name));
-  const std::string prev_path = net_file(prev_name);
-  const bool has_prev = platform::file_exists(prev_path);
-  const Lines prev = has_prev ? read_lines(prev_path) : Lines{};
-
+  platform::TextLineReader reader(kMaxLine);
+  platform::TextLine line;
   status(load_text);
   int counter = 0;
-  {
-    const auto prev_keys = key_set(prev);
-    for (const auto& l : cur) {
+  const int first = *n;
+  std::vector<std::string> keys;  // of the records from `first` on
+  KeySeen in_prev;
+  if (reader.open(net_file(cur_name))) {
+    while (true) {
       show_line(&counter);
-      const bool added = has_prev && prev_keys.count(sub_key(l.text)) == 0;
-      add_record(l.text, added ? 1 : 0, n);
+      if (!reader.next(&line)) break;
+      add_record(line.text, 0, n);
+      keys.emplace_back(sub_key(line.text));
+      in_prev.emplace(keys.back(), false);
     }
+  } else {
     show_line(&counter);
   }
 
-  if (!has_prev || mode == 1 || mode == 3) return;
-  status(compare_text);
+  const std::string prev_path = net_file(prev_name);
+  if (!platform::file_exists(prev_path)) return;
+  const bool walk_deleted = mode != 1 && mode != 3;
+  if (walk_deleted) status(compare_text);
   counter = 0;
-  const auto cur_keys = key_set(cur);
-  for (const auto& l : prev) {
+  if (reader.open(prev_path)) {
+    while (true) {
+      if (walk_deleted) show_line(&counter);
+      if (!reader.next(&line)) break;
+      if (auto it = in_prev.find(std::string(sub_key(line.text))); it != in_prev.end()) {
+        it->second = true;
+      } else if (walk_deleted) {
+        ++delsub;
+        add_record(line.text, 2, n);
+      }
+    }
+  } else if (walk_deleted) {
     show_line(&counter);
-    if (cur_keys.count(sub_key(l.text)) != 0) continue;
-    ++delsub;
-    add_record(l.text, 2, n);
   }
-  show_line(&counter);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (!in_prev[keys[i]]) infr[first + static_cast<int>(i)].newline = 1;
+  }
 }
 
 }  // namespace

@@ -43,20 +43,12 @@ void rotate_lists(const char* from, const char* to) {
 }  // namespace
 
 bool copyfile(const std::string& in, const std::string& out) {
-  // Read first: a source that cannot be read must not cost the old copy as well.
-  std::string bytes;
-  if (!platform::read_file(in, &bytes)) return false;
-  // The copy takes the name `out` only once it is whole, so a failed write (a full disk)
-  // leaves the old `out` as it was.
+  // The copy is written in chunks as COPY_.TMP and takes the name `out` only once it is
+  // whole, so a source that cannot be read or a full disk leaves the old `out` as it was.
   const std::string temp = out.substr(0, out.find_last_of('/') + 1) + "COPY_.TMP";
   platform::remove_file(temp);
-  if (!platform::write_file(temp, bytes)) {
-    platform::remove_file(temp);
-    return false;
-  }
-  platform::remove_file(out);
-  if (platform::rename_file(temp, out)) return true;
-  // `out` could not be replaced (a directory of that name): no stray copy stays behind.
+  if (platform::copy_file(in, temp) && platform::replace_file(temp, out)) return true;
+  // No stray copy stays behind (also when `out` is a directory and cannot be replaced).
   platform::remove_file(temp);
   return false;
 }

@@ -15,13 +15,22 @@ namespace qm {
 
 void do_commands() {
   const std::string fn = net_file("QUILMARK.CMD");
-  std::vector<platform::TextLine> lines;
-  if (!platform::read_text_lines(fn, &lines)) {
+  platform::TextLineReader reader(kCommandLine);
+  if (!reader.open(fn)) {
     log_it(0, "Cannot read %s!", fn.c_str());
     return;
   }
-  for (const auto& line : lines) {
+  platform::TextLine line;
+  int number = 0;
+  while (reader.next(&line)) {
+    ++number;
     if (!line.text.empty() && line.text[0] == '#') continue;
+    // Run cut short, a command would act on other words than the sysop wrote.
+    if (line.cut) {
+      log_it(0, "Line %d of %s is longer than %zu characters: not run.", number, fn.c_str(),
+             kCommandLine);
+      continue;
+    }
     const std::string cl = cmd_in(line.text);
     status("Running " + cl + "...");
     do_it(cl);

@@ -1,11 +1,16 @@
 // The sysop's command file QUILMARK.CMD, run instead of the built-in sending.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qm {
+
+// The characters of a QUILMARK.CMD line that are read: far beyond any command line a
+// sysop writes. A longer line is logged and not run.
+constexpr size_t kCommandLine = 65536;
 
 void do_commands();
 

@@ -304,6 +304,10 @@ bool rename_file(const std::string& from, const std::string& to) {
   return ::rename(source.c_str(), target.c_str()) == 0;
 }
 
+bool replace_file(const std::string& from, const std::string& to) {
+  return ::rename(resolve_existing(from).c_str(), resolve_new(to).c_str()) == 0;
+}
+
 bool file_size(const std::string& path, uint64_t* size) {
   struct stat st;
   if (::stat(resolve_existing(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
@@ -395,6 +399,48 @@ bool append_file(const std::string& path, std::string_view data) {
   return counted(ok);
 }
 
+bool copy_file(const std::string& from, const std::string& to) {
+  ChunkReader source;
+  if (!source.open(from)) return false;
+  bool fail = injected_failure("write", to);
+  int fd = ::open(resolve_new(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return counted(false);
+  bool ok = true;
+  do {
+    const std::string_view chunk = source.next();
+    ok = write_all(fd, chunk, fail);
+    fail = false;
+    if (chunk.empty()) break;
+  } while (ok);
+  if (::close(fd) != 0) ok = false;
+  // A source that could not be read to its end is no copy, but no write failed either.
+  if (ok && source.failed()) return false;
+  return counted(ok);
+}
+
+ChunkReader::~ChunkReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ChunkReader::open(const std::string& path) {
+  if (fd_ >= 0) ::close(fd_);
+  failed_ = false;
+  fd_ = ::open(resolve_existing(path).c_str(), O_RDONLY | O_CLOEXEC);
+  return fd_ >= 0;
+}
+
+std::string_view ChunkReader::next() {
+  while (fd_ >= 0) {
+    const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    if (n > 0) return std::string_view(buffer_.data(), static_cast<size_t>(n));
+    if (n < 0 && errno == EINTR) continue;
+    failed_ = n < 0;
+    ::close(fd_);
+    fd_ = -1;
+  }
+  return {};
+}
+
 std::string to_dos_text(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 16);
@@ -431,14 +477,59 @@ std::vector<TextLine> split_dos_text(std::string_view bytes) {
   return lines;
 }
 
-bool read_text_lines(const std::string& path, std::vector<TextLine>* lines) {
-  std::string bytes;
-  if (!read_file(path, &bytes)) {
-    lines->clear();
-    return false;
+bool TextLineReader::open(const std::string& path) {
+  data_ = {};
+  started_ = false;
+  done_ = false;
+  return file_.open(path);
+}
+
+bool TextLineReader::refill() {
+  if (done_) return false;
+  data_ = file_.next();
+  if (!started_) {
+    started_ = true;
+    // The start of the text: whatever only a file's first bytes may hold is met here.
   }
-  *lines = split_dos_text(bytes);
-  return true;
+  if (const size_t z = data_.find('\x1a'); z != std::string_view::npos) {
+    data_ = data_.substr(0, z);
+    done_ = true;
+  } else if (data_.empty()) {
+    done_ = true;
+  }
+  return !data_.empty();
+}
+
+bool TextLineReader::next(TextLine* line) {
+  line->text.clear();
+  line->ended = false;
+  line->cut = false;
+  uint64_t length = 0;  // of the whole line so far, a CR that may end it included
+  bool last_cr = false;
+  while (!data_.empty() || refill()) {
+    const size_t lf = data_.find('\n');
+    const std::string_view piece = data_.substr(0, lf);
+    if (line->text.size() < keep_) {
+      line->text.append(piece.substr(0, keep_ - line->text.size()));
+    }
+    length += piece.size();
+    if (!piece.empty()) last_cr = piece.back() == '\r';
+    if (lf == std::string_view::npos) {
+      data_ = {};
+      continue;
+    }
+    data_.remove_prefix(lf + 1);
+    // The CR of a CR LF may lie in the previous chunk, or in the part passed over.
+    if (last_cr) {
+      --length;
+      if (line->text.size() > length) line->text.pop_back();
+    }
+    line->ended = true;
+    line->cut = length > keep_;
+    return true;
+  }
+  line->cut = length > keep_;
+  return length > 0;
 }
 
 bool append_text(const std::string& path, std::string_view text) {

@@ -1,6 +1,7 @@
 // The file system as the program sees it: DOS-style directory strings and 8.3 names
 // that ignore letter case, mapped onto the Linux tree; whole-file reads and writes,
-// appends that land whole or not at all, DOS text streams and wildcard search.
+// appends that land whole or not at all, DOS text streams, reads through a fixed buffer
+// and wildcard search.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,8 @@ std::string resolve_new(const std::string& path);
 bool file_exists(const std::string& path);  // an ordinary file (not a directory)
 bool remove_file(const std::string& path);  // true when no such file is left; missing is fine
 bool rename_file(const std::string& from, const std::string& to);  // fails when `to` exists
+// Gives `from` the name `to` in one step, replacing a file of that name.
+bool replace_file(const std::string& from, const std::string& to);
 bool file_size(const std::string& path, uint64_t* size);
 bool file_date(const std::string& path, DateTime* when);  // modification time, local
 bool touch_file(const std::string& path);  // modification time := the program clock's now
@@ -61,6 +64,32 @@ bool write_file(const std::string& path, std::string_view data);  // create or r
 // Appends `data` to the end of `path` (created when missing). On a failed or short
 // write the file is cut back to its former length, so it gets all of `data` or nothing.
 bool append_file(const std::string& path, std::string_view data);
+// Creates or replaces `to` with the bytes of `from`, a chunk at a time. Counted as one
+// data write. On failure `to` may hold part of the bytes.
+bool copy_file(const std::string& from, const std::string& to);
+
+// The buffer that every streamed read goes through: what the network sends can be of
+// any size, and no file is ever held whole.
+constexpr size_t kReadBuffer = 65536;
+
+// A file read front to back through a fixed buffer.
+class ChunkReader {
+ public:
+  explicit ChunkReader(size_t buffer_size = kReadBuffer) : buffer_(buffer_size) {}
+  ~ChunkReader();
+  ChunkReader(const ChunkReader&) = delete;
+  ChunkReader& operator=(const ChunkReader&) = delete;
+
+  bool open(const std::string& path);  // false when the file cannot be opened
+  // The next bytes of the file; empty at its end and after a read error.
+  std::string_view next();
+  bool failed() const { return failed_; }  // a read error
+
+ private:
+  int fd_ = -1;
+  bool failed_ = false;
+  std::vector<char> buffer_;
+};
 
 // DOS text mode. Writing turns "\n" into CR LF; reading takes CR LF or a lone LF as a
 // line end and stops at a Ctrl-Z byte.
@@ -68,9 +97,32 @@ std::string to_dos_text(std::string_view text);
 struct TextLine {
   std::string text;    // without its line end
   bool ended = false;  // false only for a last line without a line end
+  bool cut = false;    // longer than a TextLineReader keeps: `text` is its start
 };
 std::vector<TextLine> split_dos_text(std::string_view bytes);
-bool read_text_lines(const std::string& path, std::vector<TextLine>* lines);
+
+// DOS text read line by line through a fixed buffer: the lines of split_dos_text, each
+// cut to its first `keep` characters. The rest of a longer line is passed over without
+// being stored, so memory stays bounded whatever the file holds.
+class TextLineReader {
+ public:
+  explicit TextLineReader(size_t keep, size_t buffer_size = kReadBuffer)
+      : file_(buffer_size), keep_(keep) {}
+
+  bool open(const std::string& path);  // false when the file cannot be opened
+  // The next line; false at the end of the text (and after a read error).
+  bool next(TextLine* line);
+  bool failed() const { return file_.failed(); }
+
+ private:
+  bool refill();  // false once the text has ended
+
+  ChunkReader file_;
+  size_t keep_;
+  std::string_view data_;  // the unread part of the current chunk
+  bool started_ = false;
+  bool done_ = false;  // end of file or Ctrl-Z reached
+};
 bool append_text(const std::string& path, std::string_view text);  // to_dos_text + append_file
 
 // A file kept open for appending, each write going straight to disk (the log).

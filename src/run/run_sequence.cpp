@@ -137,12 +137,12 @@ void log_title(std::string_view text) {
 // One section per category of CATEG.NET, in file order; consecutive lines with the
 // same number make one section.
 void category_sections(const RunValues& rv) {
-  std::vector<platform::TextLine> lines;
-  if (!platform::read_text_lines(net_file("CATEG.NET"), &lines)) return;
+  platform::TextLineReader reader(kCategLine);
+  if (!reader.open(net_file("CATEG.NET"))) return;
   int last = 0;
-  for (const platform::TextLine& line : lines) {
+  platform::TextLine line;
+  while (reader.next(&line)) {
     std::string_view s(line.text);
-    s = s.substr(0, kCategLine);
     // Leading dots are skipped before the number, as the category table reads it.
     s.remove_prefix(std::min(s.find_first_not_of('.'), s.size()));
     const size_t dot = s.find('.');

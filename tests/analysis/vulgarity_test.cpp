@@ -10,6 +10,7 @@
 #include "analysis/fixture.h"
 #include "analysis/record_analysis.h"
 #include "include/globals.h"
+#include "platform/file_system.h"
 
 namespace qm::analysis_test {
 namespace {
@@ -52,6 +53,20 @@ TEST(VulgarWords, ParsesLinesOfTheFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.file));
     EXPECT_EQ(parse_vulgar_words(c.file), c.words);
+  }
+}
+
+// VULGAR.TXT is read a chunk at a time: a piece cut by a chunk's end gives the words of
+// the whole file all the same.
+TEST_F(AnalysisTest, VulgarWordsReadInChunksAsFromTheWholeFile) {
+  for (size_t lead = platform::kReadBuffer - 170; lead <= platform::kReadBuffer; lead += 17) {
+    std::string file(lead % 3, 'q');
+    while (file.size() < lead)
+      file += "ab\n";
+    file += std::string(150, 'a') + "\r\n\"quoted\"\nlast";
+    vulgar(file);
+    EXPECT_EQ(read_vulgar_words().words, index_vulgar_words(parse_vulgar_words(file)).words)
+        << lead;
   }
 }
 

@@ -1,5 +1,5 @@
 // File rotation: the order of moves, the two-miss walks, the kept SUBS.INF on a failed
-// copy, the byte copy and the refresh of the work list's date.
+// copy, the chunked byte copy and the refresh of the work list's date.
 #include "listing/rotation.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +98,18 @@ TEST_F(RotationTest, CopyfileReplacesTheTarget) {
                                      "b",
                                      6));
   EXPECT_FALSE(exists("COPY_.TMP"));
+  // A source that fails part way (a directory) leaves it alone too.
+  std::filesystem::create_directory(path("dir"));
+  EXPECT_FALSE(copyfile(path("dir"), path("out")));
+  EXPECT_EQ(read("out").size(), 6u);
+  EXPECT_FALSE(exists("COPY_.TMP"));
+  // A source of many chunks arrives whole and in order.
+  std::string big;
+  for (int i = 0; big.size() < 3 * platform::kReadBuffer + 17; ++i)
+    big += std::to_string(i) + '\n';
+  write("in", big);
+  EXPECT_TRUE(copyfile(path("in"), path("out")));
+  EXPECT_EQ(read("out"), big);
 }
 
 TEST_F(RotationTest, UpdateSubsListDateKeepsTheBytes) {

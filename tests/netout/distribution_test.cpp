@@ -303,5 +303,20 @@ TEST_F(DistributionTest, DoCommandsRunsEveryLineButComments) {
   EXPECT_EQ(lines[6], "[123456] Attempting to execute \"rec  last\"");
 }
 
+// A line as long as is read still runs; a longer one, cut, would run other words than
+// written, so it does not run at all.
+TEST_F(DistributionTest, DoCommandsRunsNoLineLongerThanItReads) {
+  write_recorder("rec");
+  const std::string longest = "rec " + std::string(kCommandLine - 4, 'L');
+  write_bytes(dir_ / "QUILMARK.CMD", longest + "\n" + longest + "LL\nrec after\n");
+  do_commands();
+  EXPECT_EQ(read_bytes(dir_ / "argv.txt"),
+            "1|" + std::string(kCommandLine - 4, 'L') + "\n1|after\n");
+  const auto lines = log();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1],
+            "Line 2 of " + net_dir + "QUILMARK.CMD is longer than 65536 characters: not run.");
+}
+
 }  // namespace
 }  // namespace qm

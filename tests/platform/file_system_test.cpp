@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -223,13 +224,71 @@ TEST_F(TextFiles, AppendTextAndReadBack) {
   ASSERT_TRUE(append_text("log.txt", "one\ntwo\n"));
   ASSERT_TRUE(append_text("LOG.TXT", "three"));
   EXPECT_EQ(get("log.txt"), "one\r\ntwo\r\nthree");
-  std::vector<TextLine> lines;
-  ASSERT_TRUE(read_text_lines("Log.Txt", &lines));
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[2].text, "three");
-  EXPECT_FALSE(lines[2].ended);
-  EXPECT_FALSE(read_text_lines("none.txt", &lines));
-  EXPECT_TRUE(lines.empty());
+  TextLineReader reader(100);
+  ASSERT_TRUE(reader.open("Log.Txt"));
+  TextLine line;
+  for (const char* want : {"one", "two", "three"}) {
+    ASSERT_TRUE(reader.next(&line));
+    EXPECT_EQ(line.text, want);
+  }
+  EXPECT_FALSE(line.ended);
+  EXPECT_FALSE(reader.next(&line));
+}
+
+// The streamed lines are those of the whole-file split, cut to the keep length, wherever
+// the buffer boundaries fall: a CR LF, a Ctrl-Z or the cut split across two reads.
+TEST_F(TextFiles, StreamedLinesEqualTheWholeFileSplitAtEveryBufferSize) {
+  const std::string inputs[] = {
+      "",
+      "abc",
+      "a\r\nb\nc",
+      "\r\n\n\r",
+      "a\rb\r\n",
+      "abc\r",
+      "abc\r\n",  // exactly the keep length with its CR LF: not cut
+      "abcd\r\nxy\n",
+      "abcdefgh\r\r\nij\r",     // CRs in the part passed over
+      "abcdefgh\x1aijk\nlm\n",  // Ctrl-Z inside a long line
+      "ab\r\n\x1a",
+      "\x1a"
+      "abc\n",
+      std::string("\xb3\0\xff\r\n\r\r", 7),
+  };
+  for (const std::string& bytes : inputs) {
+    put("t.txt", bytes);
+    for (size_t keep : {0, 1, 3, 4, 100}) {
+      std::vector<TextLine> want = split_dos_text(bytes);
+      for (TextLine& l : want) {
+        l.cut = l.text.size() > keep;
+        l.text.resize(std::min(l.text.size(), keep));
+      }
+      for (size_t buffer = 1; buffer <= bytes.size() + 1; ++buffer) {
+        const std::string where = testing::PrintToString(bytes) + " keep " + std::to_string(keep) +
+                                  " buffer " + std::to_string(buffer);
+        TextLineReader reader(keep, buffer);
+        ASSERT_TRUE(reader.open("T.TXT")) << where;
+        TextLine line;
+        for (const TextLine& w : want) {
+          ASSERT_TRUE(reader.next(&line)) << where;
+          EXPECT_EQ(line.text, w.text) << where;
+          EXPECT_EQ(line.ended, w.ended) << where;
+          EXPECT_EQ(line.cut, w.cut) << where;
+        }
+        EXPECT_FALSE(reader.next(&line)) << where;
+        EXPECT_FALSE(reader.failed()) << where;
+      }
+    }
+  }
+}
+
+TEST_F(TextFiles, StreamedReadOfAMissingFileOrADirectory) {
+  TextLineReader reader(10);
+  EXPECT_FALSE(reader.open("none.txt"));
+  fs::create_directory(root_ + "/dir");
+  ASSERT_TRUE(reader.open("dir"));
+  TextLine line;
+  EXPECT_FALSE(reader.next(&line));
+  EXPECT_TRUE(reader.failed());
 }
 
 using FindFiles = TempDir;

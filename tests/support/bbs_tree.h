@@ -70,6 +70,9 @@ class BbsTree {
   // The fixed clock of the runs (QUILMARK_CLOCK), TZ=UTC. Default: 2026-12-20 12:00:00.
   int64_t clock = 1797768000;
 
+  // The address space the program gets (RLIMIT_AS), in bytes; 0: no limit.
+  uint64_t address_space = 0;
+
   // The program run() starts; tests of the runner itself put another one here.
   std::string binary = QUILMARK_BINARY;
 
