@@ -217,6 +217,21 @@ TEST(TextMode, SplitsDosText) {
   EXPECT_EQ(to_dos_text(std::string("\0\n", 2)), std::string("\0\r\n", 3));
 }
 
+TEST(TextMode, CrLfLineEndsKeepEveryOtherByte) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"", ""},
+      {"\n", "\r\n"},
+      {"a\nb\r\nc", "a\r\nb\r\nc"},
+      {"\r\n\n\r\r\n", "\r\n\r\n\r\r\n"},
+      {"a\r", "a\r"},
+      {std::string("\xEF\xBB\xBF\x1a\0\n", 6), std::string("\xEF\xBB\xBF\x1a\0\r\n", 7)},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(crlf_line_ends(c.in), c.out) << testing::PrintToString(c.in);
+}
+
 using TextFiles = TempDir;
 
 TEST_F(TextFiles, AppendTextAndReadBack) {
@@ -230,6 +245,27 @@ TEST_F(TextFiles, AppendTextAndReadBack) {
   EXPECT_FALSE(lines[2].ended);
   EXPECT_FALSE(read_text_lines("none.txt", &lines));
   EXPECT_TRUE(lines.empty());
+}
+
+// A byte-order mark goes only where it stands for one: at the very start of the file.
+TEST_F(TextFiles, ByteOrderMarkAtTheStartIsDropped) {
+  const struct {
+    std::string bytes, first_line;
+  } cases[] = {
+      {"\xEF\xBB\xBFLAKE 1 R\r\n", "LAKE 1 R"},       {"\xEF\xBB\xBF", ""},
+      {"\xEF\xBB\xBF\xEF\xBB\xBFx", "\xEF\xBB\xBFx"}, {"\xEF\xBBx\n", "\xEF\xBBx"},
+      {" \xEF\xBB\xBFx", " \xEF\xBB\xBFx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    put("subs.inf", c.bytes);
+    std::string text;
+    ASSERT_TRUE(read_text_file("SUBS.INF", &text));
+    std::vector<TextLine> lines;
+    ASSERT_TRUE(read_text_lines("SUBS.INF", &lines));
+    EXPECT_EQ(text.substr(0, text.find_first_of("\r\n")), c.first_line);
+    EXPECT_EQ(lines.empty() ? "" : lines[0].text, c.first_line);
+  }
 }
 
 using FindFiles = TempDir;
