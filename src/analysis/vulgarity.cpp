@@ -81,7 +81,7 @@ VulgarWords index_vulgar_words(std::vector<std::string> words) {
 VulgarWords read_vulgar_words() {
   std::string path = gfiles_file("VULGAR.TXT");
   std::string contents;
-  if (!platform::file_exists(path) || !platform::read_file(path, &contents)) return {};
+  if (!platform::file_exists(path) || !platform::read_text_file(path, &contents)) return {};
   return index_vulgar_words(parse_vulgar_words(contents));
 }
 
