@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
   bool ok = qm::decode_packets(bytes, &packets, &error);
   for (const qm::Packet& p : packets)
     std::fputs(describe(p, full).c_str(), stdout);
+  if (ok && packets.empty()) std::printf("%s holds no packets.\n", name.c_str());
   std::fflush(stdout);
   if (!ok) {
     std::fprintf(stderr, "quilmark-pkt: %s: %s\n", name.c_str(), escaped(error).c_str());

@@ -180,7 +180,7 @@ void report_fault(uint32_t bit, std::string_view message, std::initializer_list<
   if (!(static_cast<uint32_t>(reject) & bit)) return;
   const std::string note = omission_note();
   for (uint16_t host : hosts)
-    ssm(1, host, note, net_num);
+    ssm(1, host, note, net_num, SsmKind::kFault);
 }
 
 void analyze_infr(int i) {

@@ -112,7 +112,9 @@ VulgarWords read_vulgar_words() {
   if (!platform::file_exists(path) || !file.open(path)) return {};
   std::vector<std::string> words;
   WordCutter cutter(&words);
-  for (std::string_view chunk = file.next(); !chunk.empty(); chunk = file.next())
+  std::string_view chunk = file.next();
+  chunk.remove_prefix(platform::bom_length(chunk));
+  for (; !chunk.empty(); chunk = file.next())
     cutter.feed(chunk);
   cutter.finish();
   // As with a file that cannot be read at all, no word counts.

@@ -305,9 +305,40 @@ void show(const Painter& p) {
   platform::console_flush();
 }
 
+bool plain_mode = false;
+
+// The Status field: in plain mode the only field that shows, one line per write.
+bool is_status_field(int x, int y) {
+  return x == 23 && y == 13;
+}
+
 }  // namespace
 
+void set_plain_output(bool plain) {
+  plain_mode = plain;
+}
+
+bool plain_output() {
+  return plain_mode;
+}
+
+void plain_line(std::string_view text) {
+  if (!plain_mode) return;
+  std::string line(text);
+  platform::guard_in_place(&line, 0);
+  // A mail from cron is read without code page 437: its letters and box characters
+  // only go out where the locale turns them into UTF-8.
+  if (!platform::console_utf8()) {
+    for (char& c : line)
+      if (static_cast<unsigned char>(c) >= 128) c = '?';
+  }
+  line.push_back('\n');
+  platform::console_write(line);
+  platform::console_flush();
+}
+
 void display() {
+  if (plain_mode) return;
   Painter p;
   clear_to_black(&p);
   draw_banner(&p);
@@ -318,6 +349,19 @@ void display() {
 }
 
 void pr_help() {
+  if (plain_mode) {
+    // The same rows without the frame, from the first text column on.
+    for (int y = 5; y <= 17; ++y) {
+      std::string line;
+      for (const HelpLine& h : kHelpLines) {
+        if (h.row != y) continue;
+        line.resize(static_cast<size_t>(h.col - 2), ' ');
+        line += h.text;
+      }
+      plain_line(line);
+    }
+    return;
+  }
   Painter p;
   clear_to_black(&p);
   draw_banner(&p);
@@ -397,16 +441,25 @@ void hold(HeldField* f) {
 }  // namespace
 
 void prt(int x, int y, int flen, int color, const char* fmt, ...) {
+  if (plain_mode && !is_status_field(x, y)) return;
   HeldField f{x, y, flen, color, 0, 0, {}};
   va_list args;
   va_start(args, fmt);
   int n = std::vsnprintf(f.text, sizeof f.text, fmt, args);
   va_end(args);
   f.n = n < 0 ? 0 : (n > kMaxFieldText ? kMaxFieldText : n);
+  if (plain_mode) {
+    plain_line(std::string_view(f.text, static_cast<size_t>(f.n)));
+    return;
+  }
   hold(&f);
 }
 
 void prt_text(int x, int y, int flen, int color, std::string_view text) {
+  if (plain_mode) {
+    if (is_status_field(x, y)) plain_line(text.substr(0, kMaxFieldText));
+    return;
+  }
   HeldField f{x, y, flen, color, 0, 0, {}};
   f.n = static_cast<int>(std::min(text.size(), static_cast<size_t>(kMaxFieldText)));
   std::copy_n(text.data(), f.n, f.text);
@@ -414,6 +467,7 @@ void prt_text(int x, int y, int flen, int color, std::string_view text) {
 }
 
 void prt_number(int x, int y, int flen, int color, int width, int value) {
+  if (plain_mode) return;  // a number is never a step text
   std::string digits;
   append_number(&digits, value < 0 ? 0ull - static_cast<unsigned long long>(value)
                                    : static_cast<unsigned long long>(value));
@@ -426,11 +480,16 @@ void prt_number(int x, int y, int flen, int color, int width, int value) {
 void status(std::string_view txt) {
   // The step texts always go out, in order; the text is data, not a format.
   txt = txt.substr(0, kMaxFieldText);
+  if (plain_mode) {
+    plain_line(txt);
+    return;
+  }
   render(23, 13, 65, 1, txt);
   platform::console_flush();
 }
 
 void clear_screen() {
+  if (plain_mode) return;
   platform::console_write("\x1b[0m\x1b[2J\x1b[1;1H");
   platform::console_flush();
 }

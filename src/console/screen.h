@@ -5,6 +5,15 @@
 
 namespace qm {
 
+// Plain output, for a redirected run or a dumb terminal: no screen is drawn; each step
+// text (the Status field) is one line, and nothing else of the screen shows. Decided
+// once at the start of a run.
+void set_plain_output(bool plain);
+bool plain_output();
+// One line of plain output (text from outside shows its control bytes as '?'; without a
+// UTF-8 locale every byte above 127 does too). Nothing in screen mode.
+void plain_line(std::string_view text);
+
 void display();
 void pr_help();
 

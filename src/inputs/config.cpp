@@ -14,7 +14,9 @@
 #include "include/globals.h"
 #include "inputs/node_list.h"
 #include "platform/file_system.h"
+#include "platform/system.h"
 #include "run/log.h"
+#include "run/summary.h"
 
 namespace qm {
 
@@ -81,9 +83,14 @@ void find_coordinator() {
 }  // namespace
 
 int get_config(const char* config_file) {
-  std::string config;
-  if (!platform::read_file(config_file, &config)) {
+  std::string config, why;
+  if (!platform::read_file(config_file, &config, &why)) {
     log_it(0, "No CONFIG.DAT file found.");
+    const std::string here = platform::current_directory();
+    run_summary().set_cause(platform::file_exists(config_file)
+                                ? "cannot read " + here + "/" + config_file + ": " + why
+                                : std::string(config_file) + " (or config.json) not found in " +
+                                      here + ": run it in the BBS main directory");
     return 1;
   }
   syscfg = configrec{};
@@ -91,21 +98,30 @@ int get_config(const char* config_file) {
   gfiles_dir = platform::map_dir(syscfg.gfilesdir());
 
   std::string networks;
-  if (!platform::read_file(platform::map_dir(syscfg.datadir()) + "NETWORKS.DAT", &networks)) {
+  const std::string networks_path = platform::map_dir(syscfg.datadir()) + "NETWORKS.DAT";
+  if (!platform::read_file(networks_path, &networks, &why)) {
     log_it(0, "Cannot locate NETWORKS.DAT in the data dir!");
+    run_summary().set_cause("cannot read " + networks_path + ": " + why);
     return 3;
   }
   if (!load_networks(networks)) {
     log_it(1, "Cannot allocate memory to structure NN.");
+    run_summary().set_cause("not enough memory for the networks of " + networks_path);
     return 2;
   }
 
   select_network();
   if (net_num < 0) {
+    std::string known;
+    for (const net_networks_rec& n : nn)
+      known += (known.empty() ? "" : ", ") + n.name;
+    if (known.empty()) known = "none";
     if (net_name[0] == '\0') {
       log_it(0, "You need to use the /N:<netname> parameter.");
+      run_summary().set_cause("no network chosen: use /N:<netname>; known: " + known);
     } else {
       log_it(0, "You do not belong to %s!", net_name);
+      run_summary().set_cause("no network named " + std::string(net_name) + "; known: " + known);
     }
     return 4;
   }

@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/system.h"
 #include "run/log.h"
+#include "run/summary.h"
 
 namespace qm {
 
@@ -37,6 +38,7 @@ long bbslist_node(const std::string& line) {
 void get_nodes(const std::string& fn, int nodelist) {
   if (platform::free_memory() < kNodeMemory) {
     log_it(1, "Not enough memory for noderec.");
+    run_summary().set_cause("not enough memory for the node table");
     exit_me(kExitMemory, 1);
   }
 
@@ -51,6 +53,8 @@ void get_nodes(const std::string& fn, int nodelist) {
       // table, NODEHEAD.DAT and NODELIST.TXT holding the same nodes.
       if (nodes.size() >= static_cast<size_t>(kMaxNodes - nr_num)) {
         log_it(0, "Too many nodes in BBSLIST.* files (limit 4000).");
+        run_summary().set_cause("too many nodes in the BBSLIST files of " + net_dir +
+                                " (limit 4000)");
         exit_me(kExitMemory, 1);
       }
       nodes.push_back(static_cast<uint16_t>(node));

@@ -16,6 +16,7 @@
 #include "platform/file_system.h"
 #include "platform/system.h"
 #include "run/log.h"
+#include "run/summary.h"
 
 namespace qm {
 
@@ -55,6 +56,8 @@ void show_line(int* counter) {
 void add_record(std::string_view line, int16_t newline, int* n) {
   if (*n >= kMaxRecords) {
     log_it(0, "Too many records in SUBS/VSUBS.INF (limit 5000).");
+    run_summary().set_cause("too many records in SUBS.INF and VSUBS.INF of " + net_dir +
+                            " (limit 5000)");
     exit_me(kExitMemory, 1);
   }
   InfrFields f = parse_infr_data(line);
@@ -179,6 +182,7 @@ int fill_infr(int mode) {
   delsub = 0;
   if (platform::free_memory() < kInfrMemory) {
     log_it(1, "Not enough memory for your SUBS/VSUBS.INF.");
+    run_summary().set_cause("not enough memory for the records of SUBS.INF and VSUBS.INF");
     exit_me(kExitMemory, 1);
   }
   int n = 0;

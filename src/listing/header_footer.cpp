@@ -23,17 +23,18 @@ std::string network_name() {
   return nn[net_num].name;
 }
 
-// A sysop file goes into the list exactly as stored. False when it is not there.
+// A sysop file goes into the list as stored, but with the list's CR LF line ends (a file
+// written on Linux has bare LFs) and without a byte-order mark. False when it is not there.
 bool sysop_file(const char* name, const char* log_line, std::string* out) {
   const std::string path = net_file(name);
   if (!platform::file_exists(path)) return false;
   log_text(0, log_line);
   std::string bytes;
-  if (!platform::read_file(path, &bytes)) {
+  if (!platform::read_text_file(path, &bytes)) {
     log_it(0, "Cannot read %s!", path.c_str());
     return false;
   }
-  out->append(bytes);
+  out->append(platform::crlf_line_ends(bytes));
   return true;
 }
 
@@ -44,7 +45,7 @@ std::string date_line() {
   if (platform::file_exists(ping) && platform::file_date(ping, &when)) {
     std::snprintf(buf, sizeof buf, "Dated: %s  Ping: %2.2u/%2.2u/%2.2u  Version: %s",
                   date().c_str(), static_cast<unsigned>(when.month),
-                  static_cast<unsigned>(when.day), static_cast<unsigned>(when.year - 1900),
+                  static_cast<unsigned>(when.day), static_cast<unsigned>(when.year % 100),
                   kVersion);
   } else {
     std::snprintf(buf, sizeof buf, "Dated: %s  Version: %s", date().c_str(), kVersion);

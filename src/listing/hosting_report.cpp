@@ -34,14 +34,15 @@ bool kudo_target(uint16_t node) {
 
 // Sends `text` to the nodes in `subset` through SUBNODEH.DAT. A list that could not be
 // written would aim the message at the wrong nodes, so then nothing is sent.
-void send_to_subset(const std::string& subset, uint16_t count, const std::string& text) {
+void send_to_subset(const std::string& subset, uint16_t count, const std::string& text,
+                    SsmKind kind) {
   const std::string path = net_file("SUBNODEH.DAT");
   platform::remove_file(path);
   if (!platform::write_file(path, subset)) {
     log_it(0, "Cannot write %s!", path.c_str());
     return;
   }
-  if (count != 0) send_ssm_all(text, count);
+  if (count != 0) send_ssm_all(text, count, kind);
 }
 
 }  // namespace
@@ -91,7 +92,8 @@ void report(int ssm_out) {
   send_to_subset(subset, subset_count,
                  "\x03"
                  "6You should consider hosting some " +
-                     name + " subs....");
+                     name + " subs....",
+                 SsmKind::kInvitation);
   if (not_hosting_part) text += "\n\n";
 
   if (hosting_part) {
@@ -127,7 +129,7 @@ void report(int ssm_out) {
         put_fixed16(&subset, n.node);
         ++subset_count;
       }
-      if (n.checked >= highest) ssm(1, n.node, congrats, net_num);
+      if (n.checked >= highest) ssm(1, n.node, congrats, net_num, SsmKind::kCongrats);
     }
     if (++column == kHostingPerLine) {
       column = 0;
@@ -137,7 +139,8 @@ void report(int ssm_out) {
   send_to_subset(subset, subset_count,
                  "\x03"
                  "4Thank you for promoting " +
-                     name + " by hosting subs!");
+                     name + " by hosting subs!",
+                 SsmKind::kThanks);
   if (hosting_part) {
     title(" ", "{ Total Subs=" + std::to_string(num_subs) + " }", 1, &bar);
     text += "\n" + bar;

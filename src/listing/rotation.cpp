@@ -10,6 +10,7 @@
 #include "inputs/config.h"
 #include "platform/file_system.h"
 #include "run/log.h"
+#include "run/summary.h"
 
 namespace qm {
 
@@ -21,8 +22,8 @@ std::string list_name(const char* base, int n) {
 }
 
 // Renames every <from>.n to <to>.n, n = 0 (LST) up to 256, stopping after two missing
-// numbers in a row.
-void rotate_lists(const char* from, const char* to) {
+// numbers in a row. `published`: the new names are the network's lists now.
+void rotate_lists(const char* from, const char* to, bool published) {
   int misses = 0;
   for (int n = 0; n <= kMaxListFiles && misses < 2; ++n) {
     const std::string src_name = list_name(from, n);
@@ -36,7 +37,7 @@ void rotate_lists(const char* from, const char* to) {
     const std::string dst = net_file(dst_name);
     platform::remove_file(dst);
     status("Renaming " + src_name + " to " + dst_name + "...");
-    platform::rename_file(src, dst);
+    if (platform::rename_file(src, dst) && published) run_summary().published(dst_name);
   }
 }
 
@@ -64,6 +65,7 @@ void rename_files() {
       platform::remove_file(subs);
     } else {
       log_it(0, "Cannot copy %s to %s!", subs.c_str(), copy.c_str());
+      run_summary().set_cause("cannot copy " + subs + " to " + copy + "; " + subs + " is kept");
       note_failure();
     }
   }
@@ -73,11 +75,12 @@ void rename_files() {
     const std::string copy = net_file("VSUB_.INF");
     if (!copyfile(vsubs, copy)) {
       log_it(0, "Cannot copy %s to %s!", vsubs.c_str(), copy.c_str());
+      run_summary().set_cause("cannot copy " + vsubs + " to " + copy);
       note_failure();
     }
   }
-  rotate_lists("SUBS.", "SUB_.");
-  rotate_lists("SUBS_.", "SUBS.");
+  rotate_lists("SUBS.", "SUB_.", false);
+  rotate_lists("SUBS_.", "SUBS.", true);
 }
 
 void update_subs_list_date() {

@@ -14,6 +14,7 @@
 #include "netout/ssm.h"
 #include "platform/file_system.h"
 #include "run/log.h"
+#include "run/summary.h"
 
 namespace qm {
 
@@ -106,15 +107,16 @@ void send_update_file(const std::string& fn, uint32_t /*size*/) {
     log_it(0, "Cannot read %s!", fn.c_str());
     return;
   }
-  write_main_header(9, minor_type_of(fn), static_cast<uint32_t>(bytes.size()), 0);
-  finish_packet(bytes);
+  const size_t nodes =
+      write_main_header(9, minor_type_of(fn), static_cast<uint32_t>(bytes.size()), 0);
+  if (finish_packet(bytes)) run_summary().list_file(nodes);
 }
 
 void send_ping() {
   log_it(0, "Sending SUBS.INF *PING*!");
   status("Sending SUBS.INF *PING*");
-  write_main_header(20, 0, 1, 0);
-  finish_packet("!");
+  const size_t nodes = write_main_header(20, 0, 1, 0);
+  if (finish_packet("!")) run_summary().ping(nodes);
 }
 
 }  // namespace qm

@@ -33,7 +33,7 @@ std::string truncated(size_t offset, const char* fmt, uint64_t want, size_t have
 
 }  // namespace
 
-void write_main_header(uint16_t main, uint16_t minor, uint32_t length, uint16_t nlen) {
+size_t write_main_header(uint16_t main, uint16_t minor, uint32_t length, uint16_t nlen) {
   // The list comes from the file, and list_len is what the file really holds: a
   // receiver has nothing but list_len to find where the text begins.
   std::string list;
@@ -59,6 +59,7 @@ void write_main_header(uint16_t main, uint16_t minor, uint32_t length, uint16_t 
   const std::string work = net_file("MAINHEAD.DAT");
   platform::remove_file(work);
   g_started = platform::write_file(work, packet) ? packet : std::string();
+  return entries;
 }
 
 bool finish_packet(std::string_view text) {

@@ -11,8 +11,9 @@
 namespace qm {
 
 // Starts a packet to every node (nlen 0, NODEHEAD.DAT) or to the nlen nodes of
-// SUBNODEH.DAT: MAINHEAD.DAT holds the header and the node list afterwards.
-void write_main_header(uint16_t main, uint16_t minor, uint32_t length, uint16_t nlen);
+// SUBNODEH.DAT: MAINHEAD.DAT holds the header and the node list afterwards. Returns the
+// number of nodes in the list.
+size_t write_main_header(uint16_t main, uint16_t minor, uint32_t length, uint16_t nlen);
 
 // Appends `text` to MAINHEAD.DAT and the whole packet to P100.NET of the selected
 // network. False when the packet could not be delivered (P100.NET is then unchanged).

@@ -14,7 +14,7 @@
 namespace qm {
 
 // Never ends the run on a failure: exit_me itself sends an SSM.
-void ssm(uint16_t un, uint16_t sy, std::string_view s, int net_numb) {
+void ssm(uint16_t un, uint16_t sy, std::string_view s, int net_numb, SsmKind kind) {
   if (un == 0 || un == 65535 || sy == 0) return;
   if (net_numb < 0 || static_cast<size_t>(net_numb) >= nn.size()) return;
   if (s.size() > static_cast<size_t>(kMaxSsmText)) s = s.substr(0, kMaxSsmText);
@@ -31,19 +31,20 @@ void ssm(uint16_t un, uint16_t sy, std::string_view s, int net_numb) {
   std::string packet;
   h.encode_to(&packet);
   packet += s;
-  deliver_packet(net_numb == net_num ? net_dir : platform::map_dir(nn[net_numb].dir), packet);
+  if (deliver_packet(net_numb == net_num ? net_dir : platform::map_dir(nn[net_numb].dir), packet))
+    run_summary().ssm_to(kind, sy);
 }
 
 void ssm1(uint16_t un, uint16_t sy, std::string_view s) {
   std::string text = net_name;
   text += ": ";
   text += s;
-  ssm(un, sy, text, net_num);
+  ssm(un, sy, text, net_num, SsmKind::kFault);
 }
 
-void send_ssm_all(std::string_view s3, uint16_t nlen) {
-  write_main_header(15, 0, static_cast<uint32_t>(s3.size()), nlen);
-  finish_packet(s3);
+void send_ssm_all(std::string_view s3, uint16_t nlen, SsmKind kind) {
+  const size_t nodes = write_main_header(15, 0, static_cast<uint32_t>(s3.size()), nlen);
+  if (finish_packet(s3)) run_summary().ssm_to_list(kind, nodes);
 }
 
 }  // namespace qm

@@ -4,10 +4,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "run/summary.h"
+
 namespace qm {
 
-void ssm(uint16_t un, uint16_t sy, std::string_view s, int net_numb);
+// `kind` is what the run summary counts a delivered message as.
+void ssm(uint16_t un, uint16_t sy, std::string_view s, int net_numb,
+         SsmKind kind = SsmKind::kWarning);
+// With the network's name in front: a record's fault, to its host.
 void ssm1(uint16_t un, uint16_t sy, std::string_view s);
-void send_ssm_all(std::string_view s3, uint16_t nlen);
+// To every node (nlen 0) or to the nlen nodes of SUBNODEH.DAT.
+void send_ssm_all(std::string_view s3, uint16_t nlen, SsmKind kind = SsmKind::kAnnouncement);
 
 }  // namespace qm

@@ -100,6 +100,11 @@ void queue(std::string_view cp437) {
 
 }  // namespace
 
+bool console_is_screen() {
+  const char* term = get_env("TERM");
+  return ::isatty(1) == 1 && (term == nullptr || std::string_view(term) != "dumb");
+}
+
 bool console_utf8() {
   if (utf8_mode < 0) utf8_mode = locale_names_utf8() ? 1 : 0;
   return utf8_mode == 1;

@@ -26,6 +26,10 @@ void set_console_utf8(bool on);
 // Forgets a forced or decided mode: the next use reads the locale again.
 void reset_console_utf8();
 
+// Whether standard output is a terminal that can show the screen: not redirected, and
+// TERM is not "dumb".
+bool console_is_screen();
+
 // For tests: the bytes that console_write would send for `cp437`.
 std::string console_encode(std::string_view cp437);
 std::string guard_text(std::string_view text);

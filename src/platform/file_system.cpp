@@ -123,6 +123,7 @@ void split_last(const std::string& path, std::string* dir, std::string* name) {
 // QUILMARK_FAIL_WRITE (or set_fail_write) fails.
 uint64_t g_write_ops = 0;
 uint64_t g_failed_writes = 0;
+std::string g_first_failed_path, g_first_failed_reason;
 bool g_fail_at_set = false;
 uint64_t g_fail_at = 0;
 
@@ -143,9 +144,14 @@ bool injected_failure(const char* kind, const std::string& path) {
   return true;
 }
 
-bool counted(bool ok) {
-  if (!ok) ++g_failed_writes;
-  return ok;
+// Counts a failed write of `path`; the first one keeps its name and errno's text.
+bool counted(bool ok, const std::string& path) {
+  if (ok) return true;
+  if (g_failed_writes++ == 0) {
+    g_first_failed_path = path;
+    g_first_failed_reason = std::strerror(errno);
+  }
+  return false;
 }
 
 // With `fail` set, the disk fills up halfway through `data`.
@@ -323,15 +329,16 @@ bool file_date(const std::string& path, DateTime* when) {
 }
 
 bool touch_file(const std::string& path) {
+  const std::string target = resolve_existing(path);
   if (injected_failure("touch", path)) {
     errno = ENOSPC;
-    return counted(false);
+    return counted(false, target);
   }
   struct timespec times[2];
   times[0].tv_sec = static_cast<time_t>(now());
   times[0].tv_nsec = 0;
   times[1] = times[0];
-  return counted(::utimensat(AT_FDCWD, resolve_existing(path).c_str(), times, 0) == 0);
+  return counted(::utimensat(AT_FDCWD, target.c_str(), times, 0) == 0, target);
 }
 
 std::vector<DirEntry> find_files(const std::string& dir, std::string_view pattern) {
@@ -356,10 +363,13 @@ std::vector<DirEntry> find_files(const std::string& dir, std::string_view patter
   return found;
 }
 
-bool read_file(const std::string& path, std::string* contents) {
+bool read_file(const std::string& path, std::string* contents, std::string* error) {
   contents->clear();
   int fd = ::open(resolve_existing(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    if (error != nullptr) *error = std::strerror(errno);
+    return false;
+  }
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     contents->reserve(static_cast<size_t>(st.st_size));
@@ -370,6 +380,7 @@ bool read_file(const std::string& path, std::string* contents) {
     ssize_t n = ::read(fd, buffer, sizeof(buffer));
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (error != nullptr) *error = std::strerror(errno);
       ok = false;
       break;
     }
@@ -383,28 +394,31 @@ bool read_file(const std::string& path, std::string* contents) {
 
 bool write_file(const std::string& path, std::string_view data) {
   const bool fail = injected_failure("write", path);
-  int fd = ::open(resolve_new(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return counted(false);
+  const std::string target = resolve_new(path);
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return counted(false, target);
   bool ok = write_all(fd, data, fail);
   if (::close(fd) != 0) ok = false;
-  return counted(ok);
+  return counted(ok, target);
 }
 
 bool append_file(const std::string& path, std::string_view data) {
   const bool fail = injected_failure("append", path);
-  int fd = ::open(resolve_new(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return counted(false);
+  const std::string target = resolve_new(path);
+  int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return counted(false, target);
   bool ok = append_whole(fd, data, fail);
   if (::close(fd) != 0) ok = false;
-  return counted(ok);
+  return counted(ok, target);
 }
 
 bool copy_file(const std::string& from, const std::string& to) {
   ChunkReader source;
   if (!source.open(from)) return false;
   bool fail = injected_failure("write", to);
-  int fd = ::open(resolve_new(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return counted(false);
+  const std::string target = resolve_new(to);
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return counted(false, target);
   bool ok = true;
   do {
     const std::string_view chunk = source.next();
@@ -415,7 +429,7 @@ bool copy_file(const std::string& from, const std::string& to) {
   if (::close(fd) != 0) ok = false;
   // A source that could not be read to its end is no copy, but no write failed either.
   if (ok && source.failed()) return false;
-  return counted(ok);
+  return counted(ok, target);
 }
 
 ChunkReader::~ChunkReader() {
@@ -454,6 +468,16 @@ std::string to_dos_text(std::string_view text) {
   return out;
 }
 
+std::string crlf_line_ends(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 16);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) out.push_back('\r');
+    out.push_back(bytes[i]);
+  }
+  return out;
+}
+
 std::vector<TextLine> split_dos_text(std::string_view bytes) {
   std::vector<TextLine> lines;
   size_t end = bytes.find('\x1a');
@@ -477,6 +501,16 @@ std::vector<TextLine> split_dos_text(std::string_view bytes) {
   return lines;
 }
 
+size_t bom_length(std::string_view bytes) {
+  return bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+}
+
+bool read_text_file(const std::string& path, std::string* contents) {
+  if (!read_file(path, contents)) return false;
+  contents->erase(0, bom_length(*contents));
+  return true;
+}
+
 bool TextLineReader::open(const std::string& path) {
   data_ = {};
   started_ = false;
@@ -490,6 +524,9 @@ bool TextLineReader::refill() {
   if (!started_) {
     started_ = true;
     // The start of the text: whatever only a file's first bytes may hold is met here.
+    const size_t bom = bom_length(data_);
+    data_.remove_prefix(bom);
+    if (bom > 0 && data_.empty()) data_ = file_.next();
   }
   if (const size_t z = data_.find('\x1a'); z != std::string_view::npos) {
     data_ = data_.substr(0, z);
@@ -553,7 +590,7 @@ bool AppendStream::open(const std::string& path, std::string* error) {
 
 bool AppendStream::write(std::string_view data) {
   if (fd_ < 0) return false;
-  return counted(append_whole(fd_, data, injected_failure("append", path_)));
+  return counted(append_whole(fd_, data, injected_failure("append", path_)), path_);
 }
 
 void AppendStream::close() {
@@ -574,6 +611,13 @@ void clear_fail_write() {
 
 uint64_t failed_writes() {
   return g_failed_writes;
+}
+
+bool first_failed_write(std::string* path, std::string* reason) {
+  if (g_failed_writes == 0) return false;
+  *path = g_first_failed_path;
+  *reason = g_first_failed_reason;
+  return true;
 }
 
 }  // namespace qm::platform

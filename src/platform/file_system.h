@@ -58,8 +58,8 @@ struct DirEntry {
 // ("BBSLIST.*", "*" and "?" wildcards) ignoring case, sorted by name.
 std::vector<DirEntry> find_files(const std::string& dir, std::string_view pattern);
 
-// Binary whole-file access.
-bool read_file(const std::string& path, std::string* contents);
+// Binary whole-file access. `error`, when given, gets the system's reason for a failure.
+bool read_file(const std::string& path, std::string* contents, std::string* error = nullptr);
 bool write_file(const std::string& path, std::string_view data);  // create or replace
 // Appends `data` to the end of `path` (created when missing). On a failed or short
 // write the file is cut back to its former length, so it gets all of `data` or nothing.
@@ -94,6 +94,8 @@ class ChunkReader {
 // DOS text mode. Writing turns "\n" into CR LF; reading takes CR LF or a lone LF as a
 // line end and stops at a Ctrl-Z byte.
 std::string to_dos_text(std::string_view text);
+// Text that may already hold CR LF: only a bare LF becomes CR LF; every other byte stays.
+std::string crlf_line_ends(std::string_view bytes);
 struct TextLine {
   std::string text;    // without its line end
   bool ended = false;  // false only for a last line without a line end
@@ -123,6 +125,12 @@ class TextLineReader {
   bool started_ = false;
   bool done_ = false;  // end of file or Ctrl-Z reached
 };
+
+// Editors on other systems may start a text file with a UTF-8 byte-order mark; it is
+// not part of the first line. The number of its bytes at the start of `bytes` (0 or 3).
+size_t bom_length(std::string_view bytes);
+// A whole text file without its byte-order mark.
+bool read_text_file(const std::string& path, std::string* contents);
 bool append_text(const std::string& path, std::string_view text);  // to_dos_text + append_file
 
 // A file kept open for appending, each write going straight to disk (the log).
@@ -155,5 +163,8 @@ void clear_fail_write();  // back to QUILMARK_FAIL_WRITE, counting from 1 again
 
 // Data writes that failed so far in this process, injected or real.
 uint64_t failed_writes();
+// The first of them: the name written to, as on disk, and the system's reason; false
+// when none failed.
+bool first_failed_write(std::string* path, std::string* reason);
 
 }  // namespace qm::platform

@@ -179,6 +179,12 @@ int run_program(const std::vector<std::string>& argv) {
   return -1;
 }
 
+std::string current_directory() {
+  char buf[4096];
+  if (::getcwd(buf, sizeof buf) == nullptr) return ".";
+  return buf;
+}
+
 void exit_process(int status) {
   console_flush();
   std::exit(status);

@@ -35,6 +35,9 @@ std::vector<std::string> environment();
 // Returns its exit code, or -1 when it could not be started.
 int run_program(const std::vector<std::string>& argv);
 
+// The working directory, for messages; "." when it cannot be found.
+std::string current_directory();
+
 [[noreturn]] void exit_process(int status);
 
 }  // namespace qm::platform

@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
+#include "run/summary.h"
 
 namespace qm {
 
@@ -73,7 +74,7 @@ void log_text(int mmck, std::string_view text) {
 std::string date() {
   platform::DateTime t = now_local();
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", t.month, t.day, t.year - 1900);
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", t.month, t.day, t.year % 100);
   return buf;
 }
 
@@ -117,6 +118,22 @@ void note_failure() {
   ++noted_failures;
 }
 
+void warn(std::string_view text) {
+  log_text(0, "Warning: " + std::string(text));
+  std::fprintf(stderr, "quilmark: warning: %s\n", platform::guard_text(text).c_str());
+}
+
+namespace {
+
+std::string failure_cause(int val) {
+  if (!run_summary().cause().empty()) return run_summary().cause();
+  std::string path, reason;
+  if (platform::first_failed_write(&path, &reason)) return "cannot write " + path + ": " + reason;
+  return "ended with errorlevel " + std::to_string(val) + ": QUILMARK.LOG says why";
+}
+
+}  // namespace
+
 void exit_me(int val, int cls) {
   // A step of the exit (the SSM, the screen) may fail and call exit_me again; the
   // second call only finishes the first one's way out, with the first errorlevel.
@@ -142,11 +159,21 @@ void exit_me(int val, int cls) {
   if (stage == 1) {
     stage = 2;
     if (first_cls != 0) clear_screen();
-    platform::console_write(std::string("\n\nThank you for using Quilmark v") + kVersion + "!!\n");
+    const std::string thanks = std::string("Thank you for using Quilmark v") + kVersion + "!!";
+    if (plain_output()) {
+      plain_line(thanks);
+      for (const std::string& line : run_summary().lines(first_val))
+        plain_line(line);
+    } else {
+      platform::console_write("\n\n" + thanks + "\n");
+    }
   }
   stage = 3;
   platform::console_flush();
   close_log();
+  // After the screen, so that clearing it cannot hide the line on a terminal.
+  if (first_val != kExitOk && first_val != kExitHelp)
+    std::fprintf(stderr, "quilmark: %s\n", platform::guard_text(failure_cause(first_val)).c_str());
   platform::exit_process(first_val);
 }
 

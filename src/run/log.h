@@ -18,7 +18,7 @@ void log_it(int mmck, const char* fmt, ...) __attribute__((format(printf, 2, 3))
 // The same for a ready text, which is never read as a format.
 void log_text(int mmck, std::string_view text);
 
-std::string date();      // "03/14/95"; from 2000 on the year has three digits
+std::string date();      // "03/14/95", the year's last two digits ("12/20/26")
 std::string times();     // "21:07:05"
 int get_day(int month);  // today's month when `month` is not 0, else the day of month
 
@@ -32,6 +32,14 @@ std::string exit_line(int64_t seconds, int val);
 // then ends with errorlevel 3 rather than 0, as after a failed write.
 void note_failure();
 
+// A switch that looks mistyped: "Warning: <text>" in the log and "quilmark: warning:
+// <text>" on standard error.
+void warn(std::string_view text);
+
+// Ends the run. An errorlevel other than 0 and 5 also writes one line to standard error,
+// "quilmark: <cause>": the cause a step set in the run summary, else the first write that
+// failed, else a pointer to the log. In plain mode the closing line is followed by the
+// summary's lines.
 [[noreturn]] void exit_me(int val, int cls);
 
 }  // namespace qm

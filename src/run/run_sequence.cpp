@@ -30,6 +30,7 @@
 #include "platform/system.h"
 #include "run/log.h"
 #include "run/schedule.h"
+#include "run/summary.h"
 #include "run/switches.h"
 
 namespace qm {
@@ -47,11 +48,48 @@ void show_banner_fields() {
   prt(57, 2, 0, 3, "%s", compile_date());
 }
 
-[[noreturn]] void help_exit(int val) {
+// The help screen, or its text with the banner's version line on top.
+void show_help() {
+  if (plain_output()) {
+    plain_line(std::string("Quilmark v") + kVersion + ", " + compile_date());
+    plain_line("");
+  }
   pr_help();
   show_banner_fields();
-  platform::console_write("\x1b[18;1H");  // the closing text goes below the help
+  if (!plain_output()) platform::console_write("\x1b[18;1H");  // what follows goes below it
+}
+
+[[noreturn]] void help_exit(int val) {
+  show_help();
   exit_me(val, 0);
+}
+
+// --help and --version anywhere, as other Linux tools take them: answered before the log
+// is opened, so that typing them leaves no file behind.
+void answer_gnu_query(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "--help") {
+      show_help();
+    } else if (a == "--version") {
+      platform::console_write(std::string("Quilmark v") + kVersion + "\nCompiled on " +
+                              compile_date() + ".\n");
+    } else {
+      continue;
+    }
+    platform::console_flush();
+    platform::exit_process(kExitOk);
+  }
+}
+
+// Plain output unless standard output is a terminal that shows a screen; the last of
+// --screen and --no-screen decides instead.
+bool choose_plain_output(const std::vector<std::string>& args) {
+  bool plain = !platform::console_is_screen();
+  for (const std::string& a : args) {
+    if (a == "--screen") plain = false;
+    if (a == "--no-screen") plain = true;
+  }
+  return plain;
 }
 
 void log_environment(char** env) {
@@ -98,8 +136,8 @@ void usage_notice(RunValues* rv) {
   const std::string text = std::string(net_name) + ": " + syscfg.sysopname() + " #1 @" +
                            std::to_string(own_node()) + " used Quilmark v" + kVersion + " on " +
                            date();
-  if (alt_net_num >= 0) ssm(1, alt_node, text, alt_net_num);
-  ssm(1, nc_sys, text, net_num);
+  if (alt_net_num >= 0) ssm(1, alt_node, text, alt_net_num, SsmKind::kNotice);
+  ssm(1, nc_sys, text, net_num, SsmKind::kNotice);
 }
 
 void load_node_list(const RunValues& rv) {
@@ -124,6 +162,8 @@ void load_node_list(const RunValues& rv) {
   }
   if (nr_num < 1) {
     log_it(0, "No nodes in BBSLIST.* files!");
+    run_summary().set_cause("no nodes in the BBSLIST files of " +
+                            (net_dir.empty() ? "./" : net_dir));
     exit_me(kExitNoNodes, 1);
   }
 }
@@ -210,8 +250,8 @@ void compose_list(RunValues* rv) {
                 descr_err, dupes, rv->badnodes, delsub, num_subs, nr_num);
   log_it(0, "Report:%s", counters);
   if (rv->all_ssm == 1) {
-    ssm(1, nc_sys, std::string("Quilmark v") + kVersion + " Report: ", net_num);
-    ssm(1, nc_sys, counters, net_num);
+    ssm(1, nc_sys, std::string("Quilmark v") + kVersion + " Report: ", net_num, SsmKind::kReport);
+    ssm(1, nc_sys, counters, net_num, SsmKind::kReport);
   }
 }
 
@@ -258,19 +298,26 @@ std::string mask_env_entry(std::string_view entry) {
 
 void run_quilmark(int argc, char** argv, char** env) {
   reset_globals();
+  run_summary() = RunSummary{};
   RunValues rv;
+
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i)
+    args.emplace_back(argv[i]);
+  set_plain_output(choose_plain_output(args));
+  answer_gnu_query(args);
 
   std::string error;
   if (!open_log(&error)) {
-    std::fprintf(stderr, "Cannot open QUILMARK.LOG: %s\n", error.c_str());
+    std::fprintf(stderr, "quilmark: cannot open %s/QUILMARK.LOG: %s\n",
+                 platform::current_directory().c_str(), error.c_str());
     platform::exit_process(kExitConfig);
   }
 
   std::srand(static_cast<unsigned>(platform::now() & 0xffff));
   clok = platform::now();
 
-  if (argc > 1 &&
-      (equal_ignoring_case(argv[1], "/VERSION") || std::string_view(argv[1]) == "--version")) {
+  if (argc > 1 && equal_ignoring_case(argv[1], "/VERSION")) {
     platform::console_write(std::string("Quilmark v") + kVersion + "\n");
     platform::console_write(std::string("Compiled on ") + compile_date() + ".\n");
     exit_me(kExitOk, 0);
@@ -282,9 +329,6 @@ void run_quilmark(int argc, char** argv, char** env) {
   log_it(1, "Quilmark v%s Opening Session: %s @ %s", kVersion, date().c_str(), times().c_str());
   detect_wwiv();
 
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i)
-    args.emplace_back(argv[i]);
   std::string cmdline;
   parse_switches(args, &rv, &cmdline);
   if (rv.help != 0) help_exit(kExitHelp);
@@ -311,12 +355,14 @@ void run_quilmark(int argc, char** argv, char** env) {
     const std::string subs_inf = net_file("SUBS.INF");
     if (!platform::file_exists(subs_inf)) {
       log_it(0, "Cannot locate %s!", subs_inf.c_str());
+      run_summary().set_cause(subs_inf + " not found: no sub lines to build the list from");
       exit_me(kExitNoSubsInf, 1);
     }
   }
   valid_cat(0);
 
   if ((automode >= 0 || day != 0) && rv.send == -2) decide_schedule(&rv);
+  run_summary().set_update(rv.match == 1);
   usage_notice(&rv);
   if (rv.all_ssm_always != 0 && rv.send == -2) {
     if (rv.all_ssm_always == 1 || (rv.all_ssm_always == 2 && rv.match == 1)) rv.all_ssm = 1;

@@ -119,11 +119,47 @@ void letter_switch(const std::string& a, RunValues* rv) {
   }
 }
 
+bool starts_with_upper(const std::string& a, std::string_view word) {
+  if (a.size() < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if (ascii_upper(a[i]) != word[i]) return false;
+  return true;
+}
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The reading above stays as batch files know it; what looks like a slip of the keyboard
+// is only pointed out.
+void warn_if_mistyped(const std::string& a) {
+  if (a.empty()) return;
+  if (a[0] == '-') {
+    warn(a + " is ignored: switches start with /.");
+    return;
+  }
+  if (a.size() < 2 || a[0] != '/' || !std::isalpha(static_cast<unsigned char>(a[1]))) return;
+  if (std::string_view("ABCDEGHIKLMNORSUV").find(ascii_upper(a[1])) == std::string_view::npos) {
+    warn(a + " is no switch: it shows the help screen.");
+    return;
+  }
+  size_t name = 2;
+  if (starts_with_upper(a, "/SSM")) name = 4;
+  if (starts_with_upper(a, "/SEND")) name = 5;
+  if (a.size() > name && is_digit(a[name])) {
+    warn(a + " has no colon before its number: write " + a.substr(0, name) + ":" + a.substr(name) +
+         ".");
+  }
+}
+
 }  // namespace
 
 void parse_switches(const std::vector<std::string>& args, RunValues* rv, std::string* cmdline) {
   for (size_t i = 0; i < args.size(); ++i) {
     std::string a = args[i].substr(0, kMaxArg);
+    // How the run is shown is no part of what it does.
+    if (a == "--screen" || a == "--no-screen") continue;
+    if (a != "--help" && a != "--version") warn_if_mistyped(a);
     if (cmdline->size() < kMaxCmdline) {
       cmdline->append(a).push_back(' ');
       if (cmdline->size() > kMaxCmdline) cmdline->resize(kMaxCmdline);

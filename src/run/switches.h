@@ -32,7 +32,9 @@ struct RunValues {
 // Parses `args` (without the program name) into `rv` and the option globals, and
 // builds the command-line text (every argument and a blank, at most 80 characters).
 // An argument is cut at 99 characters and a network name at 24; "--help" as the
-// first argument stands for "/?".
+// first argument stands for "/?". "--screen" and "--no-screen" are passed over. An
+// argument that looks mistyped (a number without its colon, a leading "-", a letter that
+// is no switch) is read as ever, with a warning.
 void parse_switches(const std::vector<std::string>& args, RunValues* rv, std::string* cmdline);
 
 }  // namespace qm

@@ -230,6 +230,37 @@ TEST(Help, TextsOnBlueRowsFourTo18) {
     EXPECT_EQ(t.cells[r][1].ch, 0) << r;
 }
 
+// Plain output: the step texts one a line, every other field and drawing left out, and
+// no byte a mail reader without code page 437 would garble.
+TEST(PlainOutput, StepTextsOnlyAsPlainLines) {
+  set_plain_output(true);
+  const std::string out = captured([] {
+    display();
+    prt(29, 7, 35, 1, "%5d", 12);
+    prt_text(21, 9, 65, 1, "a sub name");
+    prt_number(28, 11, 35, 1, 5, 77);
+    status("Loading in BBSLIST.NET...");
+    prt(23, 13, 65, 1, "Loading in %s...", "NET/BBSLIST.1");
+    prt_text(23, 13, 65, 1, "Renaming \x1b[2J\x84\xCD...");
+    clear_screen();
+    pr_help();
+  });
+  set_plain_output(false);
+  EXPECT_EQ(out.find(kEsc), std::string::npos);
+  const std::string steps =
+      "Loading in BBSLIST.NET...\nLoading in NET/BBSLIST.1...\nRenaming ?[2J??...\n";
+  ASSERT_EQ(out.substr(0, steps.size()), steps);
+  EXPECT_EQ(out.substr(steps.size(), 44), "Usage: QUILMARK </switch><:|+|-><parameter>\n");
+  EXPECT_NE(out.find("\n/SEND - Send any SUBS.* to the net.   /N<> - Net Name (case sensative).\n"),
+            std::string::npos)
+      << out;
+  const std::string last = "\n\nExample:  QUILMARK /D:1 /S- /E:40 /SSM:25 /R /O:8\n";
+  EXPECT_EQ(out.substr(out.size() - last.size()), last);
+
+  // Screen mode again: plain lines are no part of it.
+  EXPECT_EQ(captured([] { plain_line("x"); }), "");
+}
+
 }  // namespace
 TEST(Prt, HeldFieldsEndTheScreenAsIfEveryWriteWentOut) {
   // Fields rewritten faster than the screen is flushed: some writes are held and dropped,

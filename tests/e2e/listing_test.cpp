@@ -86,8 +86,8 @@ std::string category(int n, const std::string& lines) {
 // The header's built-in lines up to the empty line after "Compiled by".
 std::string header_top(bool ping) {
   return std::string(26, ' ') + "TESTNET Official SUBS.LST\n" +
-         (ping ? std::string(15, ' ') + "Dated: 12/20/126  Ping: 11/20/126  Version: 4.40\n"
-               : std::string(23, ' ') + "Dated: 12/20/126  Version: 4.40\n") +
+         (ping ? std::string(16, ' ') + "Dated: 12/20/26  Ping: 11/20/26  Version: 4.40\n"
+               : std::string(24, ' ') + "Dated: 12/20/26  Version: 4.40\n") +
          std::string(25, ' ') + "Compiled by Test Sysop #1 @1\n\n";
 }
 std::string legend() {
@@ -234,16 +234,18 @@ TEST(ListingE2e, HostingReportForms) {
   }
 }
 
-TEST(ListingE2e, SysopFilesAreCopiedByteForByte) {
+// Written on Linux, with LF line ends and an editor's byte-order mark: the list still has
+// one line-end convention.
+TEST(ListingE2e, SysopFilesAreCopiedWithCrLfLineEnds) {
   BbsTree t;
   write_network(t);
-  t.write_net("HEADER1.TXT", "Welcome\nto TESTNET");  // bare LF, no final line break
+  t.write_net("HEADER1.TXT", "\xEF\xBB\xBFWelcome\nto TESTNET");  // no final line break
   t.write_net("HEADER2.TXT", "Second\n");
   t.write_net("FOOTER.TXT", "The end\r\n\x1a");
   RunResult r = t.run({"/N:TESTNET"});
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(t.read_net("SUBS_.LST"),
-            dos(header_top(false)) + "Welcome\nto TESTNET" + dos(legend()) + "Second\n" +
+            dos(header_top(false)) + "Welcome\r\nto TESTNET" + dos(legend()) + "Second\r\n" +
                 dos("\n" + kNotHosting + kHosting + plain_sections()) + "The end\r\n\x1a");
   for (const char* line : {"Using user defined HEADER1.TXT for headers.",
                            "Using user defined HEADER2.TXT for headers.",

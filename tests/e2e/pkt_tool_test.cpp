@@ -58,7 +58,10 @@ Sample sample() {
 
 struct PktTool {
   BbsTree tree;
-  PktTool() { tree.binary = QUILMARK_PKT_BINARY; }
+  PktTool() {
+    tree.binary = QUILMARK_PKT_BINARY;
+    tree.full_screen = false;
+  }
   RunResult run(const std::vector<std::string>& args) { return tree.run(args); }
 };
 
@@ -148,7 +151,7 @@ TEST(PktToolTest, MissingFileAndUsageErrors) {
 
   r = t.run({"a.net"});  // no packets at all is a valid file
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.screen, "");
+  EXPECT_EQ(r.screen, "a.net holds no packets.\n");
 
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"-x", "a.net"}, {"a.net", "a.net"}, {"--verbose"}}) {

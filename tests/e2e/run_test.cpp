@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,14 @@ namespace qm::testing {
 namespace {
 
 const std::string kSeparator(77, '=');
-const char kOpening[] = "[#] Quilmark v4.40 Opening Session: 12/20/126 @ 12:00:00";
+const char kOpening[] = "[#] Quilmark v4.40 Opening Session: 12/20/26 @ 12:00:00";
 const char kThanks[] = "\n\nThank you for using Quilmark v4.40!!\n";
 const char kUsage[] = "Usage: QUILMARK </switch><:|+|-><parameter>";
+
+// The tree's root as the program finds it with getcwd, without the trailing '/'.
+std::string real_root(const BbsTree& tree) {
+  return std::filesystem::canonical(tree.root()).string();
+}
 
 // The line without a leading free-memory figure "[digits] "; "" when it has none.
 std::string without_figure(const std::string& line) {
@@ -57,7 +63,7 @@ void expect_one_ssm(const RunResult& r, uint16_t node, const std::string& text) 
 }
 
 TEST(RunEndToEnd, VersionQueryPrintsTwoLinesAndLogsOnlyTheExit) {
-  for (const char* arg : {"/VERSION", "/version", "--version"}) {
+  for (const char* arg : {"/VERSION", "/version"}) {
     SCOPED_TRACE(arg);
     BbsTree tree;
     RunResult r = tree.run({arg, "/Q"});
@@ -77,19 +83,71 @@ TEST(RunEndToEnd, NoArgumentNeedsTheNetworkName) {
                            "[#] Exiting Program (Time:  0.00 seconds): ErrorLevel 3."});
   EXPECT_NE(r.screen.find(kUsage), std::string::npos);
   EXPECT_TRUE(ends_with(r.screen, std::string("\x1b[18;1H") + kThanks)) << r.screen;
+  EXPECT_EQ(r.errors, "quilmark: no network chosen: use /N:<netname>; known: TESTNET\n");
   EXPECT_TRUE(r.p100.empty());
 }
 
-TEST(RunEndToEnd, HelpLettersShowTheHelpScreen) {
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {"/N:TESTNET", "/R", "/Q"}, {"/?"}, {"--help", "/N:TESTNET"}, {"/x"}}) {
-    SCOPED_TRACE(args[0]);
+// As other Linux tools answer them, anywhere on the line: plain text, errorlevel 0, and
+// no QUILMARK.LOG (nor any other file) where they were typed.
+TEST(RunEndToEnd, HelpAndVersionOptionsTouchNoFile) {
+  const std::string version = std::string("Quilmark v4.40\nCompiled on ") + compile_date() + ".\n";
+  const struct {
+    std::vector<std::string> args;
+    bool screen;  // --screen added
+  } cases[] = {
+      {{"--version"}, false}, {{"/N:TESTNET", "/A:0", "--version"}, true},
+      {{"--help"}, false},    {{"/N:TESTNET", "--help", "/A:0"}, false},
+      {{"--help"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
     BbsTree tree;
-    RunResult r = tree.run(args);
+    tree.full_screen = c.screen;
+    tree.remove("CONFIG.DAT");  // also outside a BBS directory
+    RunResult r = tree.run(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(tree.find("QUILMARK.LOG"), "");
+    EXPECT_TRUE(std::filesystem::is_empty(tree.path("NET")));
+    if (std::find(c.args.begin(), c.args.end(), "--version") != c.args.end()) {
+      EXPECT_EQ(r.screen, version);
+    } else if (c.screen) {
+      EXPECT_NE(r.screen.find(kUsage), std::string::npos);
+      EXPECT_TRUE(ends_with(r.screen, "\x1b[18;1H")) << r.screen;
+    } else {
+      EXPECT_EQ(r.screen.rfind(std::string("Quilmark v4.40, ") + compile_date() + "\n\n", 0), 0u)
+          << r.screen;
+      EXPECT_NE(r.screen.find("\n" + std::string(kUsage) + "\n"), std::string::npos);
+      EXPECT_NE(
+          r.screen.find("\n/K   - Memory reporting on.           /S<> - SUB kudo SSM's on.\n"),
+          std::string::npos)
+          << r.screen;
+      EXPECT_EQ(r.screen.find('\x1b'), std::string::npos);
+    }
+  }
+}
+
+TEST(RunEndToEnd, HelpLettersShowTheHelpScreen) {
+  const struct {
+    std::vector<std::string> args;
+    const char* warning;  // for a letter that is no switch
+  } cases[] = {{{"/N:TESTNET", "/R", "/Q"}, "/Q"}, {{"/?"}, nullptr}, {{"/x"}, "/x"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    BbsTree tree;
+    RunResult r = tree.run(c.args);
     EXPECT_EQ(r.status, 5);
     // No command line, no network: the help exit comes before both, so no SSM either.
-    expect_log(r.log_lines,
-               {kSeparator, kOpening, "[#] Exiting Program (Time:  0.00 seconds): ErrorLevel 5."});
+    std::vector<std::string> log{kSeparator, kOpening};
+    std::string errors;
+    if (c.warning != nullptr) {
+      log.push_back(std::string("Warning: ") + c.warning +
+                    " is no switch: it shows the help screen.");
+      errors = "quilmark: warning: " + log.back().substr(9) + "\n";
+    }
+    log.push_back("[#] Exiting Program (Time:  0.00 seconds): ErrorLevel 5.");
+    expect_log(r.log_lines, log);
+    EXPECT_EQ(r.errors, errors);  // errorlevel 5 has no error line
     EXPECT_NE(r.screen.find(kUsage), std::string::npos);
     EXPECT_EQ(r.screen.find("Quilmark Status Screen"), std::string::npos);
     EXPECT_TRUE(ends_with(r.screen, kThanks));
@@ -104,16 +162,23 @@ TEST(RunEndToEnd, ConfigurationFailuresEndWithErrorlevel3AndNoSsm) {
     const char* upper_net;  // as the command line is logged
     bool config;
     const char* message;
+    const char* error;  // on standard error ("" for the missing CONFIG.DAT, which names the root)
   } cases[] = {
-      {"missing CONFIG.DAT", "/N:TESTNET", "/N:TESTNET", false, "No CONFIG.DAT file found."},
-      {"unknown network", "/n:OtherNet", "/N:OTHERNET", true, "You do not belong to OtherNet!"},
+      {"missing CONFIG.DAT", "/N:TESTNET", "/N:TESTNET", false, "No CONFIG.DAT file found.", ""},
+      {"unknown network", "/n:OtherNet", "/N:OTHERNET", true, "You do not belong to OtherNet!",
+       "no network named OtherNet; known: RushNet, TESTNET"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BbsTree tree;
+    tree.write_networks({{"RushNet", "RUSH\\", 1}, {"TESTNET", "NET\\", 1}});
     if (!c.config) tree.remove("CONFIG.DAT");
     RunResult r = tree.run({c.net, "/r"});
     EXPECT_EQ(r.status, 3);
+    const std::string error = c.config ? c.error
+                                       : "CONFIG.DAT (or config.json) not found in " +
+                                             real_root(tree) + ": run it in the BBS main directory";
+    EXPECT_EQ(r.errors, "quilmark: " + error + "\n");
     expect_log(r.log_lines,
                {kSeparator, kOpening, std::string("Command Line: Quilmark ") + c.upper_net + " /R ",
                 c.message, "[#] Exiting Program (Time:  0.00 seconds): ErrorLevel 3."});
@@ -134,6 +199,7 @@ TEST(RunEndToEnd, MissingSubsInfEndsWithErrorlevel4AndTellsTheSysop) {
               "[#] Exiting Program (Time:  0.00 seconds): ErrorLevel 4."});
   // The network directory "NET\\" as this system names it.
   EXPECT_EQ(r.log_lines[4], "Cannot locate NET/SUBS.INF!");
+  EXPECT_EQ(r.errors, "quilmark: NET/SUBS.INF not found: no sub lines to build the list from\n");
   expect_one_ssm(r, 1, "Quilmark Exited abnormally: EL=4");
   EXPECT_NE(r.screen.find("Quilmark Status Screen"), std::string::npos);
   EXPECT_EQ(r.screen.find(kUsage), std::string::npos);
@@ -153,6 +219,7 @@ TEST(RunEndToEnd, NoNodesEndWithErrorlevel6AndTellsTheSysop) {
       {r.log_lines[n - 2], r.log_lines[n - 1]},
       {"No nodes in BBSLIST.* files!", "[#] Exiting Program (Time:  0.00 seconds): ErrorLevel 6."});
   expect_one_ssm(r, 1, "Quilmark Exited abnormally: EL=6");
+  EXPECT_EQ(r.errors, "quilmark: no nodes in the BBSLIST files of NET/\n");
 }
 
 // A full run on a node that is not the coordinator, without /A or /D: the usage notice
@@ -169,7 +236,7 @@ TEST(RunEndToEnd, FullRunSendsTheUsageNoticeAndLogsTheReport) {
   tree.write_net("CATEG.NET", "1.General\r\n1.Dup\r\n..2.  Music. Jazz\r\n3\r\n");
   RunResult r = tree.run({"/N:TESTNET"});
   EXPECT_EQ(r.status, 0);
-  const std::string notice = "TESTNET: Test Sysop #1 @5 used Quilmark v4.40 on 12/20/126";
+  const std::string notice = "TESTNET: Test Sysop #1 @5 used Quilmark v4.40 on 12/20/26";
   ASSERT_EQ(r.packets.size(), 1u);
   EXPECT_EQ(r.packets[0].header.tosys, 3);
   EXPECT_EQ(r.packets[0].header.fromsys, 5);
@@ -252,7 +319,7 @@ TEST(RunEndToEnd, WwivDetection) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.env.back());
     BbsTree tree;
-    RunResult r = tree.run({"/Q"}, c.env);
+    RunResult r = tree.run({"/?"}, c.env);
     EXPECT_EQ(r.status, 5);
     std::vector<std::string> want = {kSeparator, kOpening};
     if (*c.line) want.push_back(std::string("[#] ") + c.line);
@@ -280,7 +347,8 @@ TEST(RunEndToEnd, UnopenableLogEndsAtOnce) {
   tree.write("QUILMARK.LOG/x", "");  // a directory where the log belongs
   RunResult r = tree.run({"/N:TESTNET"});
   EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.errors.rfind("Cannot open QUILMARK.LOG: ", 0), 0u) << r.errors;
+  EXPECT_EQ(r.errors,
+            "quilmark: cannot open " + real_root(tree) + "/QUILMARK.LOG: Is a directory\n");
   EXPECT_TRUE(r.screen.empty());
   EXPECT_TRUE(r.p100.empty());
 }

@@ -43,33 +43,37 @@ TEST_F(HeaderFooterTest, PlainHeaderWithoutPingOrSysopFiles) {
                 "Compiled by Test Sysop #1 @1\n\n" + flags_bar() + kLegend + "\n"));
 }
 
-TEST_F(HeaderFooterTest, SysopFilesAreCopiedAsStored) {
+// Every byte is kept but for the line ends, which become the list's CR LF, and a UTF-8
+// byte-order mark, which is no text.
+TEST_F(HeaderFooterTest, SysopFilesAreCopiedWithTheListsLineEnds) {
   write("SUB_.INF", "x");
   set_mtime("SUB_.INF", 791812800);  // 3 February 1995
-  write("HEADER1.TXT", "Bare LF\nno final break");
+  write("HEADER1.TXT",
+        "\xEF\xBB\xBF"
+        "Bare LF\nno final break");
   write("HEADER2.TXT", "Second\r\n");
-  write("FOOTER.TXT", "Bye\n\x1a");
+  write("FOOTER.TXT", "\nBye\n\r\r\n\x1a\xEF\xBB\xBF\n");
   header();
   footer();
   EXPECT_EQ(read("SUBS_.LST"),
             dos(std::string(26, ' ') + "TESTNET Official SUBS.LST\n" + std::string(16, ' ') +
                 "Dated: 05/14/95  Ping: 02/03/95  Version: 4.40\n" + std::string(25, ' ') +
                 "Compiled by Test Sysop #1 @1\n\n") +
-                "Bare LF\nno final break" + dos(flags_bar() + kLegend) + "Second\r\n\r\n" +
-                "Bye\n\x1a");
+                "Bare LF\r\nno final break" + dos(flags_bar() + kLegend) + "Second\r\n\r\n" +
+                "\r\nBye\r\n\r\r\n\x1a\xEF\xBB\xBF\r\n");
   auto lines = log_lines();
   EXPECT_EQ(lines, (std::vector<std::string>{"Using user defined HEADER1.TXT for headers.",
                                              "Using user defined HEADER2.TXT for headers.",
                                              "Using user defined FOOTER.TXT for footers."}));
 }
 
-TEST_F(HeaderFooterTest, PingYearCountsFrom1900) {
+TEST_F(HeaderFooterTest, PingYearHasTwoDigits) {
   write("SUB_.INF", "x");
   set_mtime("SUB_.INF", 981201600);  // 3 February 2001
   header();
   const std::string list = read("SUBS_.LST");
   const std::string line =
-      std::string(15, ' ') + "Dated: 05/14/95  Ping: 02/03/101  Version: 4.40\r\n";
+      std::string(16, ' ') + "Dated: 05/14/95  Ping: 02/03/01  Version: 4.40\r\n";
   EXPECT_NE(list.find("\r\n" + line), std::string::npos) << list;
 }
 

@@ -218,6 +218,21 @@ TEST(TextMode, SplitsDosText) {
   EXPECT_EQ(to_dos_text(std::string("\0\n", 2)), std::string("\0\r\n", 3));
 }
 
+TEST(TextMode, CrLfLineEndsKeepEveryOtherByte) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"", ""},
+      {"\n", "\r\n"},
+      {"a\nb\r\nc", "a\r\nb\r\nc"},
+      {"\r\n\n\r\r\n", "\r\n\r\n\r\r\n"},
+      {"a\r", "a\r"},
+      {std::string("\xEF\xBB\xBF\x1a\0\n", 6), std::string("\xEF\xBB\xBF\x1a\0\r\n", 7)},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(crlf_line_ends(c.in), c.out) << testing::PrintToString(c.in);
+}
+
 using TextFiles = TempDir;
 
 TEST_F(TextFiles, AppendTextAndReadBack) {
@@ -289,6 +304,31 @@ TEST_F(TextFiles, StreamedReadOfAMissingFileOrADirectory) {
   TextLine line;
   EXPECT_FALSE(reader.next(&line));
   EXPECT_TRUE(reader.failed());
+}
+
+// A byte-order mark goes only where it stands for one: at the very start of the file.
+TEST_F(TextFiles, ByteOrderMarkAtTheStartIsDropped) {
+  const struct {
+    std::string bytes, first_line;
+  } cases[] = {
+      {"\xEF\xBB\xBFLAKE 1 R\r\n", "LAKE 1 R"},       {"\xEF\xBB\xBF", ""},
+      {"\xEF\xBB\xBF\xEF\xBB\xBFx", "\xEF\xBB\xBFx"}, {"\xEF\xBBx\n", "\xEF\xBBx"},
+      {" \xEF\xBB\xBFx", " \xEF\xBB\xBFx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    put("subs.inf", c.bytes);
+    std::string text;
+    ASSERT_TRUE(read_text_file("SUBS.INF", &text));
+    // The line reader, also through a buffer too small to hold the mark.
+    for (size_t buffer : {size_t{3}, size_t{4}, kReadBuffer}) {
+      TextLineReader reader(98, buffer);
+      ASSERT_TRUE(reader.open("SUBS.INF"));
+      TextLine line;
+      EXPECT_EQ(reader.next(&line) ? line.text : "", c.first_line) << buffer;
+    }
+    EXPECT_EQ(text.substr(0, text.find_first_of("\r\n")), c.first_line);
+  }
 }
 
 using FindFiles = TempDir;

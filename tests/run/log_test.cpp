@@ -64,7 +64,8 @@ TEST_F(ClockTest, DateTimesAndDay) {
     int day, month;
   } cases[] = {
       {testing::utc_seconds(1995, 3, 14, 21, 7, 5), "03/14/95", "21:07:05", 14, 3},
-      {testing::utc_seconds(2000, 1, 5, 9, 5, 0), "01/05/100", "09:05:00", 5, 1},
+      {testing::utc_seconds(2000, 1, 5, 9, 5, 0), "01/05/00", "09:05:00", 5, 1},
+      {testing::utc_seconds(2026, 12, 20, 12, 0, 0), "12/20/26", "12:00:00", 20, 12},
       {testing::utc_seconds(1999, 12, 31, 0, 0, 9), "12/31/99", "00:00:09", 31, 12},
   };
   for (const auto& c : cases) {

@@ -126,12 +126,18 @@ TEST(ParseSwitches, EveryFormSetsItsValueAndNothingElse) {
        [](Settings& s) { s.nc_ssm = 0, s.ssmup = 0, s.mem_chk = 1, s.nmmail = 1, s.censor = 1; }},
       {{"/N:X", "/VERSION"},
        [](Settings& s) { s.net_name = "X", s.net_name_given = true, s.censor = 1; }},
-      {{"/D:3", "/A:7", "/Q"}, [](Settings& s) { s.automode = 7, s.help = 1; }, {kConflict}},
+      {{"/D:3", "/A:7", "/Q"},
+       [](Settings& s) { s.automode = 7, s.help = 1; },
+       {kConflict, "Warning: /Q is no switch: it shows the help screen."}},
       {{"/?"}, [](Settings& s) { s.help = 1; }},
       {{"--help"}, [](Settings& s) { s.help = 1; }},
       {{"/N:X", "--help"}, [](Settings& s) { s.net_name = "X", s.net_name_given = true; }},
-      {{"/z"}, [](Settings& s) { s.help = 1; }},
-      {{"-A:7", "A:7", "/", "/1", "/:A"}, [](Settings&) {}},
+      {{"/z"},
+       [](Settings& s) { s.help = 1; },
+       {"Warning: /z is no switch: it shows the help screen."}},
+      {{"-A:7", "A:7", "/", "/1", "/:A"},
+       [](Settings&) {},
+       {"Warning: -A:7 is ignored: switches start with /."}},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -148,6 +154,55 @@ TEST(ParseSwitches, EveryFormSetsItsValueAndNothingElse) {
     EXPECT_EQ(log.lines(), c.log);
     EXPECT_EQ(cmdline, shown);
   }
+}
+
+// A mistyped switch keeps the reading batch files rely on and gets one warning line.
+TEST(ParseSwitches, WarnsOfMistypedSwitchesAndReadsThemAsEver) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {{"/A7"}, {"/A7 has no colon before its number: write /A:7."}},
+      {{"/D15", "/e40"},
+       {"/D15 has no colon before its number: write /D:15.",
+        "/e40 has no colon before its number: write /e:40."}},
+      {{"/SSM25", "/send3"},
+       {"/SSM25 has no colon before its number: write /SSM:25.",
+        "/send3 has no colon before its number: write /send:3."}},
+      {{"-A:7", "--verbose", "-"},
+       {"-A:7 is ignored: switches start with /.", "--verbose is ignored: switches start with /.",
+        "- is ignored: switches start with /."}},
+      {{"/W", "/t:3"},
+       {"/W is no switch: it shows the help screen.",
+        "/t:3 is no switch: it shows the help screen."}},
+      {{"/A:7", "/SSM:25", "/SEND:1-3", "/I+", "/S-", "/E", "/?", "/N:RUSH1", "/VERSION", "A7"},
+       {}},
+      {{"--help", "--version", "--screen", "--no-screen"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    TempLog log;
+    RunValues rv;
+    std::string cmdline;
+    parse_switches(c.args, &rv, &cmdline);
+    std::vector<std::string> want;
+    for (const std::string& w : c.warnings)
+      want.push_back("Warning: " + w);
+    std::vector<std::string> got;
+    for (const std::string& line : log.lines())
+      if (line.rfind("Warning: ", 0) == 0) got.push_back(line);
+    EXPECT_EQ(got, want);
+  }
+
+  // The readings stay: /A7 is /A (every run), /D15 is day 5.
+  TempLog log;
+  RunValues rv;
+  std::string cmdline;
+  parse_switches({"/A7"}, &rv, &cmdline);
+  EXPECT_EQ(automode, 0);
+  parse_switches({"/D15", "--screen", "--no-screen"}, &rv, &cmdline);
+  EXPECT_EQ(day, 5);
+  EXPECT_EQ(cmdline, "/A7 /D15 ");  // how the run is shown is not logged
 }
 
 TEST(ParseSwitches, CutsLongArgumentsAndTheCommandLine) {

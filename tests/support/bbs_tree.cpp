@@ -230,6 +230,7 @@ int BbsTree::spawn(const std::vector<std::string>& args, const std::vector<std::
   // Everything the child needs is built before fork.
   std::vector<std::string> argv_s{binary};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
+  if (full_screen) argv_s.emplace_back("--screen");
   const char* parent_path = std::getenv("PATH");
   std::vector<std::string> env_s{
       std::string("PATH=") + (parent_path != nullptr ? parent_path : "/usr/bin:/bin"), "TZ=UTC",

@@ -75,6 +75,10 @@ class BbsTree {
 
   // The program run() starts; tests of the runner itself put another one here.
   std::string binary = QUILMARK_BINARY;
+  // Runs get "--screen" as their last argument: standard output is a file here, and the
+  // tests read the full-screen display from it. Tests of the plain output (and of other
+  // programs) turn it off.
+  bool full_screen = true;
 
   // Runs `binary` (build/quilmark) in the root with `args`; `env` adds "NAME=value" entries to a
   // small clean environment (PATH, TZ=UTC, LANG=C, QUILMARK_CLOCK). Standard input is

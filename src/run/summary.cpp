@@ -1,0 +1,92 @@
+// The run summary: counts noted by the steps as they send and publish, told back as
+// a few plain lines.
+#include "run/summary.h"
+
+#include <algorithm>
+
+namespace qm {
+
+namespace {
+
+constexpr const char* kKindNames[kSsmKinds] = {
+    "fault",  "congratulation", "thank-you",    "hosting invitation",
+    "report", "usage notice",   "announcement", "warning",
+};
+
+std::string count_of(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+void RunSummary::ssm_to(SsmKind kind, uint16_t node) {
+  Sent& s = ssms_[static_cast<size_t>(kind)];
+  ++s.messages;
+  s.nodes.push_back(node);
+}
+
+void RunSummary::ssm_to_list(SsmKind kind, size_t nodes) {
+  Sent& s = ssms_[static_cast<size_t>(kind)];
+  ++s.messages;
+  s.list_nodes += nodes;
+}
+
+void RunSummary::ping(size_t nodes) {
+  ++pings_;
+  ping_nodes_ = std::max(ping_nodes_, nodes);
+}
+
+void RunSummary::list_file(size_t nodes) {
+  ++list_files_;
+  list_nodes_ = std::max(list_nodes_, nodes);
+}
+
+void RunSummary::published(std::string_view name) {
+  published_.emplace_back(name);
+}
+
+void RunSummary::set_cause(std::string_view text) {
+  if (cause_.empty()) cause_ = text;
+}
+
+std::vector<std::string> RunSummary::lines(int errorlevel) const {
+  std::vector<std::string> out;
+  out.push_back("Summary: errorlevel " + std::to_string(errorlevel) +
+                (update_ ? ", an update run." : ", no update."));
+
+  std::string ssms;
+  for (size_t k = 0; k < kSsmKinds; ++k) {
+    const Sent& s = ssms_[k];
+    if (s.messages == 0) continue;
+    std::vector<uint16_t> nodes = s.nodes;
+    std::sort(nodes.begin(), nodes.end());
+    const size_t hosts =
+        static_cast<size_t>(std::unique(nodes.begin(), nodes.end()) - nodes.begin()) + s.list_nodes;
+    if (!ssms.empty()) ssms += ", ";
+    ssms += std::to_string(s.messages) + " " + kKindNames[k] + " to " +
+            count_of(hosts, "host", "hosts");
+  }
+  out.push_back("SSMs sent: " + (ssms.empty() ? std::string("none") : ssms) + ".");
+
+  out.push_back(pings_ == 0
+                    ? std::string("Ping: none.")
+                    : "Ping: " + count_of(static_cast<size_t>(pings_), "packet", "packets") +
+                          " to " + count_of(ping_nodes_, "node", "nodes") + ".");
+  out.push_back(list_files_ == 0 ? std::string("List packets: none.")
+                                 : "List packets: " +
+                                       count_of(static_cast<size_t>(list_files_), "file", "files") +
+                                       " to " + count_of(list_nodes_, "node", "nodes") + ".");
+
+  std::string files;
+  for (const std::string& name : published_)
+    files += (files.empty() ? "" : ", ") + name;
+  out.push_back("Published: " + (files.empty() ? std::string("nothing") : files) + ".");
+  return out;
+}
+
+RunSummary& run_summary() {
+  static RunSummary summary;
+  return summary;
+}
+
+}  // namespace qm

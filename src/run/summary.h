@@ -1,0 +1,63 @@
+// What a run did, gathered where each step already knows it, for the closing lines of the
+// plain output, and the cause that a failed run names on standard error.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+// The SSMs a run sends, by why they are sent.
+enum class SsmKind {
+  kFault,         // a record's fault, to its host
+  kCongrats,      // to the node that hosts the most subs
+  kThanks,        // to the nodes that host subs
+  kInvitation,    // to the nodes that host none
+  kReport,        // the run's counters, to the coordinator
+  kNotice,        // the usage notice
+  kAnnouncement,  // a new list went out, to every node
+  kWarning,       // to the own sysop
+};
+inline constexpr size_t kSsmKinds = 8;
+
+class RunSummary {
+ public:
+  // One SSM delivered to one node, and one delivered to a list of `nodes` nodes.
+  void ssm_to(SsmKind kind, uint16_t node);
+  void ssm_to_list(SsmKind kind, size_t nodes);
+  void ping(size_t nodes);
+  void list_file(size_t nodes);
+  void published(std::string_view name);
+  void set_update(bool update) { update_ = update; }
+  // The first cause set is the one reported.
+  void set_cause(std::string_view text);
+  const std::string& cause() const { return cause_; }
+
+  // "Summary: errorlevel 0, an update run." and one line each for the SSMs, the ping,
+  // the list packets and the published files.
+  std::vector<std::string> lines(int errorlevel) const;
+
+ private:
+  struct Sent {
+    int messages = 0;
+    std::vector<uint16_t> nodes;  // of one-node SSMs, with repeats
+    size_t list_nodes = 0;        // of SSMs to a list
+  };
+  std::array<Sent, kSsmKinds> ssms_{};
+  int pings_ = 0;
+  size_t ping_nodes_ = 0;
+  int list_files_ = 0;
+  size_t list_nodes_ = 0;
+  std::vector<std::string> published_;
+  bool update_ = false;
+  std::string cause_;
+};
+
+// The current run's summary; a run starts it afresh.
+RunSummary& run_summary();
+
+}  // namespace qm

@@ -1,0 +1,168 @@
+// The real program as cron runs it: standard output to a file, so plain lines and a
+// closing summary instead of the screen; failures named on standard error; and text
+// files written on other systems (a byte-order mark in front) read as their text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/bbs_tree.h"
+
+namespace qm::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kNightly = {"/N:RUSHNET", "/A:0", "/R", "/E",
+                                           "/O",         "/S",   "/M", "/L"};
+
+void build_sample(BbsTree& t) {
+  t.copy_from(std::string(QUILMARK_SOURCE_DIR) + "/examples/sample-bbs", {{"RushNet", "NET\\", 1}});
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', start)) {
+    lines.push_back(text.substr(start, lf - start));
+    start = lf + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+bool has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(UnattendedRun, RedirectedUpdateWritesPlainLinesAndASummary) {
+  BbsTree t;
+  build_sample(t);
+  t.full_screen = false;
+  RunResult r = t.run(kNightly, {"LANG=C"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.screen.find('\x1b'), std::string::npos);
+  EXPECT_TRUE(std::all_of(r.screen.begin(), r.screen.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 128; }));
+
+  const std::vector<std::string> lines = lines_of(r.screen);
+  for (const char* step :
+       {"Loading in BBSLIST.NET...", "Loading in NET/BBSLIST.1...", "Analyzing SUBS.INF info....",
+        "Building headers...", "Sending SUBS.INF *PING*"}) {
+    EXPECT_TRUE(has(lines, step)) << step << "\n" << r.screen;
+  }
+  // Step texts only up to the closing line: no sub names, types or line counters.
+  const auto closing =
+      std::find(lines.begin(), lines.end(), "Thank you for using Quilmark v4.40!!");
+  ASSERT_NE(closing, lines.end());
+  for (auto it = lines.begin(); it != closing; ++it) {
+    const bool step = it->size() > 3 && (it->compare(it->size() - 3, 3, "...") == 0 ||
+                                         *it == "Sending SUBS.INF *PING*");
+    EXPECT_TRUE(step) << *it;
+  }
+
+  // The summary agrees with the packets the run wrote.
+  size_t ssms = 0, pings = 0, lists = 0, list_nodes = 0;
+  for (const Packet& p : r.packets) {
+    if (p.header.main_type == 15) ++ssms;
+    if (p.header.main_type == 20) ++pings;
+    if (p.header.main_type == 9) ++lists, list_nodes = p.header.list_len;
+  }
+  EXPECT_EQ(pings, 1u);
+  EXPECT_EQ(lists, 1u);
+  ASSERT_GE(lines.size(), 6u);
+  const std::vector<std::string> tail(lines.end() - 6, lines.end());
+  EXPECT_EQ(tail[0], "Thank you for using Quilmark v4.40!!");
+  EXPECT_EQ(tail[1], "Summary: errorlevel 0, an update run.");
+  ASSERT_EQ(tail[2].rfind("SSMs sent: ", 0), 0u) << tail[2];
+  size_t counted = 0;  // the numbers in front of each kind
+  for (size_t at = 10; at != std::string::npos; at = tail[2].find(", ", at + 1))
+    counted += std::stoul(tail[2].substr(at + 1));
+  EXPECT_EQ(counted, ssms) << tail[2];
+  EXPECT_NE(tail[2].find(" fault to "), std::string::npos) << tail[2];
+  EXPECT_NE(tail[2].find("2 report to 1 host"), std::string::npos) << tail[2];
+  EXPECT_NE(tail[2].find("1 announcement to " + std::to_string(list_nodes) + " hosts"),
+            std::string::npos)
+      << tail[2];
+  EXPECT_EQ(tail[3], "Ping: 1 packet to " + std::to_string(list_nodes) + " nodes.");
+  EXPECT_EQ(tail[4], "List packets: 1 file to " + std::to_string(list_nodes) + " nodes.");
+  EXPECT_EQ(tail[5], "Published: SUBS.LST.");
+}
+
+TEST(UnattendedRun, TheLastScreenSwitchDecides) {
+  for (bool screen : {false, true}) {
+    SCOPED_TRACE(screen);
+    BbsTree t;
+    build_sample(t);
+    t.full_screen = false;
+    RunResult r = t.run(
+        {"/N:RUSHNET", screen ? "--no-screen" : "--screen", screen ? "--screen" : "--no-screen"});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.screen.find('\x1b') != std::string::npos, screen);
+    EXPECT_EQ(r.screen.find("Quilmark Status Screen") != std::string::npos, screen);
+    EXPECT_EQ(r.screen.find("\nSummary: errorlevel 0, no update.\n") != std::string::npos, !screen);
+    // Neither is part of the logged command line.
+    EXPECT_TRUE(has(r.log_lines, "Command Line: Quilmark /N:RUSHNET ")) << r.log_lines[2];
+  }
+}
+
+// A write that fails ends the run with errorlevel 3 and one line naming the file and
+// the system's reason; the log keeps its own line.
+TEST(UnattendedRun, FailedWriteIsNamedOnStandardError) {
+  BbsTree t;
+  build_sample(t);
+  t.full_screen = false;
+  fs::create_directories(t.path("NET/nodehead.dat"));  // where the node list goes
+  RunResult r = t.run({"/N:RUSHNET"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.errors, "quilmark: cannot write NET/nodehead.dat: Is a directory\n");
+  EXPECT_TRUE(has(r.log_lines, "Cannot write NET/NODEHEAD.DAT!"));
+  const std::vector<std::string> lines = lines_of(r.screen);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[lines.size() - 5], "Summary: errorlevel 3, no update.");
+  EXPECT_EQ(lines[lines.size() - 4], "SSMs sent: 1 warning to 1 host.");  // "Exited abnormally"
+}
+
+TEST(UnattendedRun, MistypedSwitchesAreReportedAndReadAsEver) {
+  BbsTree t;
+  build_sample(t);
+  RunResult r = t.run({"/N:RUSHNET", "/A7", "-R", "/E40"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.errors,
+            "quilmark: warning: /A7 has no colon before its number: write /A:7.\n"
+            "quilmark: warning: -R is ignored: switches start with /.\n"
+            "quilmark: warning: /E40 has no colon before its number: write /E:40.\n");
+  EXPECT_TRUE(has(r.log_lines, "Warning: /A7 has no colon before its number: write /A:7."));
+  EXPECT_TRUE(has(r.log_lines, "Backing up SUBS.* to SUB_.*"));  // /A7 is /A: an update
+}
+
+// Every text file the run reads, saved by an editor that puts a UTF-8 byte-order mark in
+// front, gives exactly the run of the same files without it.
+TEST(UnattendedRun, ByteOrderMarksAreNotText) {
+  BbsTree plain, marked;
+  build_sample(plain);
+  build_sample(marked);
+  for (const char* name :
+       {"NET/subs.inf", "NET/vsubs.inf", "NET/sub_.inf", "NET/bbslist.net", "NET/bbslist.1",
+        "NET/categ.net", "NET/header1.txt", "NET/footer.txt", "GFILES/vulgar.txt"}) {
+    marked.write(name, "\xEF\xBB\xBF" + marked.read(name));
+  }
+  // The list records the previous update's date; both copies must show the same one.
+  for (BbsTree* t : {&plain, &marked})
+    t->set_mtime("NET/sub_.inf", utc_seconds(2026, 11, 21));
+  const std::vector<std::string> args = {"/N:RUSHNET", "/A:0", "/R", "/E", "/O", "/V", "/L"};
+  RunResult a = plain.run(args);
+  RunResult b = marked.run(args);
+  ASSERT_EQ(a.status, 0) << a.errors;
+  EXPECT_EQ(b.status, 0) << b.errors;
+  EXPECT_EQ(b.log_lines, a.log_lines);
+  EXPECT_EQ(b.p100, a.p100);
+  EXPECT_EQ(marked.read("NET/subs.lst"), plain.read("NET/subs.lst"));
+  EXPECT_EQ(marked.read("NET/nodelist.txt"), plain.read("NET/nodelist.txt"));
+}
+
+}  // namespace
+}  // namespace qm::testing

@@ -1,0 +1,51 @@
+// The run summary: SSMs counted by kind with their distinct hosts, the ping, the list
+// packets and the published files, as the closing lines say them.
+#include "run/summary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qm {
+namespace {
+
+TEST(RunSummary, NothingSent) {
+  RunSummary s;
+  EXPECT_EQ(s.lines(6), (std::vector<std::string>{"Summary: errorlevel 6, no update.",
+                                                  "SSMs sent: none.", "Ping: none.",
+                                                  "List packets: none.", "Published: nothing."}));
+}
+
+TEST(RunSummary, CountsMessagesAndDistinctHostsByKind) {
+  RunSummary s;
+  s.set_update(true);
+  for (uint16_t host : {7, 3, 7, 9, 3})
+    s.ssm_to(SsmKind::kFault, host);
+  s.ssm_to_list(SsmKind::kThanks, 12);
+  s.ssm_to(SsmKind::kReport, 1);
+  s.ssm_to(SsmKind::kReport, 1);
+  s.ssm_to_list(SsmKind::kAnnouncement, 40);
+  s.ping(40);
+  s.list_file(40);
+  s.list_file(40);
+  s.published("SUBS.LST");
+  s.published("SUBS.1");
+  EXPECT_EQ(s.lines(0),
+            (std::vector<std::string>{
+                "Summary: errorlevel 0, an update run.",
+                "SSMs sent: 5 fault to 3 hosts, 1 thank-you to 12 hosts, 2 report to 1 host, "
+                "1 announcement to 40 hosts.",
+                "Ping: 1 packet to 40 nodes.", "List packets: 2 files to 40 nodes.",
+                "Published: SUBS.LST, SUBS.1."}));
+}
+
+TEST(RunSummary, TheFirstCauseIsKept) {
+  RunSummary s;
+  s.set_cause("cannot copy NET/SUBS.INF to NET/SUB_.INF");
+  s.set_cause("later");
+  EXPECT_EQ(s.cause(), "cannot copy NET/SUBS.INF to NET/SUB_.INF");
+}
+
+}  // namespace
+}  // namespace qm
