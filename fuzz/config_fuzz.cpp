@@ -24,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qm::fuzz::put_file("DATA/NETWORKS.DAT", parts[1]);
   qm::reset_globals();
   std::snprintf(qm::net_name, sizeof qm::net_name, "%.24s", parts[2].c_str());
-  qm::get_config("CONFIG.DAT");
+  qm::get_config();
   return 0;
 }

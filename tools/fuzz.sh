@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 seconds=8
 if [ "${1:-}" = "--seconds" ]; then seconds=$2; shift 2; fi
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(subs_line fill_infr bbslist categ vulgar command config packets)
+[ ${#targets[@]} -gt 0 ] || targets=(subs_line fill_infr bbslist categ vulgar command config config_json packets)
 
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DQUILMARK_FUZZ=ON -DQUILMARK_TESTS=OFF >/dev/null

@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Builds quilmark and runs a nightly update on a scratch copy of the sample BBS, then
+# Builds quilmark and runs a nightly update on a scratch copy of a sample BBS, then
 # shows where the published list, the log and the packets are, one line per packet.
-#   tools/run_sample.sh [extra switches...]
+#   tools/run_sample.sh [sample] [extra switches...]
+# sample: a directory of examples/, wwiv5-bbs (a WWIV 5 system, the default) or sample-bbs.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$top/build" -j"$(nproc)" --target quilmark quilmark-pkt >/dev/null
 
+sample=wwiv5-bbs
+if [ $# -gt 0 ] && [ "${1#/}" = "$1" ]; then sample=$1; shift; fi
+if [ ! -d "$top/examples/$sample" ]; then
+  echo "No such sample: examples/$sample" >&2
+  exit 2
+fi
+
 run="$(mktemp -d "${TMPDIR:-/tmp}/quilmark-sample.XXXXXX")"
-cp -r "$top/examples/sample-bbs/." "$run/"
+cp -r "$top/examples/$sample/." "$run/"
 cd "$run"
 set +e
 "$top/build/quilmark" /N:RUSHNET /A:0 /R /E /O /S /M /L "$@"

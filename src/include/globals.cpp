@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/file_system.h"
+
 namespace qm {
 
 int16_t censor, headers, ind_cat, individual, nmmail, nc, mem_chk, day, automode, ssm_day, today,
@@ -29,6 +31,8 @@ uint16_t own_node() {
 }
 
 void reset_globals() {
+  // A run decides afresh which of two case variants of a file it uses.
+  platform::forget_case_variants();
   censor = 0;
   headers = 3;
   ind_cat = 1;

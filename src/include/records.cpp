@@ -5,20 +5,16 @@
 
 namespace qm {
 
-namespace {
-std::string bounded_string(const char* p, size_t size) {
-  size_t n = 0;
-  while (n < size && p[n] != '\0')
-    ++n;
-  return std::string(p, n);
+std::string bounded_string(std::string_view s, size_t size) {
+  s = s.substr(0, size);
+  return std::string(s.substr(0, s.find('\0')));
 }
-}  // namespace
 
 net_networks_rec net_networks_rec::decode(const char* p) {
   net_networks_rec r;
   r.type = static_cast<uint8_t>(p[0]);
-  r.name = bounded_string(p + 1, 16);
-  r.dir = bounded_string(p + 17, 69);
+  r.name = bounded_string(std::string_view(p + 1, kNameSize), kNameSize);
+  r.dir = bounded_string(std::string_view(p + 1 + kNameSize, kDirSize), kDirSize);
   r.sysnum = decode_fixed16(p + 86);
   return r;
 }

@@ -47,12 +47,17 @@ struct configrec {
   }
 };
 
+// The bytes of `s` before its first NUL, at most `size` of them: a string as a
+// fixed-size record field holds it.
+std::string bounded_string(std::string_view s, size_t size);
+
 // One NETWORKS.DAT record (100 bytes in the file).
 struct net_networks_rec {
   static constexpr size_t kSize = 100;
+  static constexpr size_t kNameSize = 16, kDirSize = 69;
   uint8_t type = 0;
-  std::string name;  // at most 16 characters
-  std::string dir;   // as stored, DOS form, at most 69 characters
+  std::string name;  // at most kNameSize characters
+  std::string dir;   // as stored, DOS form, at most kDirSize characters
   uint16_t sysnum = 0;
 
   // Reads one record from kSize bytes.

@@ -1,5 +1,6 @@
-// CONFIG.DAT and NETWORKS.DAT: the BBS's configuration, the network chosen with /N
-// and the coordinator's node found in the network's BBSLIST files.
+// The BBS's configuration (config.json or CONFIG.DAT) and its networks (networks.json or
+// NETWORKS.DAT), the network chosen with /N and the coordinator's node found in the
+// network's BBSLIST files.
 #include "inputs/config.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "include/ascii.h"
 #include "include/globals.h"
+#include "inputs/config_json.h"
 #include "inputs/node_list.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
@@ -28,6 +30,9 @@ struct AltNetwork {
   uint16_t node;
 };
 constexpr AltNetwork kAltNetworks[] = {{"IceNET", 1}, {"WWIVlink", 1}, {"WWIVnet", 1}};
+
+// A current system keeps its configuration here, in the BBS main directory.
+constexpr char kConfigJson[] = "config.json";
 
 // Loads the NETWORKS.DAT records into `nn`; false when the table cannot be allocated.
 bool load_networks(const std::string& data) {
@@ -80,34 +85,77 @@ void find_coordinator() {
   }
 }
 
+// The JSON files are read whole, so a huge one is refused by its size first.
+bool read_json_file(const std::string& path, std::string* text, std::string* error) {
+  uint64_t size = 0;
+  if (platform::file_size(path, &size) && size > kMaxJsonFile) {
+    *error = "larger than 1 MiB";
+    return false;
+  }
+  if (!platform::read_file(path, text)) {
+    *error = "the file cannot be read";
+    return false;
+  }
+  if (text->size() > kMaxJsonFile) {  // it grew meanwhile
+    *error = "larger than 1 MiB";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-int get_config(const char* config_file) {
-  std::string config, why;
-  if (!platform::read_file(config_file, &config, &why)) {
-    log_it(0, "No CONFIG.DAT file found.");
-    const std::string here = platform::current_directory();
-    run_summary().set_cause(platform::file_exists(config_file)
-                                ? "cannot read " + here + "/" + config_file + ": " + why
-                                : std::string(config_file) + " (or config.json) not found in " +
-                                      here + ": run it in the BBS main directory");
-    return 1;
+int get_config() {
+  std::string error;
+  const std::string here = platform::current_directory();
+  if (platform::file_exists(kConfigJson)) {
+    std::string text;
+    if (!read_json_file(kConfigJson, &text, &error) || !parse_config_json(text, &syscfg, &error)) {
+      log_it(0, "Cannot read %s: %s", kConfigJson, error.c_str());
+      run_summary().set_cause("cannot read " + here + "/" + kConfigJson + ": " + error);
+      return 5;
+    }
+    log_it(0, "Configuration read from %s.", kConfigJson);
+  } else {
+    std::string config, why;
+    if (!platform::read_file("CONFIG.DAT", &config, &why)) {
+      log_it(0, "No CONFIG.DAT file found.");
+      run_summary().set_cause(platform::file_exists("CONFIG.DAT")
+                                  ? "cannot read " + here + "/CONFIG.DAT: " + why
+                                  : "CONFIG.DAT (or config.json) not found in " + here +
+                                        ": run it in the BBS main directory");
+      return 1;
+    }
+    syscfg = configrec{};
+    std::memcpy(syscfg.raw, config.data(), std::min(config.size(), configrec::kSize));
   }
-  syscfg = configrec{};
-  std::memcpy(syscfg.raw, config.data(), std::min(config.size(), configrec::kSize));
   gfiles_dir = platform::map_dir(syscfg.gfilesdir());
 
-  std::string networks;
-  const std::string networks_path = platform::map_dir(syscfg.datadir()) + "NETWORKS.DAT";
-  if (!platform::read_file(networks_path, &networks, &why)) {
-    log_it(0, "Cannot locate NETWORKS.DAT in the data dir!");
-    run_summary().set_cause("cannot read " + networks_path + ": " + why);
-    return 3;
-  }
-  if (!load_networks(networks)) {
-    log_it(1, "Cannot allocate memory to structure NN.");
-    run_summary().set_cause("not enough memory for the networks of " + networks_path);
-    return 2;
+  const std::string data_dir = platform::map_dir(syscfg.datadir());
+  const std::string networks_json = data_dir + "networks.json";
+  if (platform::file_exists(networks_json)) {
+    std::string text;
+    if (!read_json_file(networks_json, &text, &error) || !parse_networks_json(text, &nn, &error)) {
+      nn.clear();
+      log_it(0, "Cannot read %s: %s", networks_json.c_str(), error.c_str());
+      run_summary().set_cause("cannot read " + networks_json + ": " + error);
+      return 5;
+    }
+    net_num_max = static_cast<int16_t>(nn.size());
+    log_it(0, "Networks read from %s.", networks_json.c_str());
+  } else {
+    std::string networks, why;
+    const std::string networks_path = data_dir + "NETWORKS.DAT";
+    if (!platform::read_file(networks_path, &networks, &why)) {
+      log_it(0, "Cannot locate NETWORKS.DAT in the data dir!");
+      run_summary().set_cause("cannot read " + networks_path + ": " + why);
+      return 3;
+    }
+    if (!load_networks(networks)) {
+      log_it(1, "Cannot allocate memory to structure NN.");
+      run_summary().set_cause("not enough memory for the networks of " + networks_path);
+      return 2;
+    }
   }
 
   select_network();

@@ -1,4 +1,4 @@
-// CONFIG.DAT, NETWORKS.DAT, the choice of network and the coordinator's node.
+// The configuration and network files, the choice of network and the coordinator's node.
 #pragma once
 
 #include <string>
@@ -6,8 +6,11 @@
 
 namespace qm {
 
-// 0 loaded; 1 no CONFIG.DAT; 2 no memory; 3 no NETWORKS.DAT; 4 no such network.
-int get_config(const char* config_file);
+// Reads config.json from the current directory when it is there, else CONFIG.DAT, and
+// networks.json from the data directory when it is there, else NETWORKS.DAT.
+// 0 loaded; 1 no CONFIG.DAT; 2 no memory; 3 no NETWORKS.DAT; 4 no such network;
+// 5 a JSON file that cannot be used (logged with what is wrong).
+int get_config();
 
 // A file of the selected network's directory ("%sSUBS.INF"), or of the gfiles directory.
 std::string net_file(std::string_view name);

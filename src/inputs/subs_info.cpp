@@ -128,12 +128,13 @@ InfrFields parse_infr_data(std::string_view s) {
   InfrFields f;
   s = s.substr(0, kMaxLine);
 
-  // The category part follows the first "~" after any leading ones.
+  // The category part follows the last "~" after any leading ones: a node builds the
+  // line as description, "~", category, and a description may hold "~" itself.
   size_t start = 0;
   while (start < s.size() && s[start] == '~')
     ++start;
   std::string_view sub = s.substr(start);
-  if (size_t tilde = sub.find('~'); tilde != std::string_view::npos) {
+  if (size_t tilde = sub.rfind('~'); tilde != std::string_view::npos) {
     f.scat = std::string(sub.substr(tilde + 1));
     sub = sub.substr(0, tilde);
   }

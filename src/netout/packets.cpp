@@ -45,6 +45,9 @@ size_t write_main_header(uint16_t main, uint16_t minor, uint32_t length, uint16_
   list.resize(entries * 2);
 
   net_header_rec h;
+  // A message to many nodes is meant for each node's sysop; a receiving BBS keeps a
+  // message to user 0 as no one's.
+  h.touser = main == 15 ? 1 : 0;
   h.fromsys = own_node();
   h.fromuser = 1;
   h.main_type = main;

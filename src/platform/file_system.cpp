@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "include/ascii.h"
 #include "platform/system.h"
@@ -37,9 +39,11 @@ bool is_dot_entry(const char* name) {
 // What one scan of a directory tells about a name to be found or created there.
 struct DirScan {
   bool opened = false;
-  std::string variant;    // the first entry in byte order equal to the name ignoring case
-  bool lettered = false;  // some file name holds a letter
-  bool all_lower = true;  // every letter of every file name is lower case
+  std::string variant;  // the first entry in byte order equal to the name ignoring case
+  // File names whose letters are all lower or all upper case; mixed-case names and
+  // directories do not count.
+  int lower_names = 0, upper_names = 0;
+  bool lower_case() const { return lower_names > upper_names; }
 };
 
 bool is_non_directory(DIR* d, const struct dirent* e) {
@@ -48,6 +52,22 @@ bool is_non_directory(DIR* d, const struct dirent* e) {
   struct stat st;
   if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
   return !S_ISDIR(st.st_mode);
+}
+
+// -1 all letters lower case, 1 all upper case, 0 mixed or no letters.
+int single_case(std::string_view name) {
+  bool upper = false, lower = false;
+  for (char c : name) {
+    if (c >= 'A' && c <= 'Z') upper = true;
+    if (c >= 'a' && c <= 'z') lower = true;
+  }
+  return upper == lower ? 0 : (lower ? -1 : 1);
+}
+
+void count_case(DIR* d, const struct dirent* e, DirScan* scan) {
+  const int kind = single_case(e->d_name);
+  if (kind == 0 || !is_non_directory(d, e)) return;
+  ++(kind < 0 ? scan->lower_names : scan->upper_names);
 }
 
 DirScan scan_dir(const std::string& dir, std::string_view name, bool want_case_habit) {
@@ -63,21 +83,103 @@ DirScan scan_dir(const std::string& dir, std::string_view name, bool want_case_h
       scan.variant.assign(entry);
       found = true;
     }
-    if (want_case_habit && scan.all_lower) {
-      bool has_upper = false, has_letter = false;
-      for (char c : entry) {
-        if (c >= 'A' && c <= 'Z') has_upper = has_letter = true;
-        if (c >= 'a' && c <= 'z') has_letter = true;
-      }
-      if (has_letter && is_non_directory(d, e)) {
-        scan.lettered = true;
-        if (has_upper) scan.all_lower = false;
-      }
-    }
+    if (want_case_habit) count_case(d, e, &scan);
   }
   ::closedir(d);
   return scan;
 }
+
+std::string folded(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    c = ascii_lower(c);
+  return out;
+}
+
+// Files that have more than one case variant in their directory (SUBS.LST beside subs.lst,
+// left by an earlier run). The variant in the directory's case is the one used all run;
+// the others are left alone, and each is reported once when its name is first used. A
+// directory is looked at once, the first time a name in it is resolved.
+class CaseVariants {
+ public:
+  // The variant to use for `name` in `dir`, or nullptr when it has no second variant.
+  const std::string* chosen(const std::string& dir, std::string_view name) {
+    Dir& d = look_at(dir);
+    if (d.groups.empty()) return nullptr;
+    auto it = d.groups.find(folded(name));
+    if (it == d.groups.end()) return nullptr;
+    Group& g = it->second;
+    if (!g.reported) {
+      g.reported = true;
+      for (const std::string& other : g.ignored)
+        ignored_.push_back({dir + other, dir + g.chosen});
+    }
+    return &g.chosen;
+  }
+
+  bool is_ignored(const std::string& dir, std::string_view name) {
+    Dir& d = look_at(dir);
+    if (d.groups.empty()) return false;
+    auto it = d.groups.find(folded(name));
+    return it != d.groups.end() && it->second.chosen != name;
+  }
+
+  std::vector<IgnoredVariant> take_ignored() { return std::exchange(ignored_, {}); }
+  void forget() { *this = CaseVariants(); }
+
+ private:
+  struct Group {
+    std::string chosen;
+    std::vector<std::string> ignored;
+    bool reported = false;
+  };
+  struct Dir {
+    std::map<std::string, Group> groups;  // by folded name; only names with variants
+  };
+
+  Dir& look_at(const std::string& dir) {
+    auto [it, added] = dirs_.try_emplace(dir);
+    if (added) it->second = scan(dir);
+    return it->second;
+  }
+
+  static Dir scan(const std::string& dir) {
+    Dir result;
+    DIR* d = ::opendir(dir_for_open(dir));
+    if (d == nullptr) return result;
+    DirScan habit;
+    std::map<std::string, std::vector<std::string>> names;
+    while (const struct dirent* e = ::readdir(d)) {
+      if (is_dot_entry(e->d_name) || !is_non_directory(d, e)) continue;
+      count_case(d, e, &habit);
+      names[folded(e->d_name)].emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    for (auto& [key, variants] : names) {
+      if (variants.size() < 2) continue;
+      std::sort(variants.begin(), variants.end());
+      // The directory's own case, else the first in byte order.
+      std::string wanted = key;
+      if (!habit.lower_case()) {
+        for (char& c : wanted)
+          c = ascii_upper(c);
+      }
+      auto pick = std::find(variants.begin(), variants.end(), wanted);
+      if (pick == variants.end()) pick = variants.begin();
+      Group g;
+      g.chosen = *pick;
+      variants.erase(pick);
+      g.ignored = std::move(variants);
+      result.groups.emplace(key, std::move(g));
+    }
+    return result;
+  }
+
+  std::map<std::string, Dir> dirs_;  // by directory as resolved ("" the current one)
+  std::vector<IgnoredVariant> ignored_;
+};
+
+CaseVariants g_case_variants;
 
 // Walks `path` component by component from the root (or the current directory), taking
 // for each component that is not there exactly its case variant. False when some
@@ -247,34 +349,52 @@ std::string map_dir(std::string_view dos_dir) {
 }
 
 std::string resolve_existing(const std::string& path) {
-  if (path.empty() || entry_exists(path)) return path;
-  // Usually only the file name differs in case: one scan of its directory settles it.
+  if (path.empty()) return path;
   std::string dir, name;
   split_last(path, &dir, &name);
-  if (!name.empty() && (dir.empty() || entry_exists(dir))) {
+  const bool special = name.empty() || name == "." || name == "..";
+  if (entry_exists(path)) {
+    const std::string* chosen = special ? nullptr : g_case_variants.chosen(dir, name);
+    return chosen == nullptr ? path : dir + *chosen;
+  }
+  // Usually only the file name differs in case: one scan of its directory settles it.
+  if (!special && (dir.empty() || entry_exists(dir))) {
+    if (const std::string* chosen = g_case_variants.chosen(dir, name)) return dir + *chosen;
     DirScan scan = scan_dir(dir, name, false);
     return scan.variant.empty() ? path : dir + scan.variant;
   }
   std::string walked;
-  return walk_components(path, &walked) ? walked : path;
+  if (!walk_components(path, &walked)) return path;
+  if (special) return walked;
+  split_last(walked, &dir, &name);
+  const std::string* chosen = g_case_variants.chosen(dir, name);
+  return chosen == nullptr ? walked : dir + *chosen;
 }
 
 std::string resolve_new(const std::string& path) {
-  // Most files written already exist under their exact name: one look settles it.
-  if (!path.empty() && path.back() != '/' && entry_exists(path)) return path;
   std::string dir, name;
   split_last(path, &dir, &name);
   if (name.empty() || name == "." || name == "..") return resolve_existing(path);
-  if (!dir.empty()) dir = resolve_existing(dir);
+  // Most files written already exist under their exact name: one look settles it.
+  const bool exists = entry_exists(path);
+  if (!exists && !dir.empty()) dir = resolve_existing(dir);
+  if (const std::string* chosen = g_case_variants.chosen(dir, name)) return dir + *chosen;
+  if (exists) return path;
   std::string exact = dir + name;
   if (entry_exists(exact)) return exact;
   DirScan scan = scan_dir(dir, name, true);
   if (!scan.variant.empty()) return dir + scan.variant;
-  if (scan.lettered && scan.all_lower) {
-    for (char& c : name)
-      c = ascii_lower(c);
-  }
+  for (char& c : name)
+    c = scan.lower_case() ? ascii_lower(c) : ascii_upper(c);
   return dir + name;
+}
+
+std::vector<IgnoredVariant> take_ignored_variants() {
+  return g_case_variants.take_ignored();
+}
+
+void forget_case_variants() {
+  g_case_variants.forget();
 }
 
 bool file_exists(const std::string& path) {
@@ -349,6 +469,7 @@ std::vector<DirEntry> find_files(const std::string& dir, std::string_view patter
   if (d == nullptr) return found;
   while (const struct dirent* e = ::readdir(d)) {
     if (is_dot_entry(e->d_name) || !wildcard_match(pattern, e->d_name)) continue;
+    if (g_case_variants.is_ignored(where, e->d_name)) continue;
     struct stat st;
     if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
     DirEntry entry;

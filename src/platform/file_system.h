@@ -34,9 +34,21 @@ std::string map_path(std::string_view dos_path);
 std::string resolve_existing(const std::string& path);
 
 // The name to create `path` under: an existing case variant if there is one; else the
-// lower-case name when the directory's lettered file names are all lower case; else
-// the path as spelled.
+// name in the directory's case: lower case when most of its single-case file names are
+// lower case (mixed-case names and subdirectories do not count), else upper case.
 std::string resolve_new(const std::string& path);
+
+// Both of the above: where a file has two case variants (SUBS.LST beside subs.lst), the
+// one in the directory's case is used all run, even once deleted, and the other is left
+// alone. A directory is looked at for such pairs once, the first time it is used.
+struct IgnoredVariant {
+  std::string path;  // the variant left alone
+  std::string used;  // the one used instead
+};
+// The pairs met since the last call, each once.
+std::vector<IgnoredVariant> take_ignored_variants();
+// Looks at every directory afresh (a new run in the same process).
+void forget_case_variants();
 
 // All of the following resolve their paths as above.
 bool file_exists(const std::string& path);  // an ordinary file (not a directory)

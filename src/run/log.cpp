@@ -134,6 +134,12 @@ std::string failure_cause(int val) {
 
 }  // namespace
 
+void log_ignored_variants() {
+  for (const platform::IgnoredVariant& v : platform::take_ignored_variants()) {
+    log_it(0, "Ignoring %s: %s is the one used.", v.path.c_str(), v.used.c_str());
+  }
+}
+
 void exit_me(int val, int cls) {
   // A step of the exit (the SSM, the screen) may fail and call exit_me again; the
   // second call only finishes the first one's way out, with the first errorlevel.
@@ -142,6 +148,7 @@ void exit_me(int val, int cls) {
   if (stage == 0) {
     stage = 1;
     del_files();
+    log_ignored_variants();
     // A run that went on past a failed write (a message, NO_HOST.NMM, a log line) or a
     // failed copy must not look like a clean one to the batch file.
     if (val == kExitOk && (platform::failed_writes() != 0 || noted_failures != 0)) {

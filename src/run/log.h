@@ -25,6 +25,9 @@ int get_day(int month);  // today's month when `month` is not 0, else the day of
 // Deletes SUBNODEH.DAT, NODEHEAD.DAT and MAINHEAD.DAT of the selected network.
 void del_files();
 
+// Logs each file left alone because another case variant of it is the one used.
+void log_ignored_variants();
+
 // "Exiting Program (Time: %5.2f %s): ErrorLevel %d." for a run of `seconds`.
 std::string exit_line(int64_t seconds, int val);
 

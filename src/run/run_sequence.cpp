@@ -342,7 +342,7 @@ void run_quilmark(int argc, char** argv, char** env) {
   }
   if (mem_chk == 1) log_environment(env);
 
-  if (get_config("CONFIG.DAT") != 0) help_exit(kExitConfig);
+  if (get_config() != 0) help_exit(kExitConfig);
   del_files();
 
   if (individual != 0 && rv.misc_cat >= 1) rv.misc_cat = -1;

@@ -445,6 +445,42 @@ void build_aged(BbsTree& t) {
   t.set_mtime("NET/subs.lst", utc_seconds(2000, 1, 1, 12, 0, 0));
 }
 
+// The WWIV 5 sample: config.json and data/networks.json (RushNet is the second network),
+// a network directory with WWIV's own mixed-case names, sub lines as nodes answer the ping.
+const std::vector<Network> kWwiv5Networks{{"WWIVnet", "wwivnet", 42}, {"RushNet", "net", 1}};
+const std::vector<std::string> kWwiv5Update{"/N:RUSHNET", "/A:0", "/R", "/E",
+                                            "/O",         "/S",   "/M", "/L"};
+
+// Its first night: an update with nothing published before.
+void build_wwiv5(BbsTree& t) {
+  t.copy_from(std::string(QUILMARK_SOURCE_DIR) + "/examples/wwiv5-bbs", kWwiv5Networks);
+  date_every_file(t, kYesterday);
+}
+
+// The night after that update: the network software has taken p100.net and collected new
+// answers to the ping (@2 dropped ANSIART, @3 added TREKDS9). An upper-case SUB_.INF left
+// by an older program beside the new sub_.inf is ignored.
+void build_wwiv5_next_night(BbsTree& t) {
+  build_wwiv5(t);
+  t.clock = kYesterday;
+  RunResult first = t.run(kWwiv5Update, {kFreeMemory});
+  EXPECT_EQ(first.status, 0);
+  t.clock = kClock;
+  t.remove("net/p100.net");
+  t.write("net/subs.inf",
+          "RUSHSYS     1 NR    RushNet Sysops Only~4\r\n"
+          "RUSHNEW     1 R     RushNet News and Announcements~4\r\n"
+          "LINUXBB     2 R     Running a BBS on Linux~1\r\n"
+          "NETSOFT     2 NR    Network Software Support~1\r\n"
+          "CPLUS       2 R     C and C++ Programming~3\r\n"
+          "WWIVDEV     2 RT    BBS Software Development~3\r\n"
+          "MODDING     2       Mods, Patches and Source Tinkering~3\r\n"
+          "STARTRK     3 R     Star Trek ~ The Next Generation~6\r\n"
+          "TREKDS9     3 R     Star Trek ~ Deep Space Nine~6\r\n");
+  t.write("net/SUB_.INF", "OLDSUB      2 R     From an older program~1\r\n");
+  date_every_file(t, kYesterday);
+}
+
 // No node in the node list: errorlevel 6, and the own sysop is told by SSM.
 void build_no_nodes(BbsTree& t) {
   t.write_net("BBSLIST.NET", "~1796083200\r\n\r\n; no nodes yet\r\n");
@@ -478,6 +514,12 @@ const std::vector<Case>& cases() {
        {},
        ""},
       {"no_nodes", build_no_nodes, {"/N:TESTNET"}, {}, ""},
+      {"wwiv5_update", build_wwiv5, kWwiv5Update, {}, ""},
+      {"wwiv5_next_night",
+       build_wwiv5_next_night,
+       {"/N:RUSHNET", "/D:1", "/S-", "/E:40", "/SSM:25", "/R", "/O:8"},
+       {},
+       ""},
   };
   return all;
 }

@@ -76,7 +76,7 @@ TEST(NetoutE2e, SendFormsSendTheChosenFilesAndAnnounceThem) {
       EXPECT_EQ(p.offset, at);
       at += net_header_rec::kSize + 2 * p.nodes.size() + p.text.size();
       EXPECT_EQ(p.header.tosys, 0);
-      EXPECT_EQ(p.header.touser, 0);
+      EXPECT_EQ(p.header.touser, p.header.main_type == 15 ? 1 : 0);
       EXPECT_EQ(p.header.fromsys, 1);
       EXPECT_EQ(p.header.fromuser, 1);
       EXPECT_EQ(p.header.list_len, 3);

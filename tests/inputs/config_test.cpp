@@ -105,7 +105,7 @@ TEST(GetConfig, SelectsTheNetwork) {
     write("DATA/NETWORKS.DAT", dat);
     set_net_name(c.wanted);
 
-    EXPECT_EQ(get_config("CONFIG.DAT"), c.result);
+    EXPECT_EQ(get_config(), c.result);
     EXPECT_EQ(net_num, c.net_num);
     EXPECT_EQ(net_num_max, c.net_num_max);
     EXPECT_EQ(nn.size(), static_cast<size_t>(c.net_num_max));
@@ -127,14 +127,14 @@ TEST(GetConfig, SelectsTheNetwork) {
 TEST(GetConfig, MissingFilesAndShortConfig) {
   {
     TempLog log;
-    EXPECT_EQ(get_config("CONFIG.DAT"), 1);
+    EXPECT_EQ(get_config(), 1);
     EXPECT_EQ(log.lines(), std::vector<std::string>{"No CONFIG.DAT file found."});
   }
   {
     TempLog log;
     write("CONFIG.DAT", config_dat("G\\", "NODATA\\", "Sysop"));
     set_net_name("TESTNET");
-    EXPECT_EQ(get_config("CONFIG.DAT"), 3);
+    EXPECT_EQ(get_config(), 3);
     EXPECT_EQ(log.lines(), std::vector<std::string>{"Cannot locate NETWORKS.DAT in the data dir!"});
     EXPECT_EQ(syscfg.sysopname(), "Sysop");
     EXPECT_EQ(net_num, -1);
@@ -147,14 +147,14 @@ TEST(GetConfig, MissingFilesAndShortConfig) {
     write("CONFIG.DAT", short_config);
     write("DATA/NETWORKS.DAT", network("TESTNET"));
     set_net_name("TESTNET");
-    EXPECT_EQ(get_config("CONFIG.DAT"), 0);
+    EXPECT_EQ(get_config(), 0);
     EXPECT_EQ(syscfg.raw[299], 'Z');
     EXPECT_EQ(syscfg.raw[300], 0);
     EXPECT_EQ(syscfg.sysopname(), "");
     std::string long_config = config_dat("G\\", "DATA\\", "Sysop");
     long_config.back() = 'Y';
     write("CONFIG.DAT", long_config + "ZZZZ");
-    EXPECT_EQ(get_config("CONFIG.DAT"), 0);
+    EXPECT_EQ(get_config(), 0);
     EXPECT_EQ(syscfg.raw[configrec::kSize - 1], 'Y');
   }
 }
@@ -172,7 +172,7 @@ TEST(GetConfig, FirstCoordinatorInScanOrderIsLoggedOnce) {
   write("NET/SUBS.INF", "@30 &\r\n");
   std::filesystem::create_directories("NET/BBSLIST.DIR");
 
-  EXPECT_EQ(get_config("CONFIG.DAT"), 0);
+  EXPECT_EQ(get_config(), 0);
   EXPECT_EQ(nc_sys, 20);
   EXPECT_EQ(log.lines(), std::vector<std::string>{"NC Node number is: @20"});
 }
@@ -185,7 +185,7 @@ TEST(GetConfig, NoCoordinatorMarkLeavesNodeZero) {
   write("NET/BBSLIST.NET", "@1&\r\n@2 ***\r\n");
   write("NET/BBSLIST.2", "@3  *x&\r\n@ &\r\n");
 
-  EXPECT_EQ(get_config("CONFIG.DAT"), 0);
+  EXPECT_EQ(get_config(), 0);
   EXPECT_EQ(nc_sys, 0);
   EXPECT_TRUE(log.lines().empty());
 }

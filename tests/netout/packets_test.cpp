@@ -110,7 +110,10 @@ TEST_F(PacketTest, NodeListIsWhatTheFileHolds) {
   EXPECT_EQ(got[0].nodes, (std::vector<uint16_t>{1, 2, 2, 5}));
   EXPECT_EQ(got[0].header.length, 0u);
   EXPECT_EQ(got[0].header.daten, static_cast<uint32_t>(kClock));
-  EXPECT_EQ(read_bytes(dir_ / "P100.NET").size(), 24u + 8u);
+  const std::string bytes = read_bytes(dir_ / "P100.NET");
+  EXPECT_EQ(bytes.size(), 24u + 8u);
+  // Addressed to user 1 of every listed node: a BBS keeps a message to user 0 as no one's.
+  EXPECT_EQ(bytes.substr(2, 2), std::string("\x01\x00", 2));
 }
 
 TEST_F(PacketTest, ManyNodeMessagesAreNotCutAndCanGoToASubset) {
@@ -131,7 +134,9 @@ TEST_F(PacketTest, ManyNodeMessagesAreNotCutAndCanGoToASubset) {
   EXPECT_EQ(got[1].text, long_text);
   EXPECT_EQ(got[1].header.length, 200u);
   EXPECT_EQ(got[1].nodes, (std::vector<uint16_t>{1, 2, 5}));
+  EXPECT_EQ(got[1].header.touser, 1);
   EXPECT_EQ(got[2].header.main_type, 15);
+  EXPECT_EQ(got[2].header.touser, 1);
   EXPECT_EQ(got[2].header.list_len, 3);
   EXPECT_EQ(got[2].nodes, (std::vector<uint16_t>{5, 300, 65535}));
   EXPECT_EQ(got[2].text,

@@ -32,6 +32,7 @@ class TempDir : public ::testing::Test {
     root_ = tmpl;
     old_cwd_ = fs::current_path();
     fs::current_path(root_);
+    forget_case_variants();
   }
   void TearDown() override {
     fs::current_path(old_cwd_);
@@ -156,6 +157,11 @@ TEST_F(CaseResolution, NewNamesFollowTheDirectory) {
   put("mixed/subs.inf");
   put("mixed/BBSLIST.NET");
   put("digits/1234");
+  // As a WWIV 5 network directory: mixed-case subscriber files beside lower-case ones.
+  for (const char* f : {"bbslist.net", "connect.net", "nGENCHAT.net", "nRUSHSYS.net", "X.NET"})
+    put(std::string("most/") + f);
+  for (const char* f : {"A.NET", "B.NET", "c.net"})
+    put(std::string("mostup/") + f);
   fs::create_directory(root_ + "/empty");
   fs::create_directories(root_ + "/dirsonly/data");
   struct Case {
@@ -165,8 +171,10 @@ TEST_F(CaseResolution, NewNamesFollowTheDirectory) {
       {"LOWER/SUB_.INF", "lower/sub_.inf"},  // the directory part resolved first
       {"lower/SUBS.INF", "lower/subs.inf"},  // an existing variant
       {"variant/SUB_.INF", "variant/Sub_.Inf"},
-      {"variant/SUBS.LST", "variant/SUBS.LST"},  // not all lower case
-      {"mixed/SUBS.LST", "mixed/SUBS.LST"},
+      {"variant/SUBS.LST", "variant/subs.lst"},  // a mixed-case name does not vote
+      {"mixed/SUBS.LST", "mixed/SUBS.LST"},      // a tie: upper case
+      {"most/SUBS.LST", "most/subs.lst"},
+      {"mostup/Subs.Lst", "mostup/SUBS.LST"},
       {"empty/SUBS.LST", "empty/SUBS.LST"},
       {"digits/SUBS.LST", "digits/SUBS.LST"},
       {"dirsonly/SUBS.LST", "dirsonly/SUBS.LST"},
@@ -182,6 +190,44 @@ TEST_F(CaseResolution, NewNamesFollowTheDirectory) {
   EXPECT_FALSE(fs::exists(root_ + "/lower/Subs_.Lst"));
   ASSERT_TRUE(append_text("variant/SUB_.INF", "x\n"));
   EXPECT_EQ(get("variant/Sub_.Inf"), "xx\r\n");
+}
+
+TEST_F(CaseResolution, OfTwoVariantsTheOneInTheDirectorysCaseIsUsedAllRun) {
+  for (const char* f : {"subs.inf", "bbslist.net", "SUB_.LST", "sub_.lst"})
+    put(std::string("net/") + f);
+  put("net/SUBS.LST", "old upper");
+  put("net/subs.lst", "lower");
+  for (const char* f : {"A.NET", "B.NET", "subs.lst", "SUBS.LST"})
+    put(std::string("up/") + f);
+
+  EXPECT_EQ(resolve_existing("net/SUBS.LST"), "net/subs.lst");
+  EXPECT_EQ(resolve_existing("up/subs.lst"), "up/SUBS.LST");
+  std::string bytes;
+  ASSERT_TRUE(read_file("NET/SUBS.LST", &bytes));
+  EXPECT_EQ(bytes, "lower");
+  ASSERT_TRUE(write_file("net/SUBS.LST", "new"));
+  EXPECT_EQ(get("net/subs.lst"), "new");
+  std::vector<std::string> names;
+  for (const DirEntry& e : find_files("net/", "SUB*.LST"))
+    names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"sub_.lst", "subs.lst"}));
+
+  // The backup step: the used variant is deleted and replaced; the other stays ignored.
+  ASSERT_TRUE(remove_file("net/SUB_.LST"));
+  EXPECT_FALSE(file_exists("net/SUB_.LST"));
+  ASSERT_TRUE(rename_file("net/SUBS.LST", "net/SUB_.LST"));
+  EXPECT_EQ(get("net/sub_.lst"), "new");
+  EXPECT_EQ(resolve_new("net/SUBS.LST"), "net/subs.lst");
+  EXPECT_EQ(get("net/SUBS.LST"), "old upper");
+  EXPECT_EQ(get("net/SUB_.LST"), "x");
+
+  const std::vector<IgnoredVariant> ignored = take_ignored_variants();
+  std::vector<std::string> pairs;
+  for (const IgnoredVariant& v : ignored)
+    pairs.push_back(v.path + " " + v.used);
+  EXPECT_EQ(pairs, (std::vector<std::string>{"net/SUBS.LST net/subs.lst", "up/subs.lst up/SUBS.LST",
+                                             "net/SUB_.LST net/sub_.lst"}));
+  EXPECT_TRUE(take_ignored_variants().empty());
 }
 
 TEST(TextMode, SplitsDosText) {
@@ -238,7 +284,7 @@ using TextFiles = TempDir;
 TEST_F(TextFiles, AppendTextAndReadBack) {
   ASSERT_TRUE(append_text("log.txt", "one\ntwo\n"));
   ASSERT_TRUE(append_text("LOG.TXT", "three"));
-  EXPECT_EQ(get("log.txt"), "one\r\ntwo\r\nthree");
+  EXPECT_EQ(get("LOG.TXT"), "one\r\ntwo\r\nthree");  // a new file in an empty directory
   TextLineReader reader(100);
   ASSERT_TRUE(reader.open("Log.Txt"));
   TextLine line;

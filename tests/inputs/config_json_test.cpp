@@ -1,0 +1,192 @@
+// config.json and networks.json: the real files of a WWIV 5 system against their .dat
+// twins, which file of a pair wins, strings cut to the record fields, and bad input.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "include/globals.h"
+#include "inputs/config.h"
+#include "inputs/config_json.h"
+#include "support/temp_log.h"
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixtures = fs::path(QUILMARK_SOURCE_DIR) / "tests/fixtures/wwiv5";
+
+void copy_fixture(const std::string& name) {
+  fs::create_directories(fs::path(name).parent_path().empty() ? "." : fs::path(name).parent_path());
+  fs::copy_file(kFixtures / name, name, fs::copy_options::overwrite_existing);
+}
+
+void write(const std::string& path, const std::string& bytes) {
+  fs::path p(path);
+  if (p.has_parent_path()) fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+void set_net_name(const char* name) {
+  std::strncpy(net_name, name, sizeof net_name - 1);
+}
+
+TEST(WwivFiveConfig, JsonAndDatFilesOfTheRealSystemGiveTheSameValues) {
+  struct Case {
+    std::vector<std::string> files;
+    std::vector<std::string> log;
+  } const cases[] = {
+      {{"config.json", "data/networks.json"},
+       {"Configuration read from config.json.", "Networks read from data/networks.json."}},
+      {{"config.dat", "data/networks.dat"}, {}},
+      {{"config.json", "data/networks.dat"}, {"Configuration read from config.json."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files[0] + " " + c.files[1]);
+    for (const auto& [wanted, number, node] : {std::tuple{"rushnet", 1, 1}, {"WWIVNET", 0, 42}}) {
+      TempLog log;
+      for (const std::string& f : c.files)
+        copy_fixture(f);
+      set_net_name(wanted);
+      ASSERT_EQ(get_config(), 0);
+      EXPECT_EQ(log.lines(), c.log);
+      EXPECT_EQ(net_num_max, 2);
+      EXPECT_EQ(net_num, number);
+      EXPECT_EQ(own_node(), node);
+      EXPECT_EQ(nn[0].name, "WWIVnet");
+      EXPECT_EQ(nn[1].name, "RushNet");
+      EXPECT_EQ(net_dir, number == 1 ? "/srv/wwiv/net/" : "/srv/wwiv/wwivnet/");
+      EXPECT_EQ(alt_net_num, 0);  // WWIVnet's fixed contact
+      EXPECT_EQ(gfiles_dir, "gfiles/");
+      EXPECT_EQ(syscfg.datadir(), "data");
+      EXPECT_EQ(syscfg.sysopname(), "Odalys Wrenfield");
+    }
+  }
+}
+
+TEST(WwivFiveConfig, JsonFileWinsOverItsDatTwin) {
+  TempLog log;
+  for (const char* f : {"config.json", "config.dat", "data/networks.json", "data/networks.dat"})
+    copy_fixture(f);
+  // The .dat files now disagree: a stale copy left by the setup program.
+  write("config.dat", std::string(configrec::kSize, 'x'));
+  write("data/networks.dat", std::string(net_networks_rec::kSize, '\0'));
+  set_net_name("RushNet");
+  ASSERT_EQ(get_config(), 0);
+  EXPECT_EQ(syscfg.sysopname(), "Odalys Wrenfield");
+  EXPECT_EQ(own_node(), 1);
+}
+
+TEST(ParseJson, StringsAreCutAsTheRecordFieldsHoldThem) {
+  const std::string long_dir(80, 'd');
+  const std::string long_sysop(60, 's');
+  configrec config;
+  std::string error;
+  ASSERT_TRUE(parse_config_json(R"({"config": {"gfilesdir": ")" + long_dir + R"(", "datadir":
+      "da\u0000ta", "sysopname": ")" +
+                                    long_sysop + R"("}})",
+                                &config, &error))
+      << error;
+  EXPECT_EQ(config.gfilesdir(), long_dir.substr(0, configrec::kGfilesdirSize));
+  EXPECT_EQ(config.datadir(), "da");
+  EXPECT_EQ(config.sysopname(), long_sysop.substr(0, configrec::kSysopnameSize));
+
+  std::vector<net_networks_rec> nets;
+  ASSERT_TRUE(parse_networks_json(R"({"networks": [
+      {"name": "RushNetRushNetRushNet", "dir": ")" +
+                                      long_dir + R"(", "sysnum": 65535},
+      {"name": "A\u0000B", "dir": "", "sysnum": 0, "type": 7}]})",
+                                  &nets, &error))
+      << error;
+  ASSERT_EQ(nets.size(), 2u);
+  EXPECT_EQ(nets[0].name, "RushNetRushNetRu");
+  EXPECT_EQ(nets[0].dir, long_dir.substr(0, net_networks_rec::kDirSize));
+  EXPECT_EQ(nets[0].sysnum, 65535);
+  EXPECT_EQ(nets[1].name, "A");
+  EXPECT_EQ(nets[1].sysnum, 0);
+}
+
+TEST(ParseJson, BadInputSaysWhatIsWrong) {
+  const std::string deep = std::string(400000, '[') + std::string(400000, ']');
+  struct Case {
+    std::string config, networks, error;  // an empty networks text: test config.json
+  } const cases[] = {
+      {"{\"config\": ", "", "not JSON"},
+      {"\xff", "", "not JSON"},
+      {deep, "", "no \"config\" object"},
+      {"[]", "", "no \"config\" object"},
+      {R"({"config": "x"})", "", "no \"config\" object"},
+      {R"({"config": {"gfilesdir": "g", "datadir": "d"}})", "", "config.sysopname is missing"},
+      {R"({"config": {"gfilesdir": "g", "datadir": 5, "sysopname": "s"}})", "",
+       "config.datadir is not a string"},
+      {"", R"({"networks": {}})", "no \"networks\" array"},
+      {"", deep, "no \"networks\" array"},
+      {"", R"({"networks": [7]})", "networks[0] is not an object"},
+      {"", R"({"networks": [{"name": "A", "dir": "d", "sysnum": 1}, {"name": "B", "sysnum": 1}]})",
+       "networks[1].dir is missing"},
+      {"", R"({"networks": [{"name": null, "dir": "d", "sysnum": 1}]})",
+       "networks[0].name is not a string"},
+      {"", R"({"networks": [{"name": "A", "dir": "d"}]})", "networks[0].sysnum is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config.substr(0, 60) + c.networks.substr(0, 80));
+    std::string error;
+    if (c.networks.empty()) {
+      configrec config;
+      EXPECT_FALSE(parse_config_json(c.config, &config, &error));
+    } else {
+      std::vector<net_networks_rec> nets;
+      EXPECT_FALSE(parse_networks_json(c.networks, &nets, &error));
+    }
+    EXPECT_EQ(error, c.error);
+  }
+  for (const char* sysnum : {"-1", "65536", "1.5", "\"1\"", "true"}) {
+    std::vector<net_networks_rec> nets;
+    std::string error;
+    EXPECT_FALSE(parse_networks_json(
+        std::string(R"({"networks": [{"name": "A", "dir": "d", "sysnum": )") + sysnum + "}]}",
+        &nets, &error));
+    EXPECT_EQ(error, "networks[0].sysnum is not a number from 0 to 65535") << sysnum;
+  }
+}
+
+TEST(WwivFiveConfig, UnusableJsonFileEndsTheLoadWithOneLogLine) {
+  struct Case {
+    std::string file, bytes, line;
+  } const cases[] = {
+      {"config.json", "{", "Cannot read config.json: not JSON"},
+      {"config.json", std::string(kMaxJsonFile + 1, ' '),
+       "Cannot read config.json: larger than 1 MiB"},
+      {"data/networks.json", R"({"networks": [{"name": "RushNet", "dir": 1, "sysnum": 1}]})",
+       "Cannot read data/networks.json: networks[0].dir is not a string"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempLog log;
+    copy_fixture("config.json");
+    copy_fixture("data/networks.json");
+    write(c.file, c.bytes);
+    set_net_name("RushNet");
+    EXPECT_EQ(get_config(), 5);
+    std::vector<std::string> want;
+    if (c.file != "config.json") want.push_back("Configuration read from config.json.");
+    want.push_back(c.line);
+    EXPECT_EQ(log.lines(), want);
+    EXPECT_EQ(net_num, -1);
+  }
+  // A file of exactly the limit is parsed.
+  TempLog log;
+  copy_fixture("data/networks.json");
+  std::string at_limit = R"({"config": {"gfilesdir": "g", "datadir": "data", "sysopname": "s"}})";
+  at_limit.resize(kMaxJsonFile, ' ');
+  write("config.json", at_limit);
+  set_net_name("RushNet");
+  EXPECT_EQ(get_config(), 0);
+}
+
+}  // namespace
+}  // namespace qm
