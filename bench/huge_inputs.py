@@ -76,7 +76,7 @@ def run(base, scratch, runs):
             sys.exit("quilmark ended with errorlevel %s on %s" % (out[2], base))
         walls.append(float(out[0]))
         rss = max(rss, int(out[1]))
-        read = int(out[3])
+        read = int(out[5])
     return statistics.median(walls), rss, read
 
 

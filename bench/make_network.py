@@ -1,20 +1,26 @@
 #!/usr/bin/env python3
 """Writes a BBS tree with a network of a given size, for timing whole update runs.
 
-  bench/make_network.py OUT_DIR [--size quarter|half|full] [--seed N]
+  bench/make_network.py OUT_DIR [--size small|quarter|half|full] [--seed N]
 
 A full-size network fills the tables: 4000 node entries over BBSLIST.NET and three
 numbered files (some nodes listed twice) and 5000 records (3960 SUBS.INF lines, 990
 VSUBS.INF lines and 50 subs deleted since SUB_.INF and VSUB_.INF, which differ from the
 current files in a tenth of their lines), 60 categories, a VULGAR.TXT of 300 words and a
-few per cent of every fault. Smaller sizes scale every count.
+few per cent of every fault. Quarter and half size scale every count; a small network has
+100 node entries and 200 records (the categories and VULGAR.TXT stay the same).
 """
 import argparse
 import os
 import random
 import struct
 
-SIZES = {"quarter": 0.25, "half": 0.5, "full": 1.0}
+# node entries, SUBS.INF lines, VSUBS.INF lines, subs and vsubs deleted since the last update
+FULL = (4000, 3960, 990, 40, 10)
+SIZES = {"small": (100, 158, 40, 2, 0),
+         "quarter": tuple(int(n * 0.25) for n in FULL),
+         "half": tuple(int(n * 0.5) for n in FULL),
+         "full": FULL}
 NET_NAME = "BENCHNET"
 
 WORDS = ("general chat programming modems games music movies science fiction fantasy "
@@ -55,13 +61,9 @@ def main():
     ap.add_argument("--size", choices=SIZES, default="full")
     ap.add_argument("--seed", type=int, default=1995)
     args = ap.parse_args()
-    scale = SIZES[args.size]
     rnd = random.Random(args.seed)
 
-    n_entries = int(4000 * scale)
-    n_subs = int(3960 * scale)
-    n_vsubs = int(990 * scale)
-    n_deleted = int(40 * scale), int(10 * scale)
+    n_entries, n_subs, n_vsubs, *n_deleted = SIZES[args.size]
     n_cats = 60
     n_words = 300
 

@@ -1,6 +1,7 @@
-// Runs a command and prints its wall time, peak resident memory, exit status and the
-// bytes it read (rchar of /proc/PID/io, every read(2) counted):
-//   quilmark-measure CMD [ARG...]   ->  "<seconds> <peak KiB> <status> <bytes read>"
+// Runs a command and prints its wall time, peak resident memory, exit status, CPU time and
+// the bytes it read (rchar of /proc/PID/io, every read(2) counted):
+//   quilmark-measure CMD [ARG...]
+//     ->  "<seconds> <peak KiB> <status> <user s> <system s> <bytes read>"
 // The command's standard output goes to /dev/null.
 // Started from this small process, the child's peak is its own, not its launcher's.
 #include <fcntl.h>
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
   if (pid < 0 || wait4(pid, &status, 0, &usage) < 0) return 1;
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::printf("%.6f %ld %d %llu\n", seconds, usage.ru_maxrss, code, bytes_read);
+  auto secs = [](const struct timeval& tv) { return tv.tv_sec + tv.tv_usec / 1e6; };
+  std::printf("%.6f %ld %d %.6f %.6f %llu\n", seconds, usage.ru_maxrss, code, secs(usage.ru_utime),
+              secs(usage.ru_stime), bytes_read);
   return 0;
 }
