@@ -7,6 +7,7 @@
 #include "console/screen.h"
 #include "include/globals.h"
 #include "inputs/config.h"
+#include "netout/outbox.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
 #include "run/log.h"
@@ -20,6 +21,8 @@ void do_commands() {
     log_it(0, "Cannot read %s!", fn.c_str());
     return;
   }
+  // A program may be the network software: it must find every packet made so far.
+  hand_over_packets();
   for (const auto& line : lines) {
     if (!line.text.empty() && line.text[0] == '#') continue;
     const std::string cl = cmd_in(line.text);

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -395,6 +396,29 @@ bool append_file(const std::string& path, std::string_view data) {
   return counted(ok);
 }
 
+CreateResult create_new_file(const std::string& path, std::string_view data) {
+  const bool fail = injected_failure("write", path);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return CreateResult::kExists;
+    counted(false);
+    return CreateResult::kFailed;
+  }
+  bool ok = write_all(fd, data, fail);
+  if (::close(fd) != 0) ok = false;
+  if (counted(ok)) return CreateResult::kCreated;
+  ::unlink(path.c_str());
+  return CreateResult::kFailed;
+}
+
+bool truncate_file(const std::string& path, uint64_t size) {
+  int rc;
+  while ((rc = ::truncate(resolve_existing(path).c_str(), static_cast<off_t>(size))) != 0 &&
+         errno == EINTR) {
+  }
+  return rc == 0;
+}
+
 std::string to_dos_text(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 16);
@@ -463,6 +487,15 @@ bool AppendStream::open(const std::string& path, std::string* error) {
 bool AppendStream::write(std::string_view data) {
   if (fd_ < 0) return false;
   return counted(append_whole(fd_, data, injected_failure("append", path_)));
+}
+
+AppendStream::Lock AppendStream::try_lock() {
+  if (fd_ < 0) return Lock::kFailed;
+  int rc;
+  while ((rc = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (rc == 0) return Lock::kTaken;
+  return errno == EWOULDBLOCK ? Lock::kBusy : Lock::kFailed;
 }
 
 void AppendStream::close() {

@@ -61,6 +61,12 @@ bool write_file(const std::string& path, std::string_view data);  // create or r
 // Appends `data` to the end of `path` (created when missing). On a failed or short
 // write the file is cut back to its former length, so it gets all of `data` or nothing.
 bool append_file(const std::string& path, std::string_view data);
+// Creates `path` (its exact name, not a case variant) holding `data` only when no such
+// entry exists, atomically (O_EXCL): the way to take a semaphore file.
+enum class CreateResult { kCreated, kExists, kFailed };
+CreateResult create_new_file(const std::string& path, std::string_view data);
+// Cuts `path` back to `size` bytes.
+bool truncate_file(const std::string& path, uint64_t size);
 
 // DOS text mode. Writing turns "\n" into CR LF; reading takes CR LF or a lone LF as a
 // line end and stops at a Ctrl-Z byte.
@@ -83,6 +89,10 @@ class AppendStream {
 
   bool open(const std::string& path, std::string* error);
   bool write(std::string_view data);
+  // An exclusive lock on the open file that goes with the process (flock): kBusy when
+  // another process holds it, kFailed when the file system has no locks.
+  enum class Lock { kTaken, kBusy, kFailed };
+  Lock try_lock();
   void close();
   bool is_open() const { return fd_ >= 0; }
 

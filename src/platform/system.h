@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -34,6 +35,12 @@ std::vector<std::string> environment();
 // Runs argv[0] (searched along PATH) with `argv` as its arguments, no shell, and waits.
 // Returns its exit code, or -1 when it could not be started.
 int run_program(const std::vector<std::string>& argv);
+
+// This process's id; whether a process of that id runs under the program name `name`
+// (where the system does not tell the name, any process of that id counts); a pause.
+int process_id();
+bool process_running(int pid, std::string_view name);
+void sleep_ms(int milliseconds);
 
 [[noreturn]] void exit_process(int status);
 

@@ -265,6 +265,14 @@ void run_quilmark(int argc, char** argv, char** env) {
     std::fprintf(stderr, "Cannot open QUILMARK.LOG: %s\n", error.c_str());
     platform::exit_process(kExitConfig);
   }
+  // Two runs on one tree would rotate and send twice; the second one changes nothing.
+  if (!lock_log()) {
+    const char* busy = "Another Quilmark run is in progress in this directory.";
+    std::fprintf(stderr, "%s\n", busy);
+    log_text(0, busy);
+    close_log();
+    platform::exit_process(kExitConfig);
+  }
 
   std::srand(static_cast<unsigned>(platform::now() & 0xffff));
   clok = platform::now();
