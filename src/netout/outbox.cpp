@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "include/numbers.h"
 #include "include/quilmark.h"
 #include "netout/packets.h"
 #include "platform/file_system.h"
@@ -29,19 +30,10 @@ struct Outbox {
 };
 Outbox g_outbox;
 
-// The leading digits of `s` as a number (capped), -1 when it starts with none.
-int64_t leading_number(std::string_view s) {
-  if (s.empty() || s[0] < '0' || s[0] > '9') return -1;
-  int64_t n = 0;
-  for (size_t i = 0; i < s.size() && s[i] >= '0' && s[i] <= '9' && n < (int64_t{1} << 40); ++i)
-    n = n * 10 + (s[i] - '0');
-  return n;
-}
-
 // Test seam: QUILMARK_BUSY_WAIT_MS=<n> shortens the wait for the semaphore.
 int64_t semaphore_wait_ms() {
   const char* text = platform::get_env("QUILMARK_BUSY_WAIT_MS");
-  const int64_t ms = text == nullptr ? -1 : leading_number(text);
+  const int64_t ms = text == nullptr ? -1 : read_count(text);
   return ms < 0 ? kDefaultWaitMs : ms;
 }
 
@@ -55,7 +47,7 @@ int semaphore_owner(const std::string& path) {
   if (!platform::read_file(path, &text)) return 0;
   constexpr std::string_view kHead = "Quilmark pid ";
   if (text.compare(0, kHead.size(), kHead) != 0) return 0;
-  const int64_t pid = leading_number(std::string_view(text).substr(kHead.size()));
+  const int64_t pid = read_count(std::string_view(text).substr(kHead.size()));
   return pid > 0 && pid <= INT32_MAX ? static_cast<int>(pid) : 0;
 }
 

@@ -277,6 +277,11 @@ bool file_exists(const std::string& path) {
   return ::stat(resolve_existing(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return ::stat(resolve_existing(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool remove_file(const std::string& path) {
   if (::unlink(resolve_existing(path).c_str()) == 0) return true;
   return errno == ENOENT || errno == ENOTDIR;

@@ -39,6 +39,7 @@ std::string resolve_new(const std::string& path);
 
 // All of the following resolve their paths as above.
 bool file_exists(const std::string& path);  // an ordinary file (not a directory)
+bool is_directory(const std::string& path);
 bool remove_file(const std::string& path);  // true when no such file is left; missing is fine
 bool rename_file(const std::string& from, const std::string& to);  // fails when `to` exists
 bool file_size(const std::string& path, uint64_t* size);

@@ -24,10 +24,12 @@
 #include "listing/layout.h"
 #include "listing/rotation.h"
 #include "netout/distribution.h"
+#include "netout/outbox.h"
 #include "netout/ssm.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
+#include "run/commit.h"
 #include "run/log.h"
 #include "run/schedule.h"
 #include "run/switches.h"
@@ -315,6 +317,8 @@ void run_quilmark(int argc, char** argv, char** env) {
   if (nc == 0) rv.nc_ssm = 1;
 
   log_it(0, "Quilmark operating on: %s", net_name);
+  remove_stale_semaphore(net_dir);
+  if (!complete_interrupted_update()) exit_me(kExitConfig, 1);
   if (rv.send == -2) {
     const std::string subs_inf = net_file("SUBS.INF");
     if (!platform::file_exists(subs_inf)) {
@@ -347,8 +351,9 @@ void run_quilmark(int argc, char** argv, char** env) {
 
   if (rv.extrn_netup == 1) log_it(0, "Internal update/ping code DISABLED!!");
   if (rv.match == 1) {
-    rename_files();
-    update(rv.extrn_netup, rv.ssmup, 1, -1, 0);
+    if (!commit_update(rv.extrn_netup == 0, rv.ssmup)) exit_me(kExitConfig, 1);
+    // QUILMARK.CMD's programs send the published lists themselves.
+    if (rv.extrn_netup != 0) update(rv.extrn_netup, rv.ssmup, 1, -1, 0);
   }
   exit_me(kExitOk, 1);
 }
