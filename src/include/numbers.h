@@ -22,4 +22,14 @@ inline int16_t read_number(std::string_view s) {
   return static_cast<int16_t>(v);
 }
 
+// A count or size the program wrote itself (a process id, a file size): the digits at
+// the start of `s`, -1 when it does not start with one; capped, never overflowing.
+inline int64_t read_count(std::string_view s) {
+  if (s.empty() || s[0] < '0' || s[0] > '9') return -1;
+  int64_t v = 0;
+  for (size_t i = 0; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+    v = v < (int64_t{1} << 50) ? v * 10 + (s[i] - '0') : v;
+  return v;
+}
+
 }  // namespace qm

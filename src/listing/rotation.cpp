@@ -1,8 +1,10 @@
 // File rotation on an update run: SUBS.INF and VSUBS.INF are copied aside, published
-// lists become backups and work lists are published; plus the byte copy it uses and
-// the refresh of the work list's date.
+// lists become backups and work lists are published; the copies are staged first and
+// everything moves in a second step, which can be repeated; plus the byte copy it uses
+// and the refresh of the work list's date.
 #include "listing/rotation.h"
 
+#include <algorithm>
 #include <string>
 
 #include "console/screen.h"
@@ -16,29 +18,45 @@ namespace qm {
 
 namespace {
 
+constexpr const char kStagedSubs[] = "SUB_INF.NEW";
+constexpr const char kStagedVsubs[] = "VSUB_INF.NEW";
+
 // "SUBS.LST" for 0, "SUBS.7" for 7: the numbered companions of a list.
 std::string list_name(const char* base, int n) {
   return std::string(base) + (n == 0 ? "LST" : std::to_string(n));
 }
 
-// Renames every <from>.n to <to>.n, n = 0 (LST) up to 256, stopping after two missing
-// numbers in a row. `published`: the new names are the network's lists now.
-void rotate_lists(const char* from, const char* to, bool published) {
+// The numbers n of the <base>.n present, 0 (LST) up to 256, stopping after two missing
+// numbers in a row.
+std::vector<int> present_lists(const char* base) {
+  std::vector<int> found;
   int misses = 0;
   for (int n = 0; n <= kMaxListFiles && misses < 2; ++n) {
-    const std::string src_name = list_name(from, n);
-    const std::string dst_name = list_name(to, n);
-    const std::string src = net_file(src_name);
-    if (!platform::file_exists(src)) {
+    if (platform::file_exists(net_file(list_name(base, n)))) {
+      misses = 0;
+      found.push_back(n);
+    } else {
       ++misses;
-      continue;
     }
-    misses = 0;
-    const std::string dst = net_file(dst_name);
-    platform::remove_file(dst);
-    status("Renaming " + src_name + " to " + dst_name + "...");
-    if (platform::rename_file(src, dst) && published) run_summary().published(dst_name);
   }
+  return found;
+}
+
+bool contains(const std::vector<int>& v, int n) {
+  return std::find(v.begin(), v.end(), n) != v.end();
+}
+
+bool move_file(const std::string& from_name, const std::string& to_name) {
+  const std::string dst = net_file(to_name);
+  platform::remove_file(dst);
+  return platform::rename_file(net_file(from_name), dst);
+}
+
+// A staged copy takes its final name, replacing the old one.
+void place_staged(const char* staged, const char* name, const char* shown) {
+  if (!platform::file_exists(net_file(staged))) return;
+  status(std::string("Renaming ") + shown + "...");
+  move_file(staged, name);
 }
 
 }  // namespace
@@ -54,33 +72,88 @@ bool copyfile(const std::string& in, const std::string& out) {
   return false;
 }
 
-void rename_files() {
+bool plan_rotation(RotationPlan* plan) {
+  *plan = RotationPlan{};
   log_text(0, "Backing up SUBS.* to SUB_.*");
-  const std::string subs = net_file("SUBS.INF");
-  if (platform::file_exists(subs)) {
-    status("Renaming SUBS.INF to SUB_.INF...");
-    const std::string copy = net_file("SUB_.INF");
-    // SUBS.INF may be the only copy of the records; it goes only once SUB_.INF has them.
-    if (copyfile(subs, copy)) {
-      platform::remove_file(subs);
-    } else {
-      log_it(0, "Cannot copy %s to %s!", subs.c_str(), copy.c_str());
-      run_summary().set_cause("cannot copy " + subs + " to " + copy + "; " + subs + " is kept");
-      note_failure();
+  const struct {
+    const char* from;
+    const char* to;
+    const char* staged;
+    bool* flag;
+  } copies[] = {{"SUBS.INF", "SUB_.INF", kStagedSubs, &plan->subs_inf},
+                {"VSUBS.INF", "VSUB_.INF", kStagedVsubs, &plan->vsubs_inf}};
+  for (const auto& c : copies) {
+    const std::string from = net_file(c.from);
+    if (!platform::file_exists(from)) continue;
+    // A directory in the copy's place could not be replaced when the files move.
+    if (platform::is_directory(net_file(c.to)) || !copyfile(from, net_file(c.staged))) {
+      log_it(0, "Cannot copy %s to %s!", from.c_str(), net_file(c.to).c_str());
+      run_summary().set_cause("cannot copy " + from + " to " + net_file(c.to) +
+                              "; nothing was rotated or sent");
+      drop_rotation(*plan);
+      return false;
+    }
+    *c.flag = true;
+  }
+  plan->backups = present_lists("SUBS.");
+  plan->publish = present_lists("SUBS_.");
+  return true;
+}
+
+void finish_rotation(const RotationPlan& plan) {
+  if (plan.subs_inf) {
+    place_staged(kStagedSubs, "SUB_.INF", "SUBS.INF to SUB_.INF");
+    // SUBS.INF may be the only copy of the records: it goes only while SUB_.INF holds
+    // exactly them (lines that arrived since keep it).
+    if (platform::same_contents(net_file("SUBS.INF"), net_file("SUB_.INF"))) {
+      platform::remove_file(net_file("SUBS.INF"));
     }
   }
-  const std::string vsubs = net_file("VSUBS.INF");
-  if (platform::file_exists(vsubs)) {
-    status("Renaming VSUBS.INF to VSUB_.INF...");
-    const std::string copy = net_file("VSUB_.INF");
-    if (!copyfile(vsubs, copy)) {
-      log_it(0, "Cannot copy %s to %s!", vsubs.c_str(), copy.c_str());
-      run_summary().set_cause("cannot copy " + vsubs + " to " + copy);
-      note_failure();
-    }
+  if (plan.vsubs_inf) place_staged(kStagedVsubs, "VSUB_.INF", "VSUBS.INF to VSUB_.INF");
+  // A published list is still the old one while its successor waits as a work list,
+  // or when it has none.
+  for (int n : plan.backups) {
+    const std::string from = list_name("SUBS.", n), to = list_name("SUB_.", n);
+    if (!platform::file_exists(net_file(from))) continue;
+    if (contains(plan.publish, n) && !platform::file_exists(net_file(list_name("SUBS_.", n))))
+      continue;
+    status("Renaming " + from + " to " + to + "...");
+    move_file(from, to);
   }
-  rotate_lists("SUBS.", "SUB_.", false);
-  rotate_lists("SUBS_.", "SUBS.", true);
+  for (int n : plan.publish) {
+    const std::string from = list_name("SUBS_.", n), to = list_name("SUBS.", n);
+    if (!platform::file_exists(net_file(from))) continue;
+    status("Renaming " + from + " to " + to + "...");
+    if (move_file(from, to)) run_summary().published(to);
+  }
+}
+
+void drop_rotation(const RotationPlan& plan) {
+  if (plan.subs_inf) platform::remove_file(net_file(kStagedSubs));
+  if (plan.vsubs_inf) platform::remove_file(net_file(kStagedVsubs));
+}
+
+std::vector<PlannedList> lists_after(const RotationPlan& plan) {
+  // SUBS.n exists afterwards when it is published now, or was there and stays (beyond a
+  // gap of the old lists); the walk stops after two missing numbers, as the sending does.
+  std::vector<PlannedList> lists;
+  int misses = 0;
+  for (int n = 0; n <= kMaxListFiles && misses < 2; ++n) {
+    const std::string name = net_file(list_name("SUBS.", n));
+    std::string source;
+    if (contains(plan.publish, n)) {
+      source = net_file(list_name("SUBS_.", n));
+    } else if (!contains(plan.backups, n) && platform::file_exists(name)) {
+      source = name;
+    }
+    if (source.empty()) {
+      ++misses;
+      continue;
+    }
+    misses = 0;
+    lists.push_back({name, source});
+  }
+  return lists;
 }
 
 void update_subs_list_date() {

@@ -2,13 +2,39 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qm {
 
 // Replaces `out` with a byte copy of `in`; true when the copy is complete.
 bool copyfile(const std::string& in, const std::string& out);
 
-void rename_files();
+// What an update's rotation moves, fixed before anything moves, so that a run stopped
+// halfway can be completed by the next one from a record of it.
+struct RotationPlan {
+  bool subs_inf = false;     // SUBS.INF's copy is staged, to become SUB_.INF
+  bool vsubs_inf = false;    // VSUBS.INF's copy is staged, to become VSUB_.INF
+  std::vector<int> backups;  // SUBS.n to become SUB_.n (0 is SUBS.LST)
+  std::vector<int> publish;  // SUBS_.n to become SUBS.n
+};
+
+// Logs the backup, finds what moves and stages the copies of SUBS.INF and VSUBS.INF
+// under names of their own; nothing visible changes. False when a copy failed (logged;
+// nothing stays staged).
+bool plan_rotation(RotationPlan* plan);
+// Moves the files as planned. A step already done is skipped, so it may be repeated.
+void finish_rotation(const RotationPlan& plan);
+// Removes the staged copies (an update rolled back).
+void drop_rotation(const RotationPlan& plan);
+
+// The lists published once `plan` is done, in sending order: the name each will have
+// and the file that holds its bytes now.
+struct PlannedList {
+  std::string name;
+  std::string source;
+};
+std::vector<PlannedList> lists_after(const RotationPlan& plan);
+
 void update_subs_list_date();
 
 }  // namespace qm

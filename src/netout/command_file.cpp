@@ -7,6 +7,7 @@
 #include "console/screen.h"
 #include "include/globals.h"
 #include "inputs/config.h"
+#include "netout/outbox.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
 #include "run/log.h"
@@ -20,6 +21,8 @@ void do_commands() {
     log_it(0, "Cannot read %s!", fn.c_str());
     return;
   }
+  // A program may be the network software: it must find every packet made so far.
+  hand_over_packets();
   platform::TextLine line;
   int number = 0;
   while (reader.next(&line)) {

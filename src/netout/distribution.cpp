@@ -52,6 +52,8 @@ bool send_if_present(int n, bool show) {
   return true;
 }
 
+void announce(int files, int end);
+
 }  // namespace
 
 void update(int ext, int sup, int ping, int files, int end) {
@@ -70,7 +72,22 @@ void update(int ext, int sup, int ping, int files, int end) {
     sent = true;
   }
   if (!sent || sup == 0) return;
+  announce(files, end);
+}
 
+void send_update(const std::vector<std::pair<std::string, std::string>>& lists, int sup) {
+  send_ping();
+  for (size_t i = 0; i < lists.size(); ++i) {
+    status("Updating " + lists[i].first + "...");
+    send_list_file(lists[i].first, lists[i].second);
+  }
+  if (sup != 0) announce(-1, 0);
+}
+
+namespace {
+
+// "<net>: Received SUBS.LST update(s) from <sysop> #1 @<node>." to every node.
+void announce(int files, int end) {
   const std::string part = files > 0 && end == 0 ? "." + std::to_string(files) : ".LST";
   const char* plural = files <= -1 || end != 0 ? "s" : "";
   const std::string name =
@@ -80,6 +97,8 @@ void update(int ext, int sup, int ping, int files, int end) {
                 part.c_str(), plural, syscfg.sysopname().c_str(), unsigned{own_node()});
   send_ssm_all(text, 0);
 }
+
+}  // namespace
 
 void send_updates(int files, int end) {
   if (end == 0 && files >= 0) {
@@ -101,14 +120,18 @@ void send_updates(int files, int end) {
 // `size` is what the directory showed; the packet carries what is read now, so its
 // length can never disagree with its text.
 void send_update_file(const std::string& fn, uint32_t /*size*/) {
-  log_it(0, "Updating %s to the entire net!", fn.c_str());
+  send_list_file(fn, fn);
+}
+
+void send_list_file(const std::string& name, const std::string& source) {
+  log_it(0, "Updating %s to the entire net!", name.c_str());
   std::string bytes;
-  if (!platform::read_file(fn, &bytes)) {
-    log_it(0, "Cannot read %s!", fn.c_str());
+  if (!platform::read_file(source, &bytes)) {
+    log_it(0, "Cannot read %s!", source.c_str());
     return;
   }
   const size_t nodes =
-      write_main_header(9, minor_type_of(fn), static_cast<uint32_t>(bytes.size()), 0);
+      write_main_header(9, minor_type_of(name), static_cast<uint32_t>(bytes.size()), 0);
   if (finish_packet(bytes)) run_summary().list_file(nodes);
 }
 

@@ -1,5 +1,5 @@
 // Packet assembly: the header and node list in MAINHEAD.DAT, the text behind them, and
-// delivery of each finished packet to P100.NET in one append that lands whole or not at all.
+// delivery of each finished packet, whole, to the run's outbox.
 #include "netout/packets.h"
 
 #include <cinttypes>
@@ -9,6 +9,7 @@
 #include "include/coding.h"
 #include "include/globals.h"
 #include "inputs/config.h"
+#include "netout/outbox.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
 #include "run/log.h"
@@ -83,14 +84,16 @@ bool finish_packet(std::string_view text) {
     log_it(0, "Cannot write %s!", work.c_str());
     return false;
   }
-  return deliver_packet(net_dir, packet);
+  deliver_packet(net_dir, packet);
+  return true;
 }
 
-bool deliver_packet(const std::string& dir, std::string_view packet) {
-  const std::string path = dir + "P100.NET";
-  if (platform::append_file(path, packet)) return true;
-  log_it(0, "Cannot write %s!", path.c_str());
-  return false;
+void deliver_packet(const std::string& dir, std::string_view packet) {
+  queue_packet(dir, packet);
+}
+
+size_t packet_end(const Packet& p) {
+  return p.offset + net_header_rec::kSize + size_t{p.header.list_len} * 2 + p.header.length;
 }
 
 bool decode_packets(std::string_view bytes, std::vector<Packet>* packets, std::string* error) {

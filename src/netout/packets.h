@@ -1,4 +1,4 @@
-// WWIV network packets: assembly in MAINHEAD.DAT, delivery to P100.NET, and decoding.
+// WWIV network packets: assembly in MAINHEAD.DAT, delivery to the outbox, and decoding.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +15,13 @@ namespace qm {
 // number of nodes in the list.
 size_t write_main_header(uint16_t main, uint16_t minor, uint32_t length, uint16_t nlen);
 
-// Appends `text` to MAINHEAD.DAT and the whole packet to P100.NET of the selected
-// network. False when the packet could not be delivered (P100.NET is then unchanged).
+// Appends `text` to MAINHEAD.DAT and gathers the whole packet for P100.NET of the
+// selected network. False when the packet could not be assembled (nothing is gathered).
 bool finish_packet(std::string_view text);
 
-// Appends one whole packet to the P100.NET of the network directory `dir`.
-bool deliver_packet(const std::string& dir, std::string_view packet);
+// Gathers one whole packet for the P100.NET of the network directory `dir`; the run
+// hands its packets over in one step at the end.
+void deliver_packet(const std::string& dir, std::string_view packet);
 
 struct Packet {
   size_t offset = 0;  // where it starts in the file
@@ -28,6 +29,9 @@ struct Packet {
   std::vector<uint16_t> nodes;
   std::string text;
 };
+
+// Where the bytes after a decoded packet begin.
+size_t packet_end(const Packet& p);
 
 // Splits a P100.NET image into packets; false with a message naming the byte offset
 // when the file is truncated or inconsistent.

@@ -31,8 +31,8 @@ void ssm(uint16_t un, uint16_t sy, std::string_view s, int net_numb, SsmKind kin
   std::string packet;
   h.encode_to(&packet);
   packet += s;
-  if (deliver_packet(net_numb == net_num ? net_dir : platform::map_dir(nn[net_numb].dir), packet))
-    run_summary().ssm_to(kind, sy);
+  deliver_packet(net_numb == net_num ? net_dir : platform::map_dir(nn[net_numb].dir), packet);
+  run_summary().ssm_to(kind, sy);
 }
 
 void ssm1(uint16_t un, uint16_t sy, std::string_view s) {

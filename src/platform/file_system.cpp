@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -402,6 +403,11 @@ bool file_exists(const std::string& path) {
   return ::stat(resolve_existing(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return ::stat(resolve_existing(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool remove_file(const std::string& path) {
   if (::unlink(resolve_existing(path).c_str()) == 0) return true;
   return errno == ENOENT || errno == ENOTDIR;
@@ -553,6 +559,22 @@ bool copy_file(const std::string& from, const std::string& to) {
   return counted(ok, target);
 }
 
+bool same_contents(const std::string& a, const std::string& b) {
+  ChunkReader left, right;
+  if (!left.open(a) || !right.open(b)) return false;
+  std::string_view l, r;
+  while (true) {
+    if (l.empty()) l = left.next();
+    if (r.empty()) r = right.next();
+    if (l.empty() || r.empty()) break;
+    const size_t n = std::min(l.size(), r.size());
+    if (l.substr(0, n) != r.substr(0, n)) return false;
+    l.remove_prefix(n);
+    r.remove_prefix(n);
+  }
+  return l.empty() && r.empty() && !left.failed() && !right.failed();
+}
+
 ChunkReader::~ChunkReader() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -574,6 +596,39 @@ std::string_view ChunkReader::next() {
     fd_ = -1;
   }
   return {};
+}
+
+CreateResult create_new_file(const std::string& path, std::string_view data) {
+  // The file is written under a name of its own and linked into place, so `path` never
+  // exists without its contents: a process killed half-way leaves no empty file that
+  // others would wait for. link(2) fails on an existing name, as O_EXCL does.
+  if (::access(path.c_str(), F_OK) == 0) return CreateResult::kExists;
+  const std::string temp = path + ".new";
+  const bool fail = injected_failure("write", path);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    counted(false, path);
+    return CreateResult::kFailed;
+  }
+  bool ok = write_all(fd, data, fail);
+  if (::close(fd) != 0) ok = false;
+  if (!counted(ok, path)) {
+    ::unlink(temp.c_str());
+    return CreateResult::kFailed;
+  }
+  const int linked = ::link(temp.c_str(), path.c_str());
+  const int link_errno = errno;
+  ::unlink(temp.c_str());
+  if (linked == 0) return CreateResult::kCreated;
+  return link_errno == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
+}
+
+bool truncate_file(const std::string& path, uint64_t size) {
+  int rc;
+  while ((rc = ::truncate(resolve_existing(path).c_str(), static_cast<off_t>(size))) != 0 &&
+         errno == EINTR) {
+  }
+  return rc == 0;
 }
 
 std::string to_dos_text(std::string_view text) {
@@ -712,6 +767,15 @@ bool AppendStream::open(const std::string& path, std::string* error) {
 bool AppendStream::write(std::string_view data) {
   if (fd_ < 0) return false;
   return counted(append_whole(fd_, data, injected_failure("append", path_)), path_);
+}
+
+AppendStream::Lock AppendStream::try_lock() {
+  if (fd_ < 0) return Lock::kFailed;
+  int rc;
+  while ((rc = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (rc == 0) return Lock::kTaken;
+  return errno == EWOULDBLOCK ? Lock::kBusy : Lock::kFailed;
 }
 
 void AppendStream::close() {

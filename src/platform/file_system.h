@@ -52,6 +52,7 @@ void forget_case_variants();
 
 // All of the following resolve their paths as above.
 bool file_exists(const std::string& path);  // an ordinary file (not a directory)
+bool is_directory(const std::string& path);
 bool remove_file(const std::string& path);  // true when no such file is left; missing is fine
 bool rename_file(const std::string& from, const std::string& to);  // fails when `to` exists
 // Gives `from` the name `to` in one step, replacing a file of that name.
@@ -79,6 +80,8 @@ bool append_file(const std::string& path, std::string_view data);
 // Creates or replaces `to` with the bytes of `from`, a chunk at a time. Counted as one
 // data write. On failure `to` may hold part of the bytes.
 bool copy_file(const std::string& from, const std::string& to);
+// Whether both files can be read and hold the same bytes, compared a chunk at a time.
+bool same_contents(const std::string& a, const std::string& b);
 
 // The buffer that every streamed read goes through: what the network sends can be of
 // any size, and no file is ever held whole.
@@ -102,6 +105,14 @@ class ChunkReader {
   bool failed_ = false;
   std::vector<char> buffer_;
 };
+
+// Creates `path` (its exact name, not a case variant) holding `data` only when no such
+// entry exists, atomically, and never visible without `data`: the way to take a semaphore
+// file. Uses `path` + ".new" as its work name.
+enum class CreateResult { kCreated, kExists, kFailed };
+CreateResult create_new_file(const std::string& path, std::string_view data);
+// Cuts `path` back to `size` bytes.
+bool truncate_file(const std::string& path, uint64_t size);
 
 // DOS text mode. Writing turns "\n" into CR LF; reading takes CR LF or a lone LF as a
 // line end and stops at a Ctrl-Z byte.
@@ -155,6 +166,10 @@ class AppendStream {
 
   bool open(const std::string& path, std::string* error);
   bool write(std::string_view data);
+  // An exclusive lock on the open file that goes with the process (flock): kBusy when
+  // another process holds it, kFailed when the file system has no locks.
+  enum class Lock { kTaken, kBusy, kFailed };
+  Lock try_lock();
   void close();
   bool is_open() const { return fd_ >= 0; }
 

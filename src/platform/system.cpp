@@ -3,6 +3,7 @@
 #include "platform/system.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -183,6 +184,29 @@ std::string current_directory() {
   char buf[4096];
   if (::getcwd(buf, sizeof buf) == nullptr) return ".";
   return buf;
+}
+
+int process_id() {
+  return static_cast<int>(::getpid());
+}
+
+bool process_running(int pid, std::string_view name) {
+  if (pid <= 0) return false;
+  // EPERM: it runs, under another user.
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+  // The id may have gone to another program since (after a reboot, say).
+  std::string comm;
+  if (!read_file("/proc/" + std::to_string(pid) + "/comm", &comm) || comm.empty()) return true;
+  if (comm.back() == '\n') comm.pop_back();
+  return comm == name.substr(0, 15);  // the kernel keeps 15 bytes of the name
+}
+
+void sleep_ms(int milliseconds) {
+  struct timespec left;
+  left.tv_sec = milliseconds / 1000;
+  left.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
 }
 
 void exit_process(int status) {

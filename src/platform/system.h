@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -37,6 +38,12 @@ int run_program(const std::vector<std::string>& argv);
 
 // The working directory, for messages; "." when it cannot be found.
 std::string current_directory();
+
+// This process's id; whether a process of that id runs under the program name `name`
+// (where the system does not tell the name, any process of that id counts); a pause.
+int process_id();
+bool process_running(int pid, std::string_view name);
+void sleep_ms(int milliseconds);
 
 [[noreturn]] void exit_process(int status);
 

@@ -1,5 +1,5 @@
 // QUILMARK.LOG, the date and time texts, the packet work files and exit_me, the one
-// way out of a run.
+// way out of a run, which hands the run's packets over.
 #include "run/log.h"
 
 #include <cstdarg>
@@ -9,6 +9,7 @@
 #include "include/globals.h"
 #include "include/quilmark.h"
 #include "inputs/config.h"
+#include "netout/outbox.h"
 #include "netout/ssm.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -51,6 +52,12 @@ platform::DateTime now_local() {
 
 bool open_log(std::string* error) {
   return g_log.open("QUILMARK.LOG", error);
+}
+
+bool lock_log() {
+  // A file system without locks (some network mounts) cannot keep two runs apart; the
+  // run goes on as it would have without the lock.
+  return g_log.try_lock() != platform::AppendStream::Lock::kBusy;
 }
 
 void close_log() {
@@ -149,6 +156,8 @@ void exit_me(int val, int cls) {
     stage = 1;
     del_files();
     log_ignored_variants();
+    // The run's packets go to P100.NET now, in one step, so a failure still counts.
+    if (val == kExitOk && !hand_over_packets()) note_failure();
     // A run that went on past a failed write (a message, NO_HOST.NMM, a log line) or a
     // failed copy must not look like a clean one to the batch file.
     if (val == kExitOk && (platform::failed_writes() != 0 || noted_failures != 0)) {
@@ -162,6 +171,7 @@ void exit_me(int val, int cls) {
     if (val != 0 && net_num != -1) {
       ssm(1, own_node(), "Quilmark Exited abnormally: EL=" + std::to_string(val), net_num);
     }
+    hand_over_packets();  // with the notice of the abnormal end, if any
   }
   if (stage == 1) {
     stage = 2;

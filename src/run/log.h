@@ -9,6 +9,9 @@ namespace qm {
 
 // Opens QUILMARK.LOG in the current directory for appending; `error` gets the reason.
 bool open_log(std::string* error);
+// Takes the lock on the open log that makes one run at a time per BBS; false when
+// another run holds it. The lock goes with the process, so a killed run leaves none.
+bool lock_log();
 // Closes the log (exit_me does it; tests use it to start over).
 void close_log();
 

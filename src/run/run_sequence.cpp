@@ -24,10 +24,12 @@
 #include "listing/layout.h"
 #include "listing/rotation.h"
 #include "netout/distribution.h"
+#include "netout/outbox.h"
 #include "netout/ssm.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
+#include "run/commit.h"
 #include "run/log.h"
 #include "run/schedule.h"
 #include "run/summary.h"
@@ -313,6 +315,14 @@ void run_quilmark(int argc, char** argv, char** env) {
                  platform::current_directory().c_str(), error.c_str());
     platform::exit_process(kExitConfig);
   }
+  // Two runs on one tree would rotate and send twice; the second one changes nothing.
+  if (!lock_log()) {
+    const char* busy = "Another Quilmark run is in progress in this directory.";
+    std::fprintf(stderr, "quilmark: %s\n", busy);
+    log_text(0, busy);
+    close_log();
+    platform::exit_process(kExitConfig);
+  }
 
   std::srand(static_cast<unsigned>(platform::now() & 0xffff));
   clok = platform::now();
@@ -351,6 +361,8 @@ void run_quilmark(int argc, char** argv, char** env) {
   if (nc == 0) rv.nc_ssm = 1;
 
   log_it(0, "Quilmark operating on: %s", net_name);
+  remove_stale_semaphore(net_dir);
+  if (!complete_interrupted_update()) exit_me(kExitConfig, 1);
   if (rv.send == -2) {
     const std::string subs_inf = net_file("SUBS.INF");
     if (!platform::file_exists(subs_inf)) {
@@ -385,8 +397,9 @@ void run_quilmark(int argc, char** argv, char** env) {
 
   if (rv.extrn_netup == 1) log_it(0, "Internal update/ping code DISABLED!!");
   if (rv.match == 1) {
-    rename_files();
-    update(rv.extrn_netup, rv.ssmup, 1, -1, 0);
+    if (!commit_update(rv.extrn_netup == 0, rv.ssmup)) exit_me(kExitConfig, 1);
+    // QUILMARK.CMD's programs send the published lists themselves.
+    if (rv.extrn_netup != 0) update(rv.extrn_netup, rv.ssmup, 1, -1, 0);
   }
   exit_me(kExitOk, 1);
 }

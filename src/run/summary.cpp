@@ -20,25 +20,44 @@ std::string count_of(size_t n, const char* one, const char* many) {
 }  // namespace
 
 void RunSummary::ssm_to(SsmKind kind, uint16_t node) {
-  Sent& s = ssms_[static_cast<size_t>(kind)];
+  Sent& s = made_.ssms[static_cast<size_t>(kind)];
   ++s.messages;
   s.nodes.push_back(node);
 }
 
 void RunSummary::ssm_to_list(SsmKind kind, size_t nodes) {
-  Sent& s = ssms_[static_cast<size_t>(kind)];
+  Sent& s = made_.ssms[static_cast<size_t>(kind)];
   ++s.messages;
   s.list_nodes += nodes;
 }
 
 void RunSummary::ping(size_t nodes) {
-  ++pings_;
-  ping_nodes_ = std::max(ping_nodes_, nodes);
+  ++made_.pings;
+  made_.ping_nodes = std::max(made_.ping_nodes, nodes);
 }
 
 void RunSummary::list_file(size_t nodes) {
-  ++list_files_;
-  list_nodes_ = std::max(list_nodes_, nodes);
+  ++made_.list_files;
+  made_.list_nodes = std::max(made_.list_nodes, nodes);
+}
+
+void RunSummary::packets_handed_over() {
+  for (size_t k = 0; k < kSsmKinds; ++k) {
+    Sent& to = sent_.ssms[k];
+    const Sent& from = made_.ssms[k];
+    to.messages += from.messages;
+    to.nodes.insert(to.nodes.end(), from.nodes.begin(), from.nodes.end());
+    to.list_nodes += from.list_nodes;
+  }
+  sent_.pings += made_.pings;
+  sent_.ping_nodes = std::max(sent_.ping_nodes, made_.ping_nodes);
+  sent_.list_files += made_.list_files;
+  sent_.list_nodes = std::max(sent_.list_nodes, made_.list_nodes);
+  made_ = Packets{};
+}
+
+void RunSummary::packets_dropped() {
+  made_ = Packets{};
 }
 
 void RunSummary::published(std::string_view name) {
@@ -56,7 +75,7 @@ std::vector<std::string> RunSummary::lines(int errorlevel) const {
 
   std::string ssms;
   for (size_t k = 0; k < kSsmKinds; ++k) {
-    const Sent& s = ssms_[k];
+    const Sent& s = sent_.ssms[k];
     if (s.messages == 0) continue;
     std::vector<uint16_t> nodes = s.nodes;
     std::sort(nodes.begin(), nodes.end());
@@ -68,14 +87,15 @@ std::vector<std::string> RunSummary::lines(int errorlevel) const {
   }
   out.push_back("SSMs sent: " + (ssms.empty() ? std::string("none") : ssms) + ".");
 
-  out.push_back(pings_ == 0
+  out.push_back(sent_.pings == 0
                     ? std::string("Ping: none.")
-                    : "Ping: " + count_of(static_cast<size_t>(pings_), "packet", "packets") +
-                          " to " + count_of(ping_nodes_, "node", "nodes") + ".");
-  out.push_back(list_files_ == 0 ? std::string("List packets: none.")
-                                 : "List packets: " +
-                                       count_of(static_cast<size_t>(list_files_), "file", "files") +
-                                       " to " + count_of(list_nodes_, "node", "nodes") + ".");
+                    : "Ping: " + count_of(static_cast<size_t>(sent_.pings), "packet", "packets") +
+                          " to " + count_of(sent_.ping_nodes, "node", "nodes") + ".");
+  out.push_back(
+      sent_.list_files == 0
+          ? std::string("List packets: none.")
+          : "List packets: " + count_of(static_cast<size_t>(sent_.list_files), "file", "files") +
+                " to " + count_of(sent_.list_nodes, "node", "nodes") + ".");
 
   std::string files;
   for (const std::string& name : published_)

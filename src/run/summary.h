@@ -26,11 +26,14 @@ inline constexpr size_t kSsmKinds = 8;
 
 class RunSummary {
  public:
-  // One SSM delivered to one node, and one delivered to a list of `nodes` nodes.
+  // One SSM made for one node, and one made for a list of `nodes` nodes. Packets count
+  // as sent only once they are handed over to P100.NET.
   void ssm_to(SsmKind kind, uint16_t node);
   void ssm_to_list(SsmKind kind, size_t nodes);
   void ping(size_t nodes);
   void list_file(size_t nodes);
+  void packets_handed_over();  // what was made so far went to P100.NET
+  void packets_dropped();      // what was made so far was thrown away
   void published(std::string_view name);
   void set_update(bool update) { update_ = update; }
   // The first cause set is the one reported.
@@ -47,11 +50,15 @@ class RunSummary {
     std::vector<uint16_t> nodes;  // of one-node SSMs, with repeats
     size_t list_nodes = 0;        // of SSMs to a list
   };
-  std::array<Sent, kSsmKinds> ssms_{};
-  int pings_ = 0;
-  size_t ping_nodes_ = 0;
-  int list_files_ = 0;
-  size_t list_nodes_ = 0;
+  struct Packets {
+    std::array<Sent, kSsmKinds> ssms{};
+    int pings = 0;
+    size_t ping_nodes = 0;
+    int list_files = 0;
+    size_t list_nodes = 0;
+  };
+  Packets made_;  // not handed over yet
+  Packets sent_;
   std::vector<std::string> published_;
   bool update_ = false;
   std::string cause_;

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "include/globals.h"
+#include "netout/outbox.h"
 #include "netout/packets.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
@@ -134,6 +135,7 @@ std::string AnalysisTest::new_log_bytes() {
   return since("QUILMARK.LOG", &log_seen_);
 }
 std::string AnalysisTest::new_p100_bytes() {
+  hand_over_packets();
   return since(dir_ + "P100.NET", &p100_seen_);
 }
 

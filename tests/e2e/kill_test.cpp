@@ -1,6 +1,7 @@
-// Update runs killed with SIGKILL at random moments: whatever the moment, P100.NET holds
-// whole packets only, the sub information survives as SUBS.INF or SUB_.INF, and the last
-// published list survives as SUBS.LST or SUB_.LST (a SUBS.LST present is old or whole).
+// Update runs killed with SIGKILL at random moments: whatever the moment, the tree is the
+// old one with nothing sent, the new one with everything sent, or a recorded one that the
+// next run (run in the test) completes; P100.NET holds whole packets only, the sub
+// information survives as SUBS.INF or SUB_.INF, and the last published list survives.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -189,7 +190,7 @@ TEST(KillEndToEnd, UpdateRunsKilledAnywhereLoseNothing) {
   const char* seed = std::getenv("QUILMARK_KILL_SEED");
   const int trials = more != nullptr ? std::atoi(more) : kTrials;
   std::mt19937 gen(seed != nullptr ? static_cast<uint32_t>(std::atoi(seed)) : kSeed);
-  std::map<std::string, int> phases;
+  std::map<std::string, int> phases, states;
   int cut = 0;
   for (int trial = 0; trial < trials; ++trial) {
     const bool late = trial % 2 == 1;
@@ -207,6 +208,34 @@ TEST(KillEndToEnd, UpdateRunsKilledAnywhereLoseNothing) {
     EXPECT_TRUE(status == 128 + SIGKILL || status == 0) << "status " << status;
     ++phases[phase(tree)];
     check_after(tree, whole, &cut);
+    // All or nothing, with the next run (not due for an update) completing a record.
+    const std::string p100 = tree.find("NET/P100.NET");
+    const bool recorded = !tree.find("NET/QUILMARK.JNL").empty();
+    if (!recorded) {
+      EXPECT_TRUE(p100.empty() || tree.read(p100) == whole.p100) << "part of the run was sent";
+    }
+    RunResult next = tree.run({"/N:RUSHNET", "/A:99"});
+    EXPECT_EQ(tree.find("NET/QUILMARK.JNL"), "");
+    EXPECT_EQ(tree.find("NET/network1.bsy"), "");
+    const std::string after_p100 = tree.find("NET/P100.NET");
+    const std::string sent = after_p100.empty() ? "" : tree.read(after_p100);
+    const std::string list = tree.find("NET/SUBS.LST");
+    const bool published = !list.empty() && tree.read(list) != kOldList;
+    if (published) {
+      ++states["new"];
+      EXPECT_EQ(sent.compare(0, whole.p100.size(), whole.p100), 0) << "the new list, not sent";
+      EXPECT_TRUE(tree.find("NET/SUBS.INF").empty());
+    } else {
+      ++states["old"];
+      std::vector<Packet> packets;
+      std::string error;
+      EXPECT_TRUE(decode_packets(sent, &packets, &error)) << error;
+      for (const Packet& p : packets)
+        EXPECT_TRUE(p.header.main_type != 20 && p.header.main_type != 9)
+            << "the old list, but the update's packets were sent";
+    }
+    if (recorded) ++states["recorded, completed"];
+    (void)next;
     if (::testing::Test::HasFailure()) break;
   }
 
@@ -214,7 +243,10 @@ TEST(KillEndToEnd, UpdateRunsKilledAnywhereLoseNothing) {
               durations[1], tails[1]);
   for (const auto& [where, n] : phases)
     std::printf(" %s %d,", where.c_str(), n);
-  std::printf(" packets cut inside one write(2) %d\n", cut);
+  std::printf(" packets cut inside one write(2) %d; states:", cut);
+  for (const auto& [state, n] : states)
+    std::printf(" %s %d,", state.c_str(), n);
+  std::printf("\n");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Every data write of an update run of the sample BBS made to fail in turn, as on a full
-// disk (QUILMARK_FAIL_WRITE): after each run P100.NET holds only whole packets that the run
-// was meant to send, SUBS.INF's records survive, a published list or its backup is there
-// and is never half written, and the run ends with errorlevel 3 and says what failed.
+// disk (QUILMARK_FAIL_WRITE): after each run the tree is the old one with nothing of the
+// update sent, or the new one with all of it sent once; P100.NET holds only whole packets
+// that the run was meant to send, no work file is left, and the run ends with errorlevel 3
+// and says what failed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,11 +120,22 @@ Fault injected(const RunResult& r, int n) {
   return f;
 }
 
+// The ping, the lists and the announcement: what an update sends once.
+bool update_packet(const Packet& p) {
+  return p.header.main_type == 20 || p.header.main_type == 9 ||
+         (p.header.main_type == 15 && p.text.find("Received SUBS") != std::string::npos);
+}
+
 void check_invariants(const BbsTree& t, const RunResult& r, const Reference& ref,
                       const Fault& fault) {
   const std::map<std::string, std::string> after = net_files(t);
   auto has = [&](const char* name) { return after.count(name) != 0; };
   auto get = [&](const char* name) { return has(name) ? after.at(name) : std::string(); };
+  auto logged = [&](const std::string& prefix) {
+    for (const std::string& l : r.log_lines)
+      if (l.rfind(prefix, 0) == 0) return true;
+    return false;
+  };
 
   // Only whole packets (BbsTree::run fails the test when P100.NET does not decode), and
   // each one is a packet of the fault-free run or the notice of the abnormal end.
@@ -138,6 +150,31 @@ void check_invariants(const BbsTree& t, const RunResult& r, const Reference& ref
     } else {
       expected.erase(it);
     }
+  }
+
+  // All or nothing: the new lists with every update packet, or the old tree with none.
+  bool new_state = !has("SUBS.INF") && get("SUB_.INF") == ref.before.at("SUBS.INF");
+  for (const auto& [name, bytes] : ref.lists)
+    new_state = new_state && get(name.c_str()) == bytes;
+  const bool old_state = get("SUBS.INF") == ref.before.at("SUBS.INF") &&
+                         get("SUB_.INF") == ref.before.at("SUB_.INF") &&
+                         get("SUBS.LST") == kOldList && !has("VSUB_.INF");
+  EXPECT_TRUE(new_state || old_state) << "the tree is neither the old one nor the new one";
+  size_t update_sent = 0, update_expected = 0;
+  for (const Packet& p : r.packets)
+    update_sent += update_packet(p) ? 1 : 0;
+  std::vector<Packet> ref_packets;
+  for (const auto& bytes : ref.packets) {
+    std::string error;
+    ASSERT_TRUE(decode_packets(bytes, &ref_packets, &error));
+    update_expected += update_packet(ref_packets[0]) ? 1 : 0;
+  }
+  EXPECT_EQ(update_sent, new_state ? update_expected : 0u) << "update packets sent";
+  for (const char* work :
+       {"SUB_INF.NEW", "VSUB_INF.NEW", "OUTBOX.TMP", "QUILMARK.JNL", "NETWORK1.BSY", "COPY_.TMP"})
+    EXPECT_FALSE(has(work)) << work << " is left behind";
+  if (old_state && logged("Backing up SUBS.*")) {
+    EXPECT_TRUE(logged("Nothing was rotated or sent; the update will run again."));
   }
 
   // The records of SUBS.INF are in SUBS.INF or in SUB_.INF; the old SUB_.INF is replaced
@@ -162,16 +199,6 @@ void check_invariants(const BbsTree& t, const RunResult& r, const Reference& ref
 
   // Errorlevel 3, and the failed file named in the log (a failed log line on stderr).
   EXPECT_EQ(r.status, 3);
-  auto logged = [&](const std::string& prefix) {
-    for (const std::string& l : r.log_lines)
-      if (l.rfind(prefix, 0) == 0) return true;
-    return false;
-  };
-  // A new list goes out while SUBS.INF stays only when SUB_.INF could not take its
-  // records, and the log says so.
-  if (has("SUBS.INF") && has("SUBS.LST") && get("SUBS.LST") != kOldList) {
-    EXPECT_TRUE(logged("Cannot copy ")) << "a list was published while SUBS.INF stayed";
-  }
   if (fault.path == "QUILMARK.LOG") {
     EXPECT_NE(r.errors.find("Cannot write QUILMARK.LOG!\n"), std::string::npos) << r.errors;
   } else if (fault.path.ends_with("COPY_.TMP")) {
@@ -182,8 +209,9 @@ void check_invariants(const BbsTree& t, const RunResult& r, const Reference& ref
   // Every line is whole: one the fault-free run writes, or one about the failure.
   const std::string reason = "Ending with errorlevel 3: a file could not be written.";
   const std::string exit_line = "[655360] Exiting Program (Time:  0.00 seconds): ErrorLevel 3.";
+  const std::string rollback = "Nothing was rotated or sent; the update will run again.";
   for (const std::string& l : r.log_lines) {
-    EXPECT_TRUE(ref.log_lines.count(l) != 0 || l == reason || l == exit_line ||
+    EXPECT_TRUE(ref.log_lines.count(l) != 0 || l == reason || l == exit_line || l == rollback ||
                 l.rfind("Cannot write ", 0) == 0 || l.rfind("Cannot copy ", 0) == 0)
         << "unexpected log line: " << l;
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "include/globals.h"
+#include "netout/outbox.h"
 #include "netout/packets.h"
 #include "platform/system.h"
 #include "run/log.h"
@@ -79,6 +80,7 @@ class ListingTest : public ::testing::Test {
   std::vector<Packet> packets() const {
     std::vector<Packet> out;
     std::string error;
+    hand_over_packets();
     EXPECT_TRUE(decode_packets(read("P100.NET"), &out, &error)) << error;
     return out;
   }

@@ -1,5 +1,6 @@
-// File rotation: the order of moves, the two-miss walks, the kept SUBS.INF on a failed
-// copy, the chunked byte copy and the refresh of the work list's date.
+// File rotation: the order of moves, the two-miss walks, the staged copies, a finish that
+// can be repeated, nothing moved on a failed copy, the chunked byte copy and the refresh of
+// the work list's date.
 #include "listing/rotation.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,21 @@ TEST_F(RotationTest, PublishesWorkListsAndKeepsBackups) {
   for (const char* n : {"LST", "2", "5"})
     write(std::string("SUBS_.") + n, "new " + std::string(n));
 
-  rename_files();
+  RotationPlan plan;
+  ASSERT_TRUE(plan_rotation(&plan));
+  // Staging changes nothing a reader sees; the lists to send are the ones to be published.
+  EXPECT_EQ(read("SUB_.INF"), "old subs, longer than the new");
+  EXPECT_FALSE(exists("VSUB_.INF"));
+  std::vector<std::pair<std::string, std::string>> lists;
+  for (const PlannedList& l : lists_after(plan))
+    lists.emplace_back(l.name, l.source);
+  EXPECT_EQ(lists, (std::vector<std::pair<std::string, std::string>>{
+                       {net_dir + "SUBS.LST", net_dir + "SUBS_.LST"},
+                       {net_dir + "SUBS.2", net_dir + "SUBS_.2"}}));
+
+  // A second finish (the next run completing this one) moves nothing further.
+  finish_rotation(plan);
+  finish_rotation(plan);
 
   expect_files({{"SUB_.INF", "subs"},
                 {"VSUBS.INF", "vsubs"},
@@ -60,21 +75,47 @@ TEST_F(RotationTest, PublishesWorkListsAndKeepsBackups) {
 TEST_F(RotationTest, WalksStopWhenTheFirstTwoAreMissing) {
   write("SUBS.2", "old 2");
   write("SUBS_.2", "new 2");
-  rename_files();
+  RotationPlan plan;
+  ASSERT_TRUE(plan_rotation(&plan));
+  EXPECT_TRUE(lists_after(plan).empty());
+  finish_rotation(plan);
   expect_files({{"SUBS.2", "old 2"}, {"SUBS_.2", "new 2"}}, {"SUB_.2", "SUB_.LST", "SUBS.LST"});
 }
 
-TEST_F(RotationTest, FailedCopyKeepsSubsInfAndGoesOn) {
+TEST_F(RotationTest, FinishHalfDoneCompletesAndKeepsLinesThatArrivedSince) {
   write("SUBS.INF", "subs");
   write("SUBS.LST", "old list");
+  write("SUBS.1", "old 1");
   write("SUBS_.LST", "new list");
-  std::filesystem::create_directory(path("SUB_.INF"));
-  rename_files();
-  expect_files({{"SUBS.INF", "subs"}, {"SUB_.LST", "old list"}, {"SUBS.LST", "new list"}},
-               {"SUBS_.LST", "COPY_.TMP"});
+  RotationPlan plan;
+  ASSERT_TRUE(plan_rotation(&plan));
+  // As if a run stopped after its first moves, and a host's line came in meanwhile.
+  std::filesystem::rename(path("SUBS.LST"), path("SUB_.LST"));
+  std::filesystem::rename(path("SUBS_.LST"), path("SUBS.LST"));
+  write("SUBS.INF", "subs\r\nnew line");
+  finish_rotation(plan);
+  expect_files({{"SUB_.INF", "subs"},
+                {"SUBS.INF", "subs\r\nnew line"},
+                {"SUB_.LST", "old list"},
+                {"SUB_.1", "old 1"},
+                {"SUBS.LST", "new list"}},
+               {"SUB_INF.NEW", "SUBS.1", "SUBS_.LST"});
+}
+
+TEST_F(RotationTest, FailedCopyStagesNothing) {
+  write("SUBS.INF", "subs");
+  write("VSUBS.INF", "vsubs");
+  write("SUBS.LST", "old list");
+  write("SUBS_.LST", "new list");
+  platform::set_fail_write(3);  // the copy of VSUBS.INF, after the log line and SUBS.INF's
+  RotationPlan plan;
+  EXPECT_FALSE(plan_rotation(&plan));
+  platform::clear_fail_write();
+  expect_files({{"SUBS.INF", "subs"}, {"SUBS.LST", "old list"}, {"SUBS_.LST", "new list"}},
+               {"SUB_.INF", "VSUB_.INF", "SUB_INF.NEW", "VSUB_INF.NEW", "COPY_.TMP"});
   const std::vector<std::string> lines = log_lines();
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[1], "Cannot copy " + net_dir + "SUBS.INF to " + net_dir + "SUB_.INF!");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "Cannot copy " + net_dir + "VSUBS.INF to " + net_dir + "VSUB_.INF!");
 }
 
 TEST_F(RotationTest, CopyfileReplacesTheTarget) {

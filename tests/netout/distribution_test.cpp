@@ -18,6 +18,7 @@
 #include "netout/command_file.h"
 #include "netout/distribution.h"
 #include "netout/netout_fixture.h"
+#include "netout/outbox.h"
 #include "netout/packets.h"
 #include "platform/system.h"
 #include "run/log.h"
@@ -70,6 +71,7 @@ class DistributionTest : public NetoutTest {
   std::pair<std::vector<std::pair<int, int>>, std::string> sent() {
     std::vector<Packet> got;
     std::string error;
+    hand_over_packets();
     EXPECT_TRUE(decode_packets(read_bytes(dir_ / "P100.NET"), &got, &error)) << error;
     std::vector<std::pair<int, int>> kinds;
     std::string announcement;
@@ -102,6 +104,7 @@ TEST_F(DistributionTest, UpdateRunSendsPingListsInOrderAndAnnouncement) {
 
   std::vector<Packet> got;
   std::string error;
+  ASSERT_TRUE(hand_over_packets());
   ASSERT_TRUE(decode_packets(read_bytes(dir_ / "P100.NET"), &got, &error)) << error;
   const std::vector<std::pair<int, const char*>> want = {
       {0, "SUBS.LST"}, {1, "SUBS.1"}, {2, "SUBS.2"}, {3, "SUBS.3"},

@@ -12,6 +12,7 @@
 #include "include/globals.h"
 #include "netout/distribution.h"
 #include "netout/netout_fixture.h"
+#include "netout/outbox.h"
 #include "netout/packets.h"
 #include "netout/ssm.h"
 #include "platform/system.h"
@@ -43,6 +44,7 @@ class PacketTest : public NetoutTest {
   std::vector<Packet> packets() const {
     std::vector<Packet> out;
     std::string error;
+    EXPECT_TRUE(hand_over_packets());
     EXPECT_TRUE(decode_packets(read_bytes(dir_ / "P100.NET"), &out, &error)) << error;
     return out;
   }
@@ -61,6 +63,7 @@ TEST_F(PacketTest, PingToThreeNodesIsExactly31Bytes) {
   put_fixed32(&want, 1);
   put_fixed16(&want, 0);
   want += node_bytes({1, 2, 5}) + "!";
+  ASSERT_TRUE(hand_over_packets());
   EXPECT_EQ(read_bytes(dir_ / "P100.NET"), want);
   EXPECT_EQ(log(), "Sending SUBS.INF *PING*!\r\n");
 }
@@ -182,8 +185,10 @@ TEST_F(PacketTest, SsmIsOnePacketWithoutListCutAt80Bytes) {
 
 TEST_F(PacketTest, SsmOverAnotherNetworkGoesToItsDirectoryWithItsNodeNumber) {
   fs::create_directories(dir_ / "other");
+  write_bytes(dir_ / "other" / "BBSLIST.NET", "");  // an upper-case directory
   nn.push_back({0, "IceNET", (dir_ / "other").string() + "/", 42});
   ssm(1, 3, "hello", 1);
+  ASSERT_TRUE(hand_over_packets());
   EXPECT_FALSE(fs::exists(dir_ / "P100.NET"));
   std::vector<Packet> got;
   std::string error;
@@ -194,13 +199,16 @@ TEST_F(PacketTest, SsmOverAnotherNetworkGoesToItsDirectoryWithItsNodeNumber) {
   EXPECT_EQ(got[0].text, "hello");
 }
 
-TEST_F(PacketTest, FailedDeliveryIsLoggedAndLeavesNoPacket) {
+TEST_F(PacketTest, FailedHandOverIsLoggedAndKeepsThePackets) {
   set_nodes({1, 2, 5});
   fs::create_directories(dir_ / "P100.NET");  // cannot be appended to
   ssm(1, 5, "lost", 0);
   send_ssm_all("lost too", 0);
-  const std::string line = "Cannot write " + net_dir + "P100.NET!\r\n";
-  EXPECT_EQ(log(), line + line);
+  EXPECT_FALSE(hand_over_packets());
+  EXPECT_EQ(log(), "Cannot write " + net_dir + "P100.NET!\r\n");
+  EXPECT_FALSE(fs::exists(dir_ / "network1.bsy"));
+  fs::remove(dir_ / "P100.NET");
+  EXPECT_EQ(packets().size(), 2u);  // still gathered, in order, for a later hand-over
 }
 
 TEST_F(PacketTest, OnlyTheStartedHeaderWithItsOwnLengthIsDelivered) {

@@ -28,7 +28,9 @@ TEST(RunSummary, CountsMessagesAndDistinctHostsByKind) {
   s.ssm_to_list(SsmKind::kAnnouncement, 40);
   s.ping(40);
   s.list_file(40);
+  s.packets_handed_over();
   s.list_file(40);
+  s.packets_handed_over();
   s.published("SUBS.LST");
   s.published("SUBS.1");
   EXPECT_EQ(s.lines(0),
@@ -38,6 +40,22 @@ TEST(RunSummary, CountsMessagesAndDistinctHostsByKind) {
                 "1 announcement to 40 hosts.",
                 "Ping: 1 packet to 40 nodes.", "List packets: 2 files to 40 nodes.",
                 "Published: SUBS.LST, SUBS.1."}));
+}
+
+// Packets thrown away (an update rolled back) were never sent.
+TEST(RunSummary, OnlyPacketsHandedOverCount) {
+  RunSummary s;
+  s.ssm_to(SsmKind::kFault, 7);
+  s.packets_handed_over();
+  s.ssm_to(SsmKind::kFault, 9);
+  s.ping(40);
+  s.list_file(40);
+  s.packets_dropped();
+  s.ssm_to(SsmKind::kWarning, 1);
+  const std::vector<std::string> lines = s.lines(3);
+  EXPECT_EQ(lines[1], "SSMs sent: 1 fault to 1 host.");
+  EXPECT_EQ(lines[2], "Ping: none.");
+  EXPECT_EQ(lines[3], "List packets: none.");
 }
 
 TEST(RunSummary, TheFirstCauseIsKept) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "include/globals.h"
+#include "netout/outbox.h"
 #include "run/log.h"
 
 namespace qm {
@@ -21,6 +22,7 @@ class TempLog {
  public:
   TempLog() {
     reset_globals();
+    reset_outbox();
     old_ = std::filesystem::current_path();
     std::string tmpl = (std::filesystem::temp_directory_path() / "qm-run-XXXXXX").string();
     dir_ = mkdtemp(tmpl.data());

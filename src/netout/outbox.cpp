@@ -1,0 +1,206 @@
+// The run's outbox: packets gathered per network directory in the order they were made,
+// handed to P100.NET at the end (or before a QUILMARK.CMD program runs) with the
+// network software's semaphore held, so that software never sees part of a run.
+#include "netout/outbox.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "include/numbers.h"
+#include "include/quilmark.h"
+#include "netout/packets.h"
+#include "platform/file_system.h"
+#include "platform/system.h"
+#include "run/log.h"
+#include "run/summary.h"
+
+namespace qm {
+
+namespace {
+
+constexpr int kDefaultWaitMs = 60000;
+constexpr int kPollMs = 100;
+
+// Everything the outbox keeps between the steps of a run.
+struct Outbox {
+  std::vector<std::pair<std::string, std::string>> pending;  // directory, packets
+  bool network_busy = false;  // the semaphore stayed taken: no further waits
+};
+Outbox g_outbox;
+
+// Test seam: QUILMARK_BUSY_WAIT_MS=<n> shortens the wait for the semaphore.
+int64_t semaphore_wait_ms() {
+  const char* text = platform::get_env("QUILMARK_BUSY_WAIT_MS");
+  const int64_t ms = text == nullptr ? -1 : read_count(text);
+  return ms < 0 ? kDefaultWaitMs : ms;
+}
+
+std::string semaphore_text() {
+  return "Quilmark pid " + std::to_string(platform::process_id()) + "\r\n";
+}
+
+// The process id of a semaphore's "Quilmark pid <n>" line; 0 when another program wrote it.
+int semaphore_owner(const std::string& path) {
+  std::string text;
+  if (!platform::read_file(path, &text)) return 0;
+  constexpr std::string_view kHead = "Quilmark pid ";
+  if (text.compare(0, kHead.size(), kHead) != 0) return 0;
+  const int64_t pid = read_count(std::string_view(text).substr(kHead.size()));
+  return pid > 0 && pid <= INT32_MAX ? static_cast<int>(pid) : 0;
+}
+
+}  // namespace
+
+void queue_packet(const std::string& dir, std::string_view packet) {
+  for (auto& [where, bytes] : g_outbox.pending) {
+    if (where == dir) {
+      bytes.append(packet);
+      return;
+    }
+  }
+  g_outbox.pending.emplace_back(dir, std::string(packet));
+}
+
+std::string take_packets(const std::string& dir) {
+  for (auto it = g_outbox.pending.begin(); it != g_outbox.pending.end(); ++it) {
+    if (it->first == dir) {
+      std::string bytes = std::move(it->second);
+      g_outbox.pending.erase(it);
+      return bytes;
+    }
+  }
+  return {};
+}
+
+void discard_packets() {
+  g_outbox.pending.clear();
+  run_summary().packets_dropped();
+}
+
+void reset_outbox() {
+  g_outbox = Outbox{};
+}
+
+bool take_semaphore(const std::string& dir) {
+  if (g_outbox.network_busy) return false;
+  const std::string path = dir + kSemaphore;
+  const int64_t wait = semaphore_wait_ms();
+  for (int64_t waited = 0;; waited += kPollMs) {
+    switch (platform::create_new_file(path, semaphore_text())) {
+      case platform::CreateResult::kCreated:
+        return true;
+      case platform::CreateResult::kFailed:
+        log_it(0, "Cannot write %s!", path.c_str());
+        return false;
+      case platform::CreateResult::kExists:
+        break;
+    }
+    if (waited >= wait) break;
+    platform::sleep_ms(static_cast<int>(std::min<int64_t>(kPollMs, wait - waited)));
+  }
+  g_outbox.network_busy = true;
+  char line[kMaxLogText + 1];
+  std::snprintf(line, sizeof line, "The network software is busy (%s): nothing was sent.",
+                path.c_str());
+  log_text(0, line);
+  run_summary().set_cause("the network software is busy (" + path + "): nothing was sent");
+  return false;
+}
+
+void release_semaphore(const std::string& dir) {
+  platform::remove_file(dir + kSemaphore);
+}
+
+void remove_stale_semaphore(const std::string& dir) {
+  const std::string path = dir + kSemaphore;
+  const int owner = semaphore_owner(path);
+  if (owner == 0 || owner == platform::process_id() ||
+      platform::process_running(owner, "quilmark")) {
+    return;
+  }
+  if (platform::remove_file(path)) {
+    log_it(0, "Removed %s left by Quilmark process %d, which no longer runs.", path.c_str(), owner);
+  }
+}
+
+void repair_p100(const std::string& dir, int64_t* size) {
+  const std::string path = dir + "P100.NET";
+  std::string bytes;
+  if (!platform::file_exists(path) || !platform::read_file(path, &bytes)) {
+    *size = platform::file_exists(path) ? 0 : -1;
+    return;
+  }
+  *size = static_cast<int64_t>(bytes.size());
+  std::vector<Packet> packets;
+  std::string error;
+  if (decode_packets(bytes, &packets, &error)) return;
+  const size_t whole = packets.empty() ? 0 : packet_end(packets.back());
+  if (!platform::truncate_file(path, whole)) {
+    log_it(0, "Cannot write %s!", path.c_str());
+    return;
+  }
+  log_it(0, "%s ended in a cut packet at byte %zu: cut back, %zu bytes dropped.", path.c_str(),
+         whole, bytes.size() - whole);
+  *size = static_cast<int64_t>(whole);
+}
+
+bool hand_over_work_file(const std::string& dir, std::string_view bytes) {
+  const std::string p100 = dir + "P100.NET";
+  const std::string work = dir + kOutboxWork;
+  // The rename takes no new name over an existing one: a P100.NET that appeared since
+  // gets the packets appended instead.
+  if (!platform::file_exists(p100) && platform::rename_file(work, p100)) return true;
+  if (!platform::append_file(p100, bytes)) {
+    log_it(0, "Cannot write %s!", p100.c_str());
+    return false;
+  }
+  platform::remove_file(work);
+  return true;
+}
+
+bool hand_over_packets() {
+  bool ok = true;
+  for (auto it = g_outbox.pending.begin(); it != g_outbox.pending.end();) {
+    const std::string& dir = it->first;
+    const std::string& bytes = it->second;
+    if (bytes.empty()) {
+      it = g_outbox.pending.erase(it);
+      continue;
+    }
+    if (!take_semaphore(dir)) {
+      ok = false;
+      ++it;
+      continue;
+    }
+    int64_t size = 0;
+    repair_p100(dir, &size);
+    bool sent;
+    if (size < 0) {
+      const std::string work = dir + kOutboxWork;
+      sent = platform::write_file(work, bytes);
+      if (!sent) {
+        platform::remove_file(work);
+        log_it(0, "Cannot write %s!", work.c_str());
+      } else {
+        sent = hand_over_work_file(dir, bytes);
+      }
+    } else {
+      sent = platform::append_file(dir + "P100.NET", bytes);
+      if (!sent) log_it(0, "Cannot write %sP100.NET!", dir.c_str());
+    }
+    release_semaphore(dir);
+    if (sent) {
+      it = g_outbox.pending.erase(it);
+    } else {
+      ok = false;
+      ++it;
+    }
+  }
+  if (ok) run_summary().packets_handed_over();
+  return ok;
+}
+
+}  // namespace qm

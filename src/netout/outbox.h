@@ -1,0 +1,49 @@
+// The packets of a run, gathered in order and handed to P100.NET in one step, so that
+// network software reading P100.NET sees all of them or none; and network1.bsy, the
+// semaphore the network software holds while it works, taken around each hand-over.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// The work file a hand-over writes before it takes the name P100.NET; no "p*.net" scan
+// of the network software matches it.
+inline constexpr const char kOutboxWork[] = "OUTBOX.TMP";
+inline constexpr const char kSemaphore[] = "network1.bsy";
+
+// Adds one whole packet for the P100.NET of the network directory `dir`.
+void queue_packet(const std::string& dir, std::string_view packet);
+// The packets gathered for `dir`, taken out of the outbox.
+std::string take_packets(const std::string& dir);
+// Drops every gathered packet (an update rolled back: nothing of it goes out).
+void discard_packets();
+// The outbox as at the start of a run (for tests).
+void reset_outbox();
+
+// Hands the gathered packets of every directory to its P100.NET, each in one step with
+// the semaphore held. False when some could not be (logged); those stay gathered.
+// Does nothing at all when nothing is gathered, or after the network software was busy.
+bool hand_over_packets();
+
+// Creates `dir`'s network1.bsy, waiting while the network software holds it (60 s, or
+// QUILMARK_BUSY_WAIT_MS). False when it stays busy (logged and on standard error; later
+// hand-overs then give up at once) or cannot be written (logged).
+bool take_semaphore(const std::string& dir);
+void release_semaphore(const std::string& dir);
+// Removes a network1.bsy left by a Quilmark run that no longer runs (logged).
+void remove_stale_semaphore(const std::string& dir);
+
+// Cuts a P100.NET that ends in a cut packet back to its last whole packet (logged), so
+// nothing is appended behind a cut. `size` gets its size, -1 when there is none.
+void repair_p100(const std::string& dir, int64_t* size);
+
+// Gives P100.NET the bytes of the work file already written as kOutboxWork: renamed
+// into place when there is no P100.NET (never over one that appeared meanwhile), else
+// appended in one write, P100.NET being cut back to its old length on a failure. The work
+// file is gone afterwards unless the hand-over failed. Logs a failure.
+bool hand_over_work_file(const std::string& dir, std::string_view bytes);
+
+}  // namespace qm

@@ -1,0 +1,208 @@
+// The commit of an update run. Everything that can fail for lack of disk space is done
+// first under names nobody reads (the staged copies, the packets' work file), then a
+// small journal records the plan, and with network1.bsy held the packets are handed
+// over and the files moved. A run stopped after the journal is completed by the next
+// one: the work file and P100.NET tell whether the hand-over had happened.
+#include "run/commit.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "include/globals.h"
+#include "include/numbers.h"
+#include "include/quilmark.h"
+#include "inputs/config.h"
+#include "listing/rotation.h"
+#include "netout/distribution.h"
+#include "netout/outbox.h"
+#include "platform/file_system.h"
+#include "run/log.h"
+
+namespace qm {
+
+namespace {
+
+constexpr const char kJournal[] = "QUILMARK.JNL";
+constexpr std::string_view kJournalHead = "Quilmark update of ";
+constexpr std::string_view kJournalEnd = "end";
+
+struct Journal {
+  std::string date;   // of the run that wrote it, as its log shows it
+  int64_t p100 = -1;  // P100.NET's size before the hand-over, -1 when there was none
+  RotationPlan plan;
+};
+
+std::string numbers_line(const char* key, const std::vector<int>& v) {
+  std::string line = key;
+  for (int n : v)
+    line += " " + std::to_string(n);
+  return line + "\n";
+}
+
+bool write_journal(const Journal& j) {
+  std::string text = std::string(kJournalHead) + j.date + "\n";
+  text += j.p100 < 0 ? "p100\n" : "p100 " + std::to_string(j.p100) + "\n";
+  text += "subs_inf " + std::to_string(j.plan.subs_inf ? 1 : 0) + "\n";
+  text += "vsubs_inf " + std::to_string(j.plan.vsubs_inf ? 1 : 0) + "\n";
+  text += numbers_line("backups", j.plan.backups);
+  text += numbers_line("publish", j.plan.publish);
+  text += std::string(kJournalEnd) + "\n";
+  const std::string path = net_file(kJournal);
+  if (platform::write_file(path, platform::to_dos_text(text))) return true;
+  platform::remove_file(path);
+  log_it(0, "Cannot write %s!", path.c_str());
+  return false;
+}
+
+// The numbers after the key of "key n n n"; false when the line has another key or
+// holds anything else.
+bool read_numbers(std::string_view line, std::string_view key, std::vector<int64_t>* out) {
+  if (line.substr(0, key.size()) != key) return false;
+  line.remove_prefix(key.size());
+  while (!line.empty()) {
+    if (line[0] != ' ') return false;
+    line.remove_prefix(1);
+    const int64_t n = read_count(line);
+    if (n < 0) return false;
+    out->push_back(n);
+    line.remove_prefix(std::min(line.find(' '), line.size()));
+  }
+  return true;
+}
+
+constexpr size_t kJournalLine = 4096;
+
+// False for a journal cut short (the run stopped while writing it).
+bool read_journal(Journal* j) {
+  // The journal is ours and small: a line longer than any it holds, or an eighth line,
+  // makes it no journal.
+  platform::TextLineReader reader(kJournalLine);
+  if (!reader.open(net_file(kJournal))) return false;
+  std::vector<platform::TextLine> lines;
+  for (platform::TextLine line; lines.size() < 8 && reader.next(&line);) {
+    if (line.cut) return false;
+    lines.push_back(line);
+  }
+  if (reader.failed() || lines.size() != 7) return false;
+  if (lines[0].text.compare(0, kJournalHead.size(), kJournalHead) != 0 ||
+      lines[6].text != kJournalEnd || !lines[6].ended) {
+    return false;
+  }
+  j->date = lines[0].text.substr(kJournalHead.size());
+  std::vector<int64_t> p100, subs, vsubs, backups, publish;
+  if (!read_numbers(lines[1].text, "p100", &p100) || p100.size() > 1 ||
+      !read_numbers(lines[2].text, "subs_inf", &subs) || subs.size() != 1 ||
+      !read_numbers(lines[3].text, "vsubs_inf", &vsubs) || vsubs.size() != 1 ||
+      !read_numbers(lines[4].text, "backups", &backups) ||
+      !read_numbers(lines[5].text, "publish", &publish)) {
+    return false;
+  }
+  for (int64_t n : backups)
+    if (n <= kMaxListFiles) j->plan.backups.push_back(static_cast<int>(n));
+  for (int64_t n : publish)
+    if (n <= kMaxListFiles) j->plan.publish.push_back(static_cast<int>(n));
+  j->p100 = p100.empty() ? -1 : p100[0];
+  j->plan.subs_inf = subs[0] == 1;
+  j->plan.vsubs_inf = vsubs[0] == 1;
+  return true;
+}
+
+bool roll_back(const RotationPlan& plan) {
+  drop_rotation(plan);
+  platform::remove_file(net_file(kOutboxWork));
+  discard_packets();
+  log_text(0, "Nothing was rotated or sent; the update will run again.");
+  return false;
+}
+
+}  // namespace
+
+bool commit_update(bool built_in, int sup) {
+  const uint64_t failed_before = platform::failed_writes();
+  RotationPlan plan;
+  if (!plan_rotation(&plan)) return roll_back(plan);
+  if (built_in) {
+    std::vector<std::pair<std::string, std::string>> lists;
+    for (const PlannedList& l : lists_after(plan))
+      lists.emplace_back(l.name, l.source);
+    send_update(lists, sup);
+  }
+  // A packet that could not be assembled, or any other write that failed on the way.
+  if (platform::failed_writes() != failed_before) return roll_back(plan);
+
+  const std::string bytes = take_packets(net_dir);
+  const std::string work = net_file(kOutboxWork);
+  if (!bytes.empty() && !platform::write_file(work, bytes)) {
+    log_it(0, "Cannot write %s!", work.c_str());
+    return roll_back(plan);
+  }
+  if (!take_semaphore(net_dir)) return roll_back(plan);
+  Journal journal;
+  journal.date = date();
+  journal.plan = plan;
+  repair_p100(net_dir, &journal.p100);
+  bool ok = write_journal(journal);
+  // The commit point: once the packets are handed over, the rotation must follow.
+  if (ok && !bytes.empty() && !hand_over_work_file(net_dir, bytes)) {
+    platform::remove_file(net_file(kJournal));
+    ok = false;
+  }
+  if (ok) {
+    finish_rotation(plan);
+    platform::remove_file(net_file(kJournal));
+  }
+  release_semaphore(net_dir);
+  return ok || roll_back(plan);
+}
+
+bool complete_interrupted_update() {
+  const std::string path = net_file(kJournal);
+  if (!platform::file_exists(path)) return true;
+  const std::string work = net_file(kOutboxWork);
+  Journal j;
+  if (!read_journal(&j)) {
+    // Cut while it was written: nothing had been handed over or moved yet.
+    drop_rotation(RotationPlan{true, true, {}, {}});
+    platform::remove_file(work);
+    platform::remove_file(path);
+    log_text(0, "An interrupted update was rolled back: nothing of it had been sent.");
+    return true;
+  }
+  if (!take_semaphore(net_dir)) return false;
+
+  // The work file goes only after its bytes are in P100.NET; those bytes at the size
+  // P100.NET had before mean the hand-over was made.
+  std::string packets, p100;
+  bool hand_over = false;
+  if (platform::file_exists(work) && platform::read_file(work, &packets)) {
+    const std::string p100_path = net_file("P100.NET");
+    if (!platform::read_file(p100_path, &p100)) p100.clear();
+    const size_t before = j.p100 < 0 ? 0 : static_cast<size_t>(j.p100);
+    const std::string_view tail =
+        p100.size() > before ? std::string_view(p100).substr(before) : std::string_view();
+    if (tail.size() >= packets.size() && tail.substr(0, packets.size()) == packets) {
+      platform::remove_file(work);
+    } else {
+      // Only part of them, from a write the kill cut: that part goes, the whole follows.
+      if (!tail.empty() && std::string_view(packets).substr(0, tail.size()) == tail)
+        platform::truncate_file(p100_path, before);
+      hand_over = true;
+    }
+  }
+  log_it(0, "Completing the update of %s: %s.", j.date.c_str(),
+         hand_over ? "handing over its packets and moving its files" : "moving its files");
+  if (hand_over && !hand_over_work_file(net_dir, packets)) {
+    release_semaphore(net_dir);
+    return false;
+  }
+  finish_rotation(j.plan);
+  platform::remove_file(path);
+  release_semaphore(net_dir);
+  return true;
+}
+
+}  // namespace qm

@@ -1,0 +1,17 @@
+// The commit of an update run: the rotation and the hand-over of its packets happen
+// together or not at all, and a run stopped between them is completed by the next one.
+#pragma once
+
+namespace qm {
+
+// Rotates the files and hands over every packet gathered for the network, the update's
+// own (the ping, the lists, the announcement) when `built_in`. False when it rolled
+// back (logged): nothing was rotated or sent, and the run must end with errorlevel 3.
+bool commit_update(bool built_in, int sup);
+
+// Completes an update that an earlier run recorded but did not finish (logged), or
+// drops one that had not reached its hand-over. False when it cannot be done now (the
+// network software is busy, or a write failed; logged): the run must then end.
+bool complete_interrupted_update();
+
+}  // namespace qm

@@ -1,0 +1,229 @@
+// An update run against the things that run beside it: a second run on the same tree,
+// network software holding network1.bsy or reading and deleting p*.net files while the
+// update runs, a semaphore left by a killed run, and a journal left by a stopped one.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "netout/packets.h"
+#include "support/bbs_tree.h"
+
+namespace qm::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<Network> kNetworks{{"RushNet", "NET\\", 1}};
+const std::vector<std::string> kUpdate{"/N:RUSHNET", "/A:0", "/R", "/E", "/O", "/S", "/L", "/I"};
+const std::vector<std::string> kShortWait{"QUILMARK_BUSY_WAIT_MS=300"};
+const char kOldList[] = "The list of the last update.\r\n";
+
+void build(BbsTree* t) {
+  t->copy_from(std::string(QUILMARK_SOURCE_DIR) + "/examples/sample-bbs", kNetworks);
+  t->write("NET/subs.lst", kOldList);
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// What a single run on a fresh tree sends.
+std::string single_run_packets() {
+  BbsTree t;
+  build(&t);
+  RunResult r = t.run(kUpdate);
+  EXPECT_EQ(r.status, 0);
+  return r.p100;
+}
+
+bool logged(const RunResult& r, const std::string& line) {
+  for (const std::string& l : r.log_lines)
+    if (l == line) return true;
+  return false;
+}
+
+TEST(TransactionEndToEnd, ASecondRunRefusesAndTheFirstIsExactlyASingleRun) {
+  const std::string whole = single_run_packets();
+  BbsTree t;
+  build(&t);
+  // The first run holds the log's lock while it waits for a held network1.bsy.
+  t.write("NET/network1.bsy", "network1 pid 1\r\n");
+  const int first = t.start(kUpdate, {"QUILMARK_BUSY_WAIT_MS=5000"});
+  ASSERT_GT(first, 0);
+  for (int i = 0; i < 500 && slurp(t.path("QUILMARK.LOG")).find("Backing up") == std::string::npos;
+       ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const std::string log_before = slurp(t.path("QUILMARK.LOG"));
+  RunResult second = t.run(kUpdate);
+  EXPECT_EQ(second.status, 3);
+  EXPECT_EQ(second.errors, "quilmark: Another Quilmark run is in progress in this directory.\n");
+  // Its one line (the first run may still be logging beside it).
+  EXPECT_EQ(std::count(second.log_lines.begin(), second.log_lines.end(),
+                       "Another Quilmark run is in progress in this directory."),
+            1);
+  EXPECT_EQ(second.p100, "");
+  t.remove("NET/network1.bsy");
+  EXPECT_EQ(BbsTree::wait_for(first), 0);
+  EXPECT_EQ(t.read(t.find("NET/P100.NET")), whole);
+  EXPECT_NE(log_before.find("Backing up"), std::string::npos);
+}
+
+TEST(TransactionEndToEnd, HeldSemaphoreRollsBackAndAStaleOneIsRemoved) {
+  BbsTree t;
+  build(&t);
+  const std::string subs = t.read("NET/subs.inf");
+  t.write("NET/network1.bsy", "held by the network software\r\n");
+  RunResult r = t.run(kUpdate, kShortWait);
+  EXPECT_EQ(r.status, 3);
+  const std::string busy = "The network software is busy (NET/network1.bsy): nothing was sent.";
+  EXPECT_EQ(r.errors,
+            "quilmark: the network software is busy (NET/network1.bsy): nothing was sent\n");
+  EXPECT_TRUE(logged(r, busy));
+  EXPECT_TRUE(logged(r, "Nothing was rotated or sent; the update will run again."));
+  EXPECT_EQ(r.p100, "");
+  EXPECT_EQ(t.read("NET/subs.inf"), subs);
+  EXPECT_EQ(t.read("NET/subs.lst"), kOldList);
+  for (const char* left : {"NET/SUB_INF.NEW", "NET/OUTBOX.TMP", "NET/QUILMARK.JNL"})
+    EXPECT_EQ(t.find(left), "") << left;
+  EXPECT_EQ(t.read("NET/network1.bsy"), "held by the network software\r\n");
+
+  // One left by a Quilmark run that is gone (a child that has ended) goes at the start.
+  const int gone = t.start({"/VERSION"});
+  ASSERT_EQ(BbsTree::wait_for(gone), 0);
+  t.write("NET/network1.bsy", "Quilmark pid " + std::to_string(gone) + "\r\n");
+  r = t.run(kUpdate, kShortWait);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(logged(r, "Removed NET/network1.bsy left by Quilmark process " +
+                            std::to_string(gone) + ", which no longer runs."));
+  EXPECT_FALSE(r.packets.empty());
+  EXPECT_FALSE(t.exists("NET/network1.bsy"));
+}
+
+// A stand-in for the network software: reads every whole p*.net file and deletes it,
+// again and again, optionally holding network1.bsy while it does.
+class NetworkStandIn {
+ public:
+  NetworkStandIn(std::string dir, bool take_semaphore)
+      : dir_(std::move(dir)), semaphore_(take_semaphore), thread_([this] { loop(); }) {}
+  ~NetworkStandIn() { stop(); }
+  void stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+    pass();  // what the last pass left
+  }
+  const std::string& read() const { return read_; }
+
+ private:
+  void loop() {
+    while (!done_)
+      pass();
+  }
+  void pass() {
+    const std::string bsy = dir_ + "network1.bsy";
+    if (semaphore_) {
+      const int fd = ::open(bsy.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd < 0) return;
+      ::close(fd);
+    }
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir_, ec)) {
+      std::string name = e.path().filename().string();
+      for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (name.size() < 5 || name[0] != 'p' || name.substr(name.size() - 4) != ".net") continue;
+      read_ += slurp(e.path().string());
+      fs::remove(e.path(), ec);
+    }
+    if (semaphore_) ::unlink(bsy.c_str());
+  }
+
+  std::string dir_;
+  bool semaphore_;
+  std::atomic<bool> done_{false};
+  std::string read_;
+  std::thread thread_;
+};
+
+TEST(TransactionEndToEnd, NetworkSoftwareRunningBesideReadsEveryPacketOnceAndWhole) {
+  const std::string whole = single_run_packets();
+  for (bool semaphore : {true, false}) {
+    SCOPED_TRACE(semaphore ? "holding network1.bsy" : "without network1.bsy");
+    for (int trial = 0; trial < 5; ++trial) {
+      BbsTree t;
+      build(&t);
+      NetworkStandIn network(t.path("NET/"), semaphore);
+      RunResult r = t.run(kUpdate);
+      network.stop();
+      EXPECT_EQ(r.status, 0) << r.errors;
+      EXPECT_EQ(network.read(), whole);
+    }
+  }
+}
+
+TEST(TransactionEndToEnd, ARecordedUpdateIsCompletedByTheNextRun) {
+  // What a whole run publishes and sends.
+  BbsTree ref;
+  build(&ref);
+  ASSERT_EQ(ref.run(kUpdate).status, 0);
+  const std::string list = ref.read(ref.find("NET/SUBS.LST"));
+  const std::string whole = ref.read(ref.find("NET/P100.NET"));
+
+  // The tree of a run killed right after its journal (with the semaphore held), built
+  // by hand: the staged copy, the packets' work file, the work list, the journal.
+  BbsTree k;
+  build(&k);
+  const std::string subs = k.read("NET/subs.inf");
+  k.write("NET/SUB_INF.NEW", subs);
+  k.write("NET/OUTBOX.TMP", whole);
+  k.write("NET/QUILMARK.JNL",
+          "Quilmark update of 12/20/126\r\np100\r\nsubs_inf 1\r\nvsubs_inf 0\r\nbackups 0\r\n"
+          "publish 0\r\nend\r\n");
+  // SUBS_.LST as the run wrote it.
+  k.write("NET/SUBS_.LST", list);
+  k.write("NET/network1.bsy", "Quilmark pid 999999\r\n");
+  RunResult next = k.run({"/N:RUSHNET", "/A:99"});
+  EXPECT_TRUE(logged(next,
+                     "Removed NET/network1.bsy left by Quilmark process 999999, which "
+                     "no longer runs."));
+  EXPECT_TRUE(logged(next,
+                     "Completing the update of 12/20/126: handing over its packets and "
+                     "moving its files."));
+  EXPECT_EQ(next.p100.substr(0, whole.size()), whole);
+  EXPECT_EQ(k.read(k.find("NET/SUBS.LST")), list);
+  EXPECT_EQ(k.read(k.find("NET/SUB_.LST")), kOldList);
+  EXPECT_EQ(k.read(k.find("NET/SUB_.INF")), subs);
+  EXPECT_EQ(k.find("NET/SUBS.INF"), "");
+  for (const char* left : {"NET/SUB_INF.NEW", "NET/OUTBOX.TMP", "NET/QUILMARK.JNL", "NET/SUBS_.LST",
+                           "NET/network1.bsy"})
+    EXPECT_EQ(k.find(left), "") << left;
+
+  // Killed right after appending to an existing P100.NET, before the clean-up: the next
+  // run must not send the same packets a second time.
+  const std::string earlier(24, '\0');  // a packet that was there before
+  k.write(k.find("NET/P100.NET"), earlier + whole);
+  k.write("NET/OUTBOX.TMP", whole);
+  k.write("NET/QUILMARK.JNL",
+          "Quilmark update of 12/20/126\r\np100 24\r\nsubs_inf 0\r\nvsubs_inf 0\r\n"
+          "backups\r\npublish\r\nend\r\n");
+  RunResult again = k.run({"/N:RUSHNET", "/A:99"});
+  EXPECT_TRUE(logged(again, "Completing the update of 12/20/126: moving its files."));
+  for (const Packet& p : again.packets)
+    EXPECT_NE(p.header.main_type, 20) << "the ping went out twice";
+  EXPECT_EQ(k.find("NET/OUTBOX.TMP"), "");
+}
+
+}  // namespace
+}  // namespace qm::testing
