@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -127,9 +128,13 @@ class NetworkStandIn {
   const std::string& read() const { return read_; }
 
  private:
+  // The network software runs pass after pass, but not in a tight loop: a stand-in that
+  // held network1.bsy all but a few microseconds would starve any other program of it.
   void loop() {
-    while (!done_)
+    while (!done_) {
       pass();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
   void pass() {
     const std::string bsy = dir_ + "network1.bsy";
