@@ -78,6 +78,7 @@ TEST_F(PacketTest, SubListPacketsCarryTheFixedDateAndTheMinorTypeOfTheirExtensio
     const std::string text = std::string("list ") + c.name + "\r\n\x03" + "1end\x1a";
     write_bytes(dir_ / c.name, text);
     send_update_file(net_dir + c.name, 9999);  // the size shown earlier is not trusted
+    fs::remove(dir_ / c.name);                 // SUBS.LST and subs.lst are never a pair here
   }
   auto got = packets();
   ASSERT_EQ(got.size(), std::size(cases));
