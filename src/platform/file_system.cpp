@@ -366,10 +366,11 @@ bool counted(bool ok, const std::string& path) {
   return false;
 }
 
-// With `fail` set, the disk fills up halfway through `data`.
-bool write_all(int fd, std::string_view data, bool fail = false) {
+// With `fail` set, the disk fills up halfway through `data`. `written`, when given, gets
+// the number of bytes that reached the file.
+bool write_all(int fd, std::string_view data, bool fail = false, size_t* written = nullptr) {
   if (fail) {
-    write_all(fd, data.substr(0, data.size() / 2));
+    write_all(fd, data.substr(0, data.size() / 2), false, written);
     errno = ENOSPC;
     return false;
   }
@@ -379,23 +380,27 @@ bool write_all(int fd, std::string_view data, bool fail = false) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      break;
     }
-    if (n == 0) return false;
+    if (n == 0) break;
     p += n;
     left -= static_cast<size_t>(n);
   }
-  return true;
+  if (written != nullptr) *written = data.size() - left;
+  return left == 0;
 }
 
-// Appends `data` to the open `fd`; on a failed or short write cuts the file back to the
-// length it had, since half a record is worse than none: readers take every byte.
+// Appends `data` to the open `fd`; on a failed or short write cuts off the part that
+// reached the file, since half a record is worse than none: readers take every byte.
+// The length to cut back to is taken only then, so a write that succeeds costs no stat.
 bool append_whole(int fd, std::string_view data, bool fail) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return false;
-  if (write_all(fd, data, fail)) return true;
+  size_t written = 0;
+  if (write_all(fd, data, fail, &written)) return true;
   const int saved = errno;
-  while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+  struct stat st;
+  if (written > 0 && ::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) >= written) {
+    while (::ftruncate(fd, st.st_size - static_cast<off_t>(written)) != 0 && errno == EINTR) {
+    }
   }
   errno = saved;
   return false;
