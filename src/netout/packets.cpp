@@ -42,10 +42,9 @@ size_t write_main_header(uint16_t main, uint16_t minor, uint32_t length,
   size_t entries =
       subset != nullptr ? subset->size() : static_cast<size_t>(std::max<int>(nr_num, 0));
   if (entries > kMaxListEntries) entries = kMaxListEntries;
-  std::string list;
-  list.reserve(entries * 2);
+  std::string list(entries * 2, '\0');
   for (size_t i = 0; i < entries; ++i)
-    put_fixed16(&list, subset != nullptr ? (*subset)[i] : nr[i].node);
+    encode_fixed16(&list[2 * i], subset != nullptr ? (*subset)[i] : nr[i].node);
 
   net_header_rec h;
   // A message to many nodes is meant for each node's sysop; a receiving BBS keeps a
