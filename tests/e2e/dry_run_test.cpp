@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Night{"wwiv5_normal_day",
                             "wwiv5-bbs",
                             kWwiv5Networks,
-                            {"/N:RUSHNET", "/D:1", "/E", "/R", "/O:8"},
+                            {"/N:RUSHNET", "/D:1", "/S", "/E", "/R", "/O:8"},
                             ""},
                       Night{"sample_update_command_file",
                             "sample-bbs",
