@@ -100,7 +100,6 @@ void AnalysisTest::SetUp() {
   platform::set_fixed_clock(1797768000);
   log_seen_ = 0;
   since("QUILMARK.LOG", &log_seen_);
-  p100_seen_ = 0;
 }
 
 void AnalysisTest::TearDown() {
@@ -136,7 +135,12 @@ std::string AnalysisTest::new_log_bytes() {
 }
 std::string AnalysisTest::new_p100_bytes() {
   hand_over_packets();
-  return since(dir_ + "P100.NET", &p100_seen_);
+  // Taken away as the network software would: every hand-over first checks the whole
+  // file, so one that grew over hundreds of runs would make the comparisons quadratic.
+  std::string bytes;
+  platform::read_file(dir_ + "P100.NET", &bytes);
+  platform::remove_file(dir_ + "P100.NET");
+  return bytes;
 }
 
 std::vector<std::string> AnalysisTest::new_log_lines() {

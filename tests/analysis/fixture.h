@@ -55,7 +55,7 @@ class AnalysisTest : public ::testing::Test {
   int count_ = 0;    // records in infr
 
  private:
-  size_t log_seen_ = 0, p100_seen_ = 0;
+  size_t log_seen_ = 0;
 };
 
 }  // namespace qm::analysis_test

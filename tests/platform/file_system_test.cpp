@@ -508,6 +508,19 @@ TEST_F(RenameFile, NeverReplacesATarget) {
   EXPECT_EQ(get("SUB_.TMP"), "old");
 }
 
+// A semaphore file appears with its contents or not at all, and only where none was.
+TEST_F(RenameFile, NewFileIsCreatedWholeOnlyWhereNoneExists) {
+  EXPECT_EQ(create_new_file(root_ + "/network1.bsy", "Quilmark pid 7\r\n"), CreateResult::kCreated);
+  EXPECT_EQ(get("network1.bsy"), "Quilmark pid 7\r\n");
+  EXPECT_EQ(create_new_file(root_ + "/network1.bsy", "Quilmark pid 8\r\n"), CreateResult::kExists);
+  EXPECT_EQ(get("network1.bsy"), "Quilmark pid 7\r\n");
+  put("network1.bsy.new", "left by a killed run");
+  fs::remove(root_ + "/network1.bsy");
+  EXPECT_EQ(create_new_file(root_ + "/network1.bsy", "Quilmark pid 9\r\n"), CreateResult::kCreated);
+  EXPECT_EQ(get("network1.bsy"), "Quilmark pid 9\r\n");
+  EXPECT_FALSE(fs::exists(root_ + "/network1.bsy.new"));
+}
+
 using AppendFile = TempDir;
 
 TEST_F(AppendFile, AppendsWholeOrNotAtAll) {
