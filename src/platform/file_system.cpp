@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "include/ascii.h"
+#include "platform/overlay.h"
 #include "platform/system.h"
 
 namespace qm::platform {
@@ -399,21 +400,25 @@ void forget_case_variants() {
 }
 
 bool file_exists(const std::string& path) {
+  if (auto held = overlay().file_exists(path)) return *held;
   struct stat st;
   return ::stat(resolve_existing(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool is_directory(const std::string& path) {
+  if (auto held = overlay().is_directory(path)) return *held;
   struct stat st;
   return ::stat(resolve_existing(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool remove_file(const std::string& path) {
+  if (overlay().on()) return overlay().remove_file(path);
   if (::unlink(resolve_existing(path).c_str()) == 0) return true;
   return errno == ENOENT || errno == ENOTDIR;
 }
 
 bool rename_file(const std::string& from, const std::string& to) {
+  if (overlay().on()) return overlay().rename_file(from, to, false);
   std::string source = resolve_existing(from);
   std::string target = resolve_new(to);
   if (entry_exists(target)) return false;
@@ -437,10 +442,12 @@ bool rename_file(const std::string& from, const std::string& to) {
 }
 
 bool replace_file(const std::string& from, const std::string& to) {
+  if (overlay().on()) return overlay().rename_file(from, to, true);
   return ::rename(resolve_existing(from).c_str(), resolve_new(to).c_str()) == 0;
 }
 
 bool file_size(const std::string& path, uint64_t* size) {
+  if (auto held = overlay().file_size(path, size)) return *held;
   struct stat st;
   if (::stat(resolve_existing(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   *size = static_cast<uint64_t>(st.st_size);
@@ -448,6 +455,7 @@ bool file_size(const std::string& path, uint64_t* size) {
 }
 
 bool file_date(const std::string& path, DateTime* when) {
+  if (auto held = overlay().file_date(path, when)) return *held;
   struct stat st;
   if (::stat(resolve_existing(path).c_str(), &st) != 0) return false;
   *when = local_time(static_cast<int64_t>(st.st_mtime));
@@ -455,6 +463,7 @@ bool file_date(const std::string& path, DateTime* when) {
 }
 
 bool touch_file(const std::string& path) {
+  if (overlay().on()) return overlay().touch_file(path);
   const std::string target = resolve_existing(path);
   if (injected_failure("touch", path)) {
     errno = ENOSPC;
@@ -468,6 +477,7 @@ bool touch_file(const std::string& path) {
 }
 
 std::vector<DirEntry> find_files(const std::string& dir, std::string_view pattern) {
+  if (overlay().on()) return overlay().find_files(dir, pattern);
   std::vector<DirEntry> found;
   std::string where = dir.empty() ? dir : resolve_existing(dir);
   if (!where.empty() && where.back() != '/') where.push_back('/');
@@ -491,6 +501,7 @@ std::vector<DirEntry> find_files(const std::string& dir, std::string_view patter
 }
 
 bool read_file(const std::string& path, std::string* contents, std::string* error) {
+  if (auto held = overlay().read_file(path, contents, error)) return *held;
   contents->clear();
   int fd = ::open(resolve_existing(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -520,6 +531,7 @@ bool read_file(const std::string& path, std::string* contents, std::string* erro
 }
 
 bool write_file(const std::string& path, std::string_view data) {
+  if (overlay().on()) return overlay().write_file(path, data);
   const bool fail = injected_failure("write", path);
   const std::string target = resolve_new(path);
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -530,6 +542,7 @@ bool write_file(const std::string& path, std::string_view data) {
 }
 
 bool append_file(const std::string& path, std::string_view data) {
+  if (overlay().on()) return overlay().append_file(path, data);
   const bool fail = injected_failure("append", path);
   const std::string target = resolve_new(path);
   int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -540,6 +553,7 @@ bool append_file(const std::string& path, std::string_view data) {
 }
 
 bool copy_file(const std::string& from, const std::string& to) {
+  if (overlay().on()) return overlay().copy_file(from, to);
   ChunkReader source;
   if (!source.open(from)) return false;
   bool fail = injected_failure("write", to);
@@ -575,18 +589,23 @@ bool same_contents(const std::string& a, const std::string& b) {
   return l.empty() && r.empty() && !left.failed() && !right.failed();
 }
 
+ChunkReader::ChunkReader(size_t buffer_size) : buffer_(buffer_size) {}
+
 ChunkReader::~ChunkReader() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 bool ChunkReader::open(const std::string& path) {
   if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   failed_ = false;
+  if (overlay().open(path, &held_)) return held_ != nullptr;
   fd_ = ::open(resolve_existing(path).c_str(), O_RDONLY | O_CLOEXEC);
   return fd_ >= 0;
 }
 
 std::string_view ChunkReader::next() {
+  if (held_) return held_->next(buffer_, &failed_);
   while (fd_ >= 0) {
     const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
     if (n > 0) return std::string_view(buffer_.data(), static_cast<size_t>(n));
@@ -599,6 +618,7 @@ std::string_view ChunkReader::next() {
 }
 
 CreateResult create_new_file(const std::string& path, std::string_view data) {
+  if (overlay().on()) return overlay().create_new_file(path, data);
   // The file is written under a name of its own and linked into place, so `path` never
   // exists without its contents: a process killed half-way leaves no empty file that
   // others would wait for. link(2) fails on an existing name, as O_EXCL does.
@@ -624,6 +644,7 @@ CreateResult create_new_file(const std::string& path, std::string_view data) {
 }
 
 bool truncate_file(const std::string& path, uint64_t size) {
+  if (overlay().on()) return overlay().truncate_file(path, size);
   int rc;
   while ((rc = ::truncate(resolve_existing(path).c_str(), static_cast<off_t>(size))) != 0 &&
          errno == EINTR) {
@@ -755,21 +776,25 @@ AppendStream::~AppendStream() {
 
 bool AppendStream::open(const std::string& path, std::string* error) {
   close();
+  path_ = path;
+  held_ = overlay().on();
+  if (held_) return true;
   fd_ = ::open(resolve_new(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     if (error != nullptr) *error = std::strerror(errno);
     return false;
   }
-  path_ = path;
   return true;
 }
 
 bool AppendStream::write(std::string_view data) {
+  if (held_) return overlay().append_file(path_, data);
   if (fd_ < 0) return false;
   return counted(append_whole(fd_, data, injected_failure("append", path_)), path_);
 }
 
 AppendStream::Lock AppendStream::try_lock() {
+  if (held_) return Lock::kFailed;  // a dry run takes no lock: it changes nothing
   if (fd_ < 0) return Lock::kFailed;
   int rc;
   while ((rc = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
@@ -779,6 +804,7 @@ AppendStream::Lock AppendStream::try_lock() {
 }
 
 void AppendStream::close() {
+  held_ = false;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
@@ -803,6 +829,14 @@ bool first_failed_write(std::string* path, std::string* reason) {
   *path = g_first_failed_path;
   *reason = g_first_failed_reason;
   return true;
+}
+
+bool name_matches(std::string_view pattern, std::string_view name) {
+  return wildcard_match(pattern, name);
+}
+
+bool make_directory(const std::string& path) {
+  return ::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && is_directory(path));
 }
 
 }  // namespace qm::platform

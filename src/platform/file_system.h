@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qm::platform {
+
+class HeldFile;  // a file of the dry run's overlay, read (platform/overlay.h)
 
 struct DateTime {
   int year = 0;    // full year, 1995
@@ -70,6 +73,10 @@ struct DirEntry {
 // Ordinary files in `dir` (as returned by map_dir) whose names match `pattern`
 // ("BBSLIST.*", "*" and "?" wildcards) ignoring case, sorted by name.
 std::vector<DirEntry> find_files(const std::string& dir, std::string_view pattern);
+// Whether `name` matches such a pattern.
+bool name_matches(std::string_view pattern, std::string_view name);
+// Creates the directory `path` (its exact name); true when it exists afterwards.
+bool make_directory(const std::string& path);
 
 // Binary whole-file access. `error`, when given, gets the system's reason for a failure.
 bool read_file(const std::string& path, std::string* contents, std::string* error = nullptr);
@@ -90,7 +97,7 @@ constexpr size_t kReadBuffer = 65536;
 // A file read front to back through a fixed buffer.
 class ChunkReader {
  public:
-  explicit ChunkReader(size_t buffer_size = kReadBuffer) : buffer_(buffer_size) {}
+  explicit ChunkReader(size_t buffer_size = kReadBuffer);
   ~ChunkReader();
   ChunkReader(const ChunkReader&) = delete;
   ChunkReader& operator=(const ChunkReader&) = delete;
@@ -104,6 +111,7 @@ class ChunkReader {
   int fd_ = -1;
   bool failed_ = false;
   std::vector<char> buffer_;
+  std::unique_ptr<HeldFile> held_;  // read from the dry run's overlay instead
 };
 
 // Creates `path` (its exact name, not a case variant) holding `data` only when no such
@@ -171,11 +179,12 @@ class AppendStream {
   enum class Lock { kTaken, kBusy, kFailed };
   Lock try_lock();
   void close();
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return fd_ >= 0 || held_; }
 
  private:
   int fd_ = -1;
-  std::string path_;  // as opened, for the failure seam's message
+  bool held_ = false;  // appended to the dry run's overlay instead
+  std::string path_;   // as opened, for the failure seam's message
 };
 
 // Test seam for write failures. With QUILMARK_FAIL_WRITE=N in the environment the Nth

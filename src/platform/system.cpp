@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "platform/console.h"
+#include "platform/overlay.h"
 
 extern char** environ;
 
@@ -160,6 +161,7 @@ int run_program(const std::vector<std::string>& argv) {
   // Looked up first, so a missing program is told apart from one that exits with 127.
   std::string program = find_program(argv[0]);
   if (program.empty()) return -1;
+  if (overlay().on()) return overlay().run_program(argv);
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv)

@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
+#include "run/dry_run.h"
 #include "run/summary.h"
 
 namespace qm {
@@ -191,6 +192,8 @@ void exit_me(int val, int cls) {
   // After the screen, so that clearing it cannot hide the line on a terminal.
   if (first_val != kExitOk && first_val != kExitHelp)
     std::fprintf(stderr, "quilmark: %s\n", platform::guard_text(failure_cause(first_val)).c_str());
+  // The log is whole now: its last line is part of the preview.
+  if (dry_run()) first_val = finish_dry_run(first_val);
   platform::exit_process(first_val);
 }
 

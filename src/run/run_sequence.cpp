@@ -31,6 +31,7 @@
 #include "platform/file_system.h"
 #include "platform/system.h"
 #include "run/commit.h"
+#include "run/dry_run.h"
 #include "run/log.h"
 #include "run/schedule.h"
 #include "run/summary.h"
@@ -311,6 +312,7 @@ void run_quilmark(int argc, char** argv, char** env) {
     args.emplace_back(argv[i]);
   set_plain_output(choose_plain_output(args));
   answer_gnu_query(args);
+  start_dry_run(args);
 
   std::string error;
   if (!open_log(&error)) {

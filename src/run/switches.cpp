@@ -8,6 +8,7 @@
 
 #include "include/ascii.h"
 #include "include/globals.h"
+#include "run/dry_run.h"
 #include "run/log.h"
 
 namespace qm {
@@ -157,8 +158,9 @@ void warn_if_mistyped(const std::string& a) {
 void parse_switches(const std::vector<std::string>& args, RunValues* rv, std::string* cmdline) {
   for (size_t i = 0; i < args.size(); ++i) {
     std::string a = args[i].substr(0, kMaxArg);
-    // How the run is shown is no part of what it does.
-    if (a == "--screen" || a == "--no-screen") continue;
+    // How the run is shown, and whether it only shows what it would do, are no part of
+    // what it does.
+    if (a == "--screen" || a == "--no-screen" || is_dry_run_switch(args[i])) continue;
     if (a != "--help" && a != "--version") warn_if_mistyped(a);
     if (cmdline->size() < kMaxCmdline) {
       cmdline->append(a).push_back(' ');

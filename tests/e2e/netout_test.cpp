@@ -10,6 +10,7 @@
 
 #include "include/records.h"
 #include "support/bbs_tree.h"
+#include "support/command_recorder.h"
 
 namespace qm::testing {
 namespace {
@@ -149,29 +150,6 @@ TEST(NetoutE2e, UpdateRunSendsPingListsAndAnnouncementUnlessU) {
     EXPECT_TRUE(has_line(r, "Updating NET/SUBS.6 to the entire net!"));
   }
 }
-
-// A test program that appends its arguments to ARGV.TXT in the tree, one run a line.
-void write_recorder(BbsTree& tree, const std::string& name) {
-  const std::string log = tree.path("ARGV.TXT");
-  tree.write("bin/" + name, "#!/bin/sh\n{ printf '%s' '" + name +
-                                "'; for a in \"$@\"; do printf '|%s' \"$a\"; done; echo; } >> '" +
-                                log + "'\n");
-  ::chmod(tree.path("bin/" + name).c_str(), 0755);
-}
-
-// The programs of QUILMARK.CMD are looked up along PATH; the runner hands ours over.
-class PathPrefix {
- public:
-  explicit PathPrefix(const std::string& dir) {
-    const char* p = std::getenv("PATH");
-    old_ = p != nullptr ? p : "/usr/bin:/bin";
-    ::setenv("PATH", (dir + ":" + old_).c_str(), 1);
-  }
-  ~PathPrefix() { ::setenv("PATH", old_.c_str(), 1); }
-
- private:
-  std::string old_;
-};
 
 TEST(NetoutE2e, BareNRunsTheCommandFileInsteadOfSending) {
   BbsTree tree;

@@ -1,0 +1,168 @@
+// The dry run's start and its preview folder: the log lines, list files, node lists and
+// packets the run would have written, the command lines it would have started, and
+// CHANGES.TXT naming every change it would have made to the tree.
+#include "run/dry_run.h"
+
+#include <cstdio>
+#include <set>
+
+#include "console/screen.h"
+#include "include/ascii.h"
+#include "include/quilmark.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/overlay.h"
+#include "platform/system.h"
+#include "run/log.h"
+#include "run/summary.h"
+
+namespace qm {
+
+namespace {
+
+constexpr std::string_view kSwitch = "--dry-run";
+constexpr std::string_view kChangesHead = "Quilmark dry run";
+
+// What the run sequence keeps of a dry run between its start and its end.
+struct DryRun {
+  bool on = false;
+  std::string dir;  // the preview folder, ending in '/'
+};
+DryRun& state() {
+  static DryRun dry;
+  return dry;
+}
+
+// A folder that holds files is only emptied when an earlier preview wrote them.
+bool is_earlier_preview(const std::string& dir) {
+  std::string text;
+  return platform::read_file(dir + kPreviewChanges, &text) &&
+         text.compare(0, kChangesHead.size(), kChangesHead) == 0;
+}
+
+std::string upper(std::string s) {
+  to_capitals(&s);
+  return s;
+}
+
+// The file's name in the preview: its own name in DOS case, or with its directory's name
+// in front when another directory's file took that name already.
+std::string preview_name(const std::string& path, std::set<std::string>* used) {
+  const size_t slash = path.rfind('/');
+  std::string name = upper(path.substr(slash + 1));
+  if (!used->insert(name).second && slash != std::string::npos) {
+    const std::string dir = path.substr(0, slash);
+    name = upper(dir.substr(dir.rfind('/') + 1)) + "-" + name;
+    used->insert(name);
+  }
+  return name;
+}
+
+std::string describe(const platform::HeldChange& c, const std::string& here) {
+  using Kind = platform::HeldChange::Kind;
+  switch (c.kind) {
+    case Kind::kWritten:
+      return c.name + ": written, " + std::to_string(c.bytes.size()) + " bytes (" + here + ")";
+    case Kind::kAppended:
+      return c.name + ": " +
+             (c.cut ? "cut back to " + std::to_string(c.kept) + " bytes, then " : std::string()) +
+             std::to_string(c.bytes.size()) + " bytes appended (" + here + ")";
+    case Kind::kCopied:
+      return c.name + ": takes the bytes of " + c.from;
+    case Kind::kDeleted:
+      return c.name + ": deleted";
+    case Kind::kDated:
+      return c.name + ": dated now";
+  }
+  return c.name;
+}
+
+bool write_preview(const std::string& dir, std::string* error) {
+  const std::string folder = dir.substr(0, dir.size() - 1);
+  if (!platform::make_directory(folder)) {
+    *error = "cannot make the folder " + folder;
+    return false;
+  }
+  const std::vector<platform::DirEntry> old = platform::find_files(dir, "*");
+  if (!old.empty() && !is_earlier_preview(dir)) {
+    *error = folder + " holds files of its own: it is no earlier preview, so it is left alone";
+    return false;
+  }
+  for (const platform::DirEntry& e : old)
+    platform::remove_file(dir + e.name);
+
+  const platform::Overlay& overlay = platform::overlay();
+  std::string changes =
+      std::string(kChangesHead) + " of " + date() + " " + times() + ": none of this was done.\n";
+  std::set<std::string> used{kPreviewChanges, kPreviewCommands};
+  std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+  for (platform::HeldChange& c : overlay.changes()) {
+    using Kind = platform::HeldChange::Kind;
+    const bool kept = c.kind == Kind::kWritten || c.kind == Kind::kAppended;
+    const std::string here = kept ? preview_name(c.name, &used) : "";
+    changes += describe(c, here + " here") + "\n";
+    if (kept) files.emplace_back(here, std::move(c.bytes));
+  }
+  std::string commands;
+  for (const std::string& line : overlay.commands())
+    commands += line + "\n";
+  if (!commands.empty()) {
+    changes += std::to_string(overlay.commands().size()) + " programs not started (" +
+               kPreviewCommands + " here)\n";
+    files.emplace_back(kPreviewCommands, platform::to_dos_text(commands));
+  }
+  // The marker first: a preview cut short is still one the next dry run may replace.
+  files.insert(files.begin(), {kPreviewChanges, platform::to_dos_text(changes)});
+  for (const auto& [name, bytes] : files) {
+    if (!platform::write_file(dir + name, bytes)) {
+      *error = "cannot write " + dir + name;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_dry_run_switch(std::string_view arg) {
+  return arg.substr(0, kSwitch.size()) == kSwitch &&
+         (arg.size() == kSwitch.size() || arg[kSwitch.size()] == '=');
+}
+
+void start_dry_run(const std::vector<std::string>& args) {
+  DryRun& dry = state();
+  for (const std::string& a : args) {
+    if (!is_dry_run_switch(a)) continue;
+    dry.on = true;
+    dry.dir = a.size() > kSwitch.size() + 1 ? a.substr(kSwitch.size() + 1) : kPreviewDir;
+  }
+  if (!dry.on) return;
+  if (dry.dir.back() != '/') dry.dir.push_back('/');
+  platform::overlay().start();
+}
+
+bool dry_run() {
+  return state().on;
+}
+
+int finish_dry_run(int errorlevel) {
+  platform::overlay().stop();
+  const std::string& dir = state().dir;
+  if (!plain_output()) {
+    for (const std::string& line : run_summary().lines(errorlevel))
+      platform::console_write(line + "\n");
+  }
+  std::string error;
+  if (!write_preview(dir, &error)) {
+    platform::console_flush();
+    std::fprintf(stderr, "quilmark: dry run: %s\n", platform::guard_text(error).c_str());
+    return errorlevel == kExitOk ? kExitConfig : errorlevel;
+  }
+  const std::string where = dir[0] == '/' ? dir : platform::current_directory() + "/" + dir;
+  platform::console_write("Dry run: nothing in the BBS tree was changed. The preview is in " +
+                          where + ".\n");
+  platform::console_flush();
+  return errorlevel;
+}
+
+}  // namespace qm

@@ -1,0 +1,27 @@
+// The dry run: the same run with every change to the tree held in memory by the file
+// system's overlay, and at its end a preview folder with what it would have written.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+inline constexpr const char kPreviewDir[] = "quilmark-dry-run";
+inline constexpr const char kPreviewChanges[] = "CHANGES.TXT";
+inline constexpr const char kPreviewCommands[] = "COMMANDS.TXT";
+
+// "--dry-run" or "--dry-run=DIR".
+bool is_dry_run_switch(std::string_view arg);
+
+// Starts a dry run when one of `args` asks for it (the last one names the folder).
+void start_dry_run(const std::vector<std::string>& args);
+bool dry_run();
+
+// Ends a dry run: writes the preview with the real file system, prints the run's summary
+// (unless plain output already did) and where the preview is. The errorlevel to exit
+// with: `errorlevel`, or 3 when the preview could not be written (said on standard error).
+int finish_dry_run(int errorlevel);
+
+}  // namespace qm
