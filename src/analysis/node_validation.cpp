@@ -2,12 +2,10 @@
 // after them; both look node numbers up in a table indexed by number.
 #include "analysis/node_validation.h"
 
-#include <string>
 #include <vector>
 
 #include "include/globals.h"
 #include "include/quilmark.h"
-#include "run/log.h"
 
 namespace qm {
 
@@ -25,7 +23,7 @@ int record_count(int i) {
 
 }  // namespace
 
-int invalid_nodes(int i) {
+int invalid_nodes(int i, Faults* faults) {
   i = record_count(i);
   if (i == 0) return 0;
   std::vector<bool> known(65536, false);
@@ -33,7 +31,7 @@ int invalid_nodes(int i) {
     known[nr[j].node] = true;
 
   int16_t count = 0;
-  uint16_t last_logged = 0;
+  uint16_t last_told = 0;
   for (int k = 0; k < i; ++k) {
     subs_inf_rec& r = infr[k];
     if (r.newline == 2 || known[r.node]) {
@@ -42,10 +40,10 @@ int invalid_nodes(int i) {
     }
     r.reject = kFaultInvalidNode;
     ++count;
-    // A run of records of one host is logged once.
-    if ((static_cast<uint32_t>(error_to_log) & kFaultInvalidNode) && r.node != last_logged) {
-      log_text(0, "@" + std::to_string(r.node) + " is not a valid " + net_name + " node!");
-      last_logged = r.node;
+    // A run of records of one host is one fault.
+    if (r.node != last_told) {
+      faults->push_back({FaultKind::kInvalidNode, kFaultInvalidNode, k});
+      last_told = r.node;
     }
   }
   return count;

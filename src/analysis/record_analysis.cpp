@@ -1,10 +1,9 @@
 // The record checks. Pairs of records with the same type or description are found
 // through indexes of case-folded keys, visited in the order of a walk over every later
-// record, so marks, counters, log lines and SSMs come out as that walk gives them.
+// record, so marks, counters and faults come out as that walk gives them.
 #include "analysis/record_analysis.h"
 
 #include <algorithm>
-#include <cstring>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -16,18 +15,10 @@
 #include "include/ascii.h"
 #include "include/globals.h"
 #include "include/quilmark.h"
-#include "netout/ssm.h"
-#include "run/log.h"
 
 namespace qm {
 
 namespace {
-
-std::string folded(std::string_view s) {
-  std::string out(s);
-  to_capitals(&out);
-  return out;
-}
 
 void add_dupe() {
   dupes = static_cast<int16_t>(dupes + 1);
@@ -101,60 +92,43 @@ class Groups {
 constexpr int kPairReports = 16;
 
 // Counts the reports of one record's pairs for one check; true while one may go out.
-bool may_report(int* reported, uint32_t bit, std::string_view type) {
+// The first pair over the bound is noted once, in its place in the walk.
+bool may_report(int k, uint32_t bit, int* reported, Faults* faults) {
   if (++*reported <= kPairReports) return true;
-  if (*reported == kPairReports + 1 && (static_cast<uint32_t>(error_to_log) & bit)) {
-    log_text(0, "Further duplicates of type " + std::string(type) + " are not reported.");
+  if (*reported == kPairReports + 1) {
+    faults->push_back({FaultKind::kUnreportedPairs, bit, k});
   }
   return false;
 }
 
-void dup_type_check(const subs_inf_rec& r, subs_inf_rec* q, int* reported) {
-  if (r.node == q->node) return;
+void dup_type_check(int k, int q, int* reported, Faults* faults) {
+  if (infr[k].node == infr[q].node) return;
   add_dupe();
-  q->reject |= kFaultDupType;
-  if (!may_report(reported, kFaultDupType, type_of(r))) return;
-  std::string message = "Duplicate SubType " + std::string(type_of(r)) + " found with @" +
-                        std::to_string(r.node) + " & @" + std::to_string(q->node) + ".";
-  report_fault(kFaultDupType, message, {q->node, r.node});
+  infr[q].reject |= kFaultDupType;
+  if (!may_report(k, kFaultDupType, reported, faults)) return;
+  faults->push_back({FaultKind::kDuplicateType, kFaultDupType, k, q});
 }
 
-void dup_desc_check(const subs_inf_rec& r, subs_inf_rec* q, int* reported) {
+void dup_desc_check(int k, int q, int* reported, Faults* faults) {
   add_dupe();
-  q->reject |= kFaultDupDesc;
-  if (!may_report(reported, kFaultDupDesc, type_of(r))) return;
-  std::string message;
-  if (folded(type_of(r)) == folded(type_of(*q))) {
-    message = "Sub type " + std::string(type_of(r)) + " has a duplicate description.";
-  } else {
-    message = "Sub type " + std::string(type_of(r)) + " has the same description as type " +
-              std::string(type_of(*q)) + ".";
-  }
-  report_fault(kFaultDupDesc, message, {r.node});
+  infr[q].reject |= kFaultDupDesc;
+  if (!may_report(k, kFaultDupDesc, reported, faults)) return;
+  faults->push_back({FaultKind::kDuplicateDesc, kFaultDupDesc, k, q});
 }
 
-void category_check(const subs_inf_rec& r) {
-  const char* word;
-  if (r.categ <= 0) {
-    word = "missing";
-  } else if (r.categ > hicat) {
-    word = "invalid";
-  } else {
-    return;
-  }
-  std::string message =
-      std::string("Auto-Info(#) ") + word + " for SubType " + std::string(type_of(r)) + "!!";
+void category_check(int k, Faults* faults) {
+  const int16_t categ = infr[k].categ;
+  if (categ > 0 && categ <= hicat) return;
   categ_err = static_cast<int16_t>(categ_err + 1);
-  report_fault(kFaultCategory, message, {r.node});
+  faults->push_back(
+      {categ <= 0 ? FaultKind::kMissingCategory : FaultKind::kInvalidCategory, kFaultCategory, k});
 }
 
-void description_check(subs_inf_rec* r) {
-  if (desc_of(*r).size() > 1) return;
-  std::string message =
-      "Description missing (Opt O) for SubType " + std::string(type_of(*r)) + "!!";
-  r->reject |= kFaultNoDesc;
+void description_check(int k, Faults* faults) {
+  if (desc_of(infr[k]).size() > 1) return;
+  infr[k].reject |= kFaultNoDesc;
   descr_err = static_cast<int16_t>(descr_err + 1);
-  report_fault(kFaultNoDesc, message, {r->node});
+  faults->push_back({FaultKind::kMissingDesc, kFaultNoDesc, k});
 }
 
 void show_record(const subs_inf_rec& r) {
@@ -176,27 +150,7 @@ std::string_view desc_of(const subs_inf_rec& r) {
   return std::string_view(r.desc, std::find(r.desc, r.desc + sizeof r.desc - 1, '\0') - r.desc);
 }
 
-bool ssm_day_test() {
-  return ssm_day == 0 || (ssm_day == today && day != 0) || (ssm_day == slst_day && automode >= 0);
-}
-
-std::string omission_note() {
-  return std::string(std::strlen(net_name) + 2, ' ') +
-         "This sub was omitted from the current SUBS.LST";
-}
-
-void report_fault(uint32_t bit, std::string_view message, std::initializer_list<uint16_t> hosts) {
-  if (static_cast<uint32_t>(error_to_log) & bit) log_text(0, message);
-  if (!(static_cast<uint32_t>(error_ssm) & bit) || !ssm_day_test()) return;
-  for (uint16_t host : hosts)
-    ssm1(1, host, message);
-  if (!(static_cast<uint32_t>(reject) & bit)) return;
-  const std::string note = omission_note();
-  for (uint16_t host : hosts)
-    ssm(1, host, note, net_num, SsmKind::kFault);
-}
-
-void analyze_infr(int i) {
+void analyze_infr(int i, Faults* faults) {
   if (i <= 0) return;
   if (i > kMaxRecords) i = kMaxRecords;
   const uint32_t checks = static_cast<uint32_t>(error_ssm) | static_cast<uint32_t>(error_to_log) |
@@ -236,13 +190,16 @@ void analyze_infr(int i) {
         const bool same_desc = b < d.size() && d[b] == q;
         a += same_type;
         b += same_desc;
-        if (same_type) dup_type_check(r, &infr[q], &type_reports);
-        if (same_desc) dup_desc_check(r, &infr[q], &desc_reports);
+        if (same_type) dup_type_check(k, q, &type_reports, faults);
+        if (same_desc) dup_desc_check(k, q, &desc_reports, faults);
       }
     }
-    if (checks & kFaultCategory) category_check(r);
-    if (checks & kFaultNoDesc) description_check(&r);
-    if (vulgar && !words.empty()) check_vulgarity(&r, words);
+    if (checks & kFaultCategory) category_check(k, faults);
+    if (checks & kFaultNoDesc) description_check(k, faults);
+    if (vulgar && !words.empty()) {
+      const int found = check_vulgarity(&r, words);
+      if (found > 0) faults->push_back({FaultKind::kVulgar, kFaultVulgar, k, -1, found});
+    }
   }
 }
 

@@ -1,12 +1,11 @@
 // The record checks: duplicate types and descriptions, categories, missing descriptions,
-// and the vulgarity check, with their marks, counters, log lines and SSMs.
+// and the vulgarity check. They mark the records, count, and return the faults they
+// found; the fault reporter tells them.
 #pragma once
 
-#include <cstdint>
-#include <initializer_list>
-#include <string>
 #include <string_view>
 
+#include "analysis/faults.h"
 #include "include/records.h"
 
 namespace qm {
@@ -15,19 +14,10 @@ namespace qm {
 std::string_view type_of(const subs_inf_rec& r);
 std::string_view desc_of(const subs_inf_rec& r);
 
-// Whether an error SSM may go out today (/SSM with the schedule values).
-bool ssm_day_test();
-
-// The note sent after a fault SSM when the fault leaves the sub out of the list; its
-// blanks line it up under the text that follows the network-name prefix of ssm1.
-std::string omission_note();
-
-// Reports one fault of kind `bit`: the log line when /R holds the bit; when /E holds it
-// and today is an SSM day, the message to #1 at each of `hosts` in turn and, when /O
-// holds it too, the omission note to each of them in the same order.
-void report_fault(uint32_t bit, std::string_view message, std::initializer_list<uint16_t> hosts);
-
-// Checks the first `i` records of infr.
-void analyze_infr(int i);
+// Checks the first `i` records of infr with the checks the masks ask for, showing each
+// record on the status screen as it is reached. Appends the faults to `faults` in the
+// order of the plain walk: each record in turn, its pairs with every later record, then
+// its category, its description and its words.
+void analyze_infr(int i, Faults* faults);
 
 }  // namespace qm

@@ -160,11 +160,11 @@ std::vector<int> words_in(const std::string& text, const VulgarWords& v, int fro
 
 }  // namespace
 
-void check_vulgarity(subs_inf_rec* r, const VulgarWords& v) {
+int check_vulgarity(subs_inf_rec* r, const VulgarWords& v) {
   // Until a word is censored the capitalised copy stays the same, and after censoring
   // the stored description is that copy, so one copy serves every word.
   std::string text(desc_of(*r));
-  if (text.empty()) return;
+  if (text.empty()) return 0;
   to_capitals(&text);
   std::vector<int> found = words_in(text, v, 0);
   for (size_t i = 0; i < found.size(); ++i) {
@@ -174,11 +174,7 @@ void check_vulgarity(subs_inf_rec* r, const VulgarWords& v) {
       std::memcpy(r->desc, text.data(), text.size());
       r->desc[text.size()] = '\0';
     }
-    std::string message = "Vulgarity was detected in type ";
-    message += type_of(*r);
-    message += " hosted by @" + std::to_string(r->node) + ".";
     r->reject |= kFaultVulgar;
-    report_fault(kFaultVulgar, message, {r->node});
     // The symbols can make or break a later word's match: look again in what is left.
     if (censor == 1) {
       std::vector<int> rest = words_in(text, v, found[i] + 1);
@@ -186,6 +182,7 @@ void check_vulgarity(subs_inf_rec* r, const VulgarWords& v) {
       found.insert(found.end(), rest.begin(), rest.end());
     }
   }
+  return static_cast<int>(found.size());
 }
 
 }  // namespace qm

@@ -38,7 +38,8 @@ VulgarWords read_vulgar_words();
 void replace_vulgarity(std::string* s, std::string_view word);
 
 // The vulgarity check of one record: every word found in the description, in file
-// order, marks the record, is reported as the masks say and, under /V, is censored.
-void check_vulgarity(subs_inf_rec* r, const VulgarWords& words);
+// order, marks the record and, under /V, is censored. Returns how many were found; each
+// is one fault.
+int check_vulgarity(subs_inf_rec* r, const VulgarWords& words);
 
 }  // namespace qm

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/fault_report.h"
 #include "analysis/node_validation.h"
 #include "analysis/record_analysis.h"
 #include "console/screen.h"
@@ -221,10 +222,12 @@ void compose_list(RunValues* rv) {
 
   if (error_to_log != 0) log_title("[ Begin Analyzing of SUBS/VSUBS.INF ]");
   status("Analyzing SUBS.INF info....");
-  rv->badnodes = static_cast<int16_t>(invalid_nodes(rv->infr_db));
+  Faults faults;
+  rv->badnodes = static_cast<int16_t>(invalid_nodes(rv->infr_db, &faults));
   dupes = 0;
-  analyze_infr(rv->infr_db);
+  analyze_infr(rv->infr_db, &faults);
   count_subs_per_node(rv->infr_db);
+  report_faults(faults);
   if (error_to_log != 0) log_title("[ Completed Analyzing of SUBS/VSUBS.INF ]");
 
   report(rv->all_ssm);

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "analysis/fault_report.h"
+#include "analysis/node_validation.h"
+#include "analysis/record_analysis.h"
 #include "include/globals.h"
 #include "netout/outbox.h"
 #include "netout/packets.h"
@@ -82,6 +85,19 @@ void quietly(const std::function<void()>& f) {
   f();
   ::dup2(saved, 1);
   ::close(saved);
+}
+
+int validate_and_report(int i) {
+  Faults faults;
+  const int count = invalid_nodes(i, &faults);
+  report_faults(faults);
+  return count;
+}
+
+void analyze_and_report(int i) {
+  Faults faults;
+  analyze_infr(i, &faults);
+  report_faults(faults);
 }
 
 void AnalysisTest::SetUp() {

@@ -33,6 +33,11 @@ struct Rec {
 // Runs `f` with the status screen's output thrown away.
 void quietly(const std::function<void()>& f);
 
+// The checks of the first `i` records as the run calls them, with what they found told
+// by the fault reporter at once.
+int validate_and_report(int i);
+void analyze_and_report(int i);
+
 class AnalysisTest : public ::testing::Test {
  protected:
   void SetUp() override;

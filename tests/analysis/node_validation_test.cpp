@@ -49,7 +49,7 @@ TEST_F(NodeValidation, InvalidHostsMarkedCountedAndLoggedOncePerRun) {
     for (int k = 0; k < count_; ++k)
       infr[k].reject = 0x40;
     error_to_log = c.to_log;
-    EXPECT_EQ(invalid_nodes(count_), c.count);
+    EXPECT_EQ(validate_and_report(count_), c.count);
     EXPECT_EQ(marks(), c.marks);
     std::vector<std::string> want;
     for (uint16_t h : c.logged) {
@@ -61,7 +61,7 @@ TEST_F(NodeValidation, InvalidHostsMarkedCountedAndLoggedOncePerRun) {
 
 TEST_F(NodeValidation, EmptyNodeTableMakesEveryLiveRecordInvalid) {
   records({{1}, {2, "", "", 1, 2}, {3}});
-  EXPECT_EQ(invalid_nodes(count_), 2);
+  EXPECT_EQ(validate_and_report(count_), 2);
   EXPECT_EQ(marks(), (std::vector<uint32_t>{1, 0, 1}));
 }
 
@@ -90,8 +90,8 @@ TEST_F(NodeValidation, CheckedCountsListedSubsOnly) {
       nr[j].checked = 0;
     reject = c.left_out;
     error_to_log = 63;
-    EXPECT_EQ(invalid_nodes(count_), 1);  // @2
-    quietly([&] { analyze_infr(count_); });
+    EXPECT_EQ(validate_and_report(count_), 1);  // @2
+    quietly([&] { analyze_and_report(count_); });
     count_subs_per_node(count_);
     std::vector<int16_t> checked;
     for (int j = 0; j < nr_num; ++j)

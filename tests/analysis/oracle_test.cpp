@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "analysis/fault_report.h"
 #include "analysis/fixture.h"
 #include "analysis/node_validation.h"
 #include "analysis/oracle.h"
@@ -101,9 +102,11 @@ TEST_F(IndexVersusWalk, RandomTablesGiveTheSameResults) {
     }
 
     Outcome got = run(table, censor_on, seed, [](int i) {
-      int bad = invalid_nodes(i);
-      analyze_infr(i);
+      Faults faults;
+      int bad = invalid_nodes(i, &faults);
+      analyze_infr(i, &faults);
       count_subs_per_node(i);
+      report_faults(faults);
       return bad;
     });
     Outcome want = run(table, censor_on, seed, [](int i) {

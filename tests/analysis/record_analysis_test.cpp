@@ -7,8 +7,11 @@
 #include <algorithm>
 
 #include <cstring>
+#include <tuple>
 
+#include "analysis/fault_report.h"
 #include "analysis/fixture.h"
+#include "analysis/node_validation.h"
 #include "include/globals.h"
 
 namespace qm::analysis_test {
@@ -117,7 +120,7 @@ TEST_F(RecordChecks, MarksCountersLogAndSsms) {
     error_to_log = c.masks.to_log;
     error_ssm = c.masks.to_ssm;
     reject = c.masks.left_out;
-    quietly([&] { analyze_infr(count_); });
+    quietly([&] { analyze_and_report(count_); });
     EXPECT_EQ(marks(), c.marks);
     EXPECT_EQ(dupes, c.counts.dupes);
     EXPECT_EQ(categ_err, c.counts.categ);
@@ -135,7 +138,7 @@ TEST_F(RecordChecks, ManyCopiesOfOneLineAreMarkedButReportedBoundedly) {
   nodes({9});
   error_to_log = 4;
   error_ssm = 4;
-  quietly([&] { analyze_infr(count_); });
+  quietly([&] { analyze_and_report(count_); });
   EXPECT_EQ(dupes, 780);
   const std::vector<uint32_t> got = marks();
   EXPECT_EQ(got[0], 0u);
@@ -151,10 +154,50 @@ TEST_F(RecordChecks, ManyCopiesOfOneLineAreMarkedButReportedBoundedly) {
   EXPECT_EQ(new_ssms().size(), 24u * 16 + 120);
 }
 
+TEST_F(RecordChecks, ChecksReturnTheirFaultsInWalkOrderAndTellNothing) {
+  nodes({1, 2});
+  vulgar("ram\r\nbit\r\n");
+  records(
+      {{1, "GEN", "Alpha"}, {2, "gen", "alpha"}, {9, "ODD", "x", 0}, {2, "RUDE", "ram bit", 7}});
+  error_to_log = error_ssm = reject = 63;
+  Faults faults;
+  EXPECT_EQ(invalid_nodes(count_, &faults), 1);
+  quietly([&] { analyze_infr(count_, &faults); });
+  EXPECT_TRUE(new_log_lines().empty());
+  EXPECT_TRUE(new_ssms().empty());
+
+  using K = FaultKind;
+  const std::vector<std::tuple<K, uint32_t, int, int, int>> want = {
+      {K::kInvalidNode, 1, 2, -1, 1},  {K::kDuplicateType, 2, 0, 1, 1},
+      {K::kDuplicateDesc, 4, 0, 1, 1}, {K::kMissingCategory, 32, 2, -1, 1},
+      {K::kMissingDesc, 8, 2, -1, 1},  {K::kInvalidCategory, 32, 3, -1, 1},
+      {K::kVulgar, 16, 3, -1, 2},
+  };
+  std::vector<std::tuple<K, uint32_t, int, int, int>> got;
+  for (const Fault& f : faults)
+    got.emplace_back(f.kind, f.bit, f.record, f.partner, f.times);
+  EXPECT_EQ(got, want);
+
+  report_faults(faults);
+  const std::string vulgar_line = "Vulgarity was detected in type RUDE hosted by @2.";
+  EXPECT_EQ(new_log_lines(), (std::vector<std::string>{
+                                 "@9 is not a valid TESTNET node!",
+                                 "Duplicate SubType GEN found with @1 & @2.",
+                                 "Sub type GEN has a duplicate description.",
+                                 "Auto-Info(#) missing for SubType ODD!!",
+                                 "Description missing (Opt O) for SubType ODD!!",
+                                 "Auto-Info(#) invalid for SubType RUDE!!",
+                                 vulgar_line,
+                                 vulgar_line,
+                             }));
+  // Each fault but the unknown host: its message to each host, then the note to each.
+  EXPECT_EQ(new_ssms().size(), 2u * (2 + 1 + 1 + 1 + 1 + 2));
+}
+
 TEST_F(RecordChecks, EmptyTableDoesNothing) {
   reject = 16;
   censor = 1;
-  quietly([] { analyze_infr(0); });
+  quietly([] { analyze_and_report(0); });
   EXPECT_EQ(censor, 1);
   EXPECT_TRUE(new_log_lines().empty());
 }
@@ -187,7 +230,7 @@ TEST_F(RecordChecks, SsmDayTest) {
     slst_day = d.slst_day;
     automode = d.automode;
     EXPECT_EQ(ssm_day_test(), d.sends);
-    quietly([&] { analyze_infr(count_); });
+    quietly([&] { analyze_and_report(count_); });
     EXPECT_EQ(new_ssms().size(), d.sends ? 2u : 0u);
   }
 }
@@ -197,7 +240,7 @@ TEST_F(RecordChecks, LongNetworkNameCutsSsmAndWidensNote) {
   records({{1, "ABCDEFG", "Same"}, {2, "HIJKLMN", "same"}});
   error_ssm = 4;
   reject = 4;
-  quietly([&] { analyze_infr(count_); });
+  quietly([&] { analyze_and_report(count_); });
   const std::string full =
       "ABCDEFGHIJKLMNOPQRSTUVWX: Sub type ABCDEFG has the same description as type HIJKLMN.";
   EXPECT_EQ(new_ssms(),

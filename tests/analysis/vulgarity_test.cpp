@@ -154,7 +154,7 @@ TEST_F(VulgarityCheck, MarksReportsAndCensors) {
     error_ssm = c.set.to_ssm;
     reject = c.set.left_out;
     std::srand(9);
-    quietly([&] { analyze_infr(count_); });
+    quietly([&] { analyze_and_report(count_); });
     // Only the censored records draw numbers, in table order.
     std::srand(9);
     for (int k = 0; k < count_; ++k) {
