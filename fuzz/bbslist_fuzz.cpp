@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "fuzz_support.h"
 #include "include/globals.h"
@@ -13,14 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qm::fuzz::select_network();
   std::string file(reinterpret_cast<const char*>(data), size);
   qm::fuzz::put_file("NET/BBSLIST.NET", file);
-  qm::fuzz::put_file("NET/NODEHEAD.DAT", "", true);
   qm::get_nodes(qm::net_file("BBSLIST.NET"), 1);
-  for (const auto& line : qm::platform::split_dos_text(file)) {
+  int node_lines = 0;
+  const std::string_view text = std::string_view(file).substr(qm::platform::bom_length(file));
+  for (const auto& line : qm::platform::split_dos_text(text)) {
     bool is_node = false;
     qm::coordinator_mark(line.text, &is_node);
+    node_lines += is_node ? 1 : 0;
   }
-  uint64_t head = 0;
-  qm::platform::file_size(qm::net_file("NODEHEAD.DAT"), &head);
-  if (head != 2u * static_cast<uint64_t>(qm::nr_num)) __builtin_trap();
+  // The table is the destination list of packets to every node: every node line, once.
+  if (qm::nr_num != node_lines) __builtin_trap();
   return 0;
 }

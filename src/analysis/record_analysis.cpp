@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "analysis/vulgarity.h"
@@ -22,8 +24,8 @@ void add_dupe() {
   dupes = static_cast<int16_t>(dupes + 1);
 }
 
-// Records grouped by a case-folded key. Sorted by key and index, each group stands in
-// one run of `order`, so a record's later partners are the rest of its run.
+// Records grouped by a case-folded key. Each group stands in one run of `order`, its
+// records ascending, so a record's later partners are the rest of its run.
 class Groups {
  public:
   explicit Groups(int n) : place_(n, -1), end_(n, 0) { keys_.reserve(n); }
@@ -38,20 +40,31 @@ class Groups {
   }
 
   void build() {
-    auto view = [&](const Key& key) { return std::string_view(arena_).substr(key.at, key.size); };
-    std::stable_sort(keys_.begin(), keys_.end(),
-                     [&](const Key& a, const Key& b) { return view(a) < view(b); });
+    // The groups are numbered by hashing, then laid out by a counting sort, which keeps
+    // the order the records were added in: no comparison sort of the keys.
+    std::unordered_map<std::string_view, int> numbers;
+    numbers.reserve(keys_.size());
+    std::vector<int> group(keys_.size());
+    std::vector<int> start;
+    for (size_t j = 0; j < keys_.size(); ++j) {
+      const std::string_view key = std::string_view(arena_).substr(keys_[j].at, keys_[j].size);
+      auto [it, added] = numbers.try_emplace(key, static_cast<int>(start.size()));
+      if (added) start.push_back(0);
+      group[j] = it->second;
+      ++start[it->second];
+    }
+    int next = 0;
+    for (int& s : start)
+      next += std::exchange(s, next);
+    std::vector<int> end(start.size());
+    for (size_t g = 0; g < start.size(); ++g)
+      end[g] = g + 1 < start.size() ? start[g + 1] : next;
     order_.resize(keys_.size());
-    for (size_t run = 0; run < keys_.size();) {
-      size_t end = run + 1;
-      while (end < keys_.size() && view(keys_[end]) == view(keys_[run]))
-        ++end;
-      for (size_t j = run; j < end; ++j) {
-        order_[j] = keys_[j].record;
-        place_[keys_[j].record] = static_cast<int>(j);
-        end_[keys_[j].record] = static_cast<int>(end);
-      }
-      run = end;
+    for (size_t j = 0; j < keys_.size(); ++j) {
+      const int at = start[group[j]]++;
+      order_[at] = keys_[j].record;
+      place_[keys_[j].record] = at;
+      end_[keys_[j].record] = end[group[j]];
     }
   }
 

@@ -11,6 +11,12 @@ inline void put_fixed16(std::string* dst, uint16_t v) {
   dst->push_back(static_cast<char>(v >> 8));
 }
 
+// The same into two bytes already there: for lists of many numbers.
+inline void encode_fixed16(char* dst, uint16_t v) {
+  dst[0] = static_cast<char>(v & 0xff);
+  dst[1] = static_cast<char>(v >> 8);
+}
+
 inline void put_fixed32(std::string* dst, uint32_t v) {
   for (int i = 0; i < 4; ++i)
     dst->push_back(static_cast<char>((v >> (8 * i)) & 0xff));

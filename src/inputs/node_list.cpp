@@ -1,12 +1,11 @@
-// The node list: every node line of the BBSLIST files into `nr`, with the destination
-// list NODEHEAD.DAT for packets and, when asked, the sysop's NODELIST.TXT.
+// The node list: every node line of the BBSLIST files into `nr`, which is also the
+// destination list of packets to every node, and, when asked, the sysop's NODELIST.TXT.
 #include "inputs/node_list.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "include/coding.h"
 #include "include/globals.h"
 #include "include/quilmark.h"
 #include "inputs/config.h"
@@ -50,7 +49,7 @@ void get_nodes(const std::string& fn, int nodelist) {
       const long node = bbslist_node(line.text);
       if (node < 0) continue;
       // Stop before anything of this file is stored: every later step relies on the
-      // table, NODEHEAD.DAT and NODELIST.TXT holding the same nodes.
+      // table and NODELIST.TXT holding the same nodes.
       if (nodes.size() >= static_cast<size_t>(kMaxNodes - nr_num)) {
         log_it(0, "Too many nodes in BBSLIST.* files (limit 4000).");
         run_summary().set_cause("too many nodes in the BBSLIST files of " + net_dir +
@@ -61,26 +60,13 @@ void get_nodes(const std::string& fn, int nodelist) {
     }
   }
 
-  std::string head;
-  std::string text;
-  head.reserve(nodes.size() * 2);
-  for (uint16_t node : nodes) {
-    put_fixed16(&head, node);
-    if (nodelist != 0) {
+  if (nodelist != 0) {
+    std::string text;
+    for (uint16_t node : nodes) {
       text += '@';  // "@%u\n"
       text += std::to_string(node);
       text += '\n';
     }
-  }
-
-  // A packet's list length is `nr_num`; a NODEHEAD.DAT that missed these nodes would
-  // address it wrongly, so a failed write ends the run. It is created even when empty.
-  const std::string head_path = net_file("NODEHEAD.DAT");
-  if (!platform::append_file(head_path, head)) {
-    log_it(0, "Cannot write %s!", head_path.c_str());
-    exit_me(kExitConfig, 1);
-  }
-  if (nodelist != 0) {
     const std::string list_path = net_file("NODELIST.TXT");
     if (!platform::append_text(list_path, text)) log_it(0, "Cannot write %s!", list_path.c_str());
   }

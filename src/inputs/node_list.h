@@ -1,4 +1,4 @@
-// The node list: BBSLIST.NET and BBSLIST.<n> into `nr`, NODEHEAD.DAT and NODELIST.TXT.
+// The node list: BBSLIST.NET and BBSLIST.<n> into `nr`, and NODELIST.TXT.
 #pragma once
 
 #include <cstddef>

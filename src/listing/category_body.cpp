@@ -173,8 +173,6 @@ std::string destination(int cat, uint64_t section_size) {
 
 void body(int cat, const std::string& desc, int infr_db, int misc_cat, int mode) {
   const bool split = individual != 0;
-  const std::string list_path = split ? net_file("SUBS_.TMP") : net_file("SUBS_.LST");
-  if (split) platform::remove_file(list_path);
 
   std::string text = "\n" + heading(cat, desc);
   if (cat == kInvalidSection) {
@@ -210,7 +208,9 @@ void body(int cat, const std::string& desc, int infr_db, int misc_cat, int mode)
   // In the split modes an empty section is dropped, so it never opens a group file.
   const bool dropped = split && lines == 0 && cat != kInvalidSection;
   const std::string bytes = platform::to_dos_text(text);
-  if (!dropped) list_append_bytes(list_path, bytes);
+  // The section's size is known before it is written, so it goes straight to its file.
+  if (!dropped)
+    list_append_bytes(split ? destination(cat, bytes.size()) : net_file("SUBS_.LST"), bytes);
 
   if (lines >= kLongSection) {
     char msg[80];
@@ -219,11 +219,6 @@ void body(int cat, const std::string& desc, int infr_db, int misc_cat, int mode)
     log_text(0, msg);
     ssm(1, own_node(), msg, net_num);
   }
-
-  if (!split || dropped) return;
-  // The work file holds exactly `bytes`; move it on and remove it.
-  list_append_bytes(destination(cat, bytes.size()), bytes);
-  platform::remove_file(list_path);
 }
 
 }  // namespace qm

@@ -4,9 +4,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/screen.h"
-#include "include/coding.h"
 #include "include/globals.h"
 #include "inputs/config.h"
 #include "listing/layout.h"
@@ -32,17 +32,8 @@ bool kudo_target(uint16_t node) {
   return node != own_node() && node != nc_sys;
 }
 
-// Sends `text` to the nodes in `subset` through SUBNODEH.DAT. A list that could not be
-// written would aim the message at the wrong nodes, so then nothing is sent.
-void send_to_subset(const std::string& subset, uint16_t count, const std::string& text,
-                    SsmKind kind) {
-  const std::string path = net_file("SUBNODEH.DAT");
-  platform::remove_file(path);
-  if (!platform::write_file(path, subset)) {
-    log_it(0, "Cannot write %s!", path.c_str());
-    return;
-  }
-  if (count != 0) send_ssm_all(text, count, kind);
+void send_to_subset(const std::vector<uint16_t>& subset, const std::string& text, SsmKind kind) {
+  if (!subset.empty()) send_ssm_all(text, &subset, kind);
 }
 
 }  // namespace
@@ -64,8 +55,7 @@ void report(int ssm_out) {
     title("\xC4", "\xB6 BBS's NOT Hosting Subs \xC7", 1, &bar);
     text += bar + " ";
   }
-  std::string subset;
-  uint16_t subset_count = 0;
+  std::vector<uint16_t> subset;
   int column = 0;
   int highest = 0;
   for (int i = 0; i < nr_num && i < kMaxNodes; ++i) {
@@ -81,15 +71,14 @@ void report(int ssm_out) {
     }
     if (nmmail) nmm += "1" + at + "=0\n";
     if (ssm_out && kudo_target(n.node)) {
-      put_fixed16(&subset, n.node);
-      ++subset_count;
+      subset.push_back(n.node);
     }
     if (++column == kNotHostingPerLine) {
       column = 0;
       if (not_hosting_part) text += "\n ";
     }
   }
-  send_to_subset(subset, subset_count,
+  send_to_subset(subset,
                  "\x03"
                  "6You should consider hosting some " +
                      name + " subs....",
@@ -102,7 +91,6 @@ void report(int ssm_out) {
     text += bar + " ";
   }
   subset.clear();
-  subset_count = 0;
   column = 0;
   const std::string congrats =
       "\x03"
@@ -126,8 +114,7 @@ void report(int ssm_out) {
     }
     if (ssm_out && kudo_target(n.node)) {
       if (n.checked >= 2) {
-        put_fixed16(&subset, n.node);
-        ++subset_count;
+        subset.push_back(n.node);
       }
       if (n.checked >= highest) ssm(1, n.node, congrats, net_num, SsmKind::kCongrats);
     }
@@ -136,7 +123,7 @@ void report(int ssm_out) {
       if (hosting_part) text += "\n ";
     }
   }
-  send_to_subset(subset, subset_count,
+  send_to_subset(subset,
                  "\x03"
                  "4Thank you for promoting " +
                      name + " by hosting subs!",

@@ -95,7 +95,7 @@ void announce(int files, int end) {
   char text[256];
   std::snprintf(text, sizeof text, "%s: Received SUBS%s update%s from %s #1 @%u.", name.c_str(),
                 part.c_str(), plural, syscfg.sysopname().c_str(), unsigned{own_node()});
-  send_ssm_all(text, 0);
+  send_ssm_all(text);
 }
 
 }  // namespace
@@ -131,14 +131,14 @@ void send_list_file(const std::string& name, const std::string& source) {
     return;
   }
   const size_t nodes =
-      write_main_header(9, minor_type_of(name), static_cast<uint32_t>(bytes.size()), 0);
+      write_main_header(9, minor_type_of(name), static_cast<uint32_t>(bytes.size()));
   if (finish_packet(bytes)) run_summary().list_file(nodes);
 }
 
 void send_ping() {
   log_it(0, "Sending SUBS.INF *PING*!");
   status("Sending SUBS.INF *PING*");
-  const size_t nodes = write_main_header(20, 0, 1, 0);
+  const size_t nodes = write_main_header(20, 0, 1);
   if (finish_packet("!")) run_summary().ping(nodes);
 }
 

@@ -91,6 +91,9 @@ bool take_semaphore(const std::string& dir) {
   for (int64_t waited = 0;; waited += kPollMs) {
     switch (platform::create_new_file(path, semaphore_text())) {
       case platform::CreateResult::kCreated:
+        // The network software may have taken P100.NET away, or another program made
+        // one, since the directory was read: it holds still now.
+        platform::reread_directory(dir);
         return true;
       case platform::CreateResult::kFailed:
         log_it(0, "Cannot write %s!", path.c_str());

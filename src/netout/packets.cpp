@@ -1,7 +1,8 @@
-// Packet assembly: the header and node list in MAINHEAD.DAT, the text behind them, and
-// delivery of each finished packet, whole, to the run's outbox.
+// Packet assembly: the header and node list, the text behind them, and delivery of each
+// finished packet, whole, to the run's outbox.
 #include "netout/packets.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <utility>
@@ -20,7 +21,7 @@ namespace {
 
 constexpr size_t kMaxListEntries = 0xffff;  // list_len is 16 bits
 
-// Header and node list of the packet being assembled, as written to MAINHEAD.DAT.
+// Header and node list of the packet being assembled.
 std::string g_started;
 
 // "truncated packet at byte 31: " and what is missing.
@@ -34,16 +35,16 @@ std::string truncated(size_t offset, const char* fmt, uint64_t want, size_t have
 
 }  // namespace
 
-size_t write_main_header(uint16_t main, uint16_t minor, uint32_t length, uint16_t nlen) {
-  // The list comes from the file, and list_len is what the file really holds: a
-  // receiver has nothing but list_len to find where the text begins.
-  std::string list;
-  if (!platform::read_file(net_file(nlen == 0 ? "NODEHEAD.DAT" : "SUBNODEH.DAT"), &list)) {
-    list.clear();
-  }
-  size_t entries = list.size() / 2;
+size_t write_main_header(uint16_t main, uint16_t minor, uint32_t length,
+                         const std::vector<uint16_t>* subset) {
+  // list_len is what the list really holds: a receiver has nothing but list_len to find
+  // where the text begins.
+  size_t entries =
+      subset != nullptr ? subset->size() : static_cast<size_t>(std::max<int>(nr_num, 0));
   if (entries > kMaxListEntries) entries = kMaxListEntries;
-  list.resize(entries * 2);
+  std::string list(entries * 2, '\0');
+  for (size_t i = 0; i < entries; ++i)
+    encode_fixed16(&list[2 * i], subset != nullptr ? (*subset)[i] : nr[i].node);
 
   net_header_rec h;
   // A message to many nodes is meant for each node's sysop; a receiving BBS keeps a
@@ -57,33 +58,24 @@ size_t write_main_header(uint16_t main, uint16_t minor, uint32_t length, uint16_
   h.daten = main == 9 ? kSubListDaten : static_cast<uint32_t>(platform::now());
   h.length = length;
 
-  std::string packet;
-  h.encode_to(&packet);
-  packet += list;
-  const std::string work = net_file("MAINHEAD.DAT");
-  platform::remove_file(work);
-  g_started = platform::write_file(work, packet) ? packet : std::string();
+  g_started.clear();
+  g_started.reserve(net_header_rec::kSize + list.size());
+  h.encode_to(&g_started);
+  g_started += list;
   return entries;
 }
 
 bool finish_packet(std::string_view text) {
-  const std::string work = net_file("MAINHEAD.DAT");
-  std::string packet;
-  if (!platform::append_file(work, text) || !platform::read_file(work, &packet)) {
-    log_it(0, "Cannot write %s!", work.c_str());
-    return false;
-  }
   // Deliver only the header just started with exactly its text: a header that was never
-  // written (the text alone could pass for a packet) or a length that disagrees would
+  // started (the text alone could pass for a packet) or a length that disagrees would
   // garble every packet after it.
-  const std::string started = std::move(g_started);
+  std::string packet = std::move(g_started);
   g_started.clear();
-  if (started.empty() || packet.size() != started.size() + text.size() ||
-      packet.compare(0, started.size(), started) != 0 ||
-      net_header_rec::decode(started.data()).length != text.size()) {
-    log_it(0, "Cannot write %s!", work.c_str());
+  if (packet.empty() || net_header_rec::decode(packet.data()).length != text.size()) {
+    log_text(0, "A packet whose text does not fit its header was not sent.");
     return false;
   }
+  packet += text;
   deliver_packet(net_dir, packet);
   return true;
 }

@@ -1,4 +1,4 @@
-// WWIV network packets: assembly in MAINHEAD.DAT, delivery to the outbox, and decoding.
+// WWIV network packets: assembly, delivery to the outbox, and decoding.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +10,13 @@
 
 namespace qm {
 
-// Starts a packet to every node (nlen 0, NODEHEAD.DAT) or to the nlen nodes of
-// SUBNODEH.DAT: MAINHEAD.DAT holds the header and the node list afterwards. Returns the
-// number of nodes in the list.
-size_t write_main_header(uint16_t main, uint16_t minor, uint32_t length, uint16_t nlen);
+// Starts a packet to every node of the node table, or to the nodes of `subset`: its
+// header and node list are held until finish_packet. Returns the number of nodes in the
+// list.
+size_t write_main_header(uint16_t main, uint16_t minor, uint32_t length,
+                         const std::vector<uint16_t>* subset = nullptr);
 
-// Appends `text` to MAINHEAD.DAT and gathers the whole packet for P100.NET of the
+// Puts `text` behind the header started and gathers the whole packet for P100.NET of the
 // selected network. False when the packet could not be assembled (nothing is gathered).
 bool finish_packet(std::string_view text);
 

@@ -1,5 +1,5 @@
 // Short system messages: one line to one user at one node, with or without the network's
-// name in front, and one message to every node or to the subset in SUBNODEH.DAT.
+// name in front, and one message to every node or to a subset of them.
 #include "netout/ssm.h"
 
 #include <string>
@@ -42,8 +42,8 @@ void ssm1(uint16_t un, uint16_t sy, std::string_view s) {
   ssm(un, sy, text, net_num, SsmKind::kFault);
 }
 
-void send_ssm_all(std::string_view s3, uint16_t nlen, SsmKind kind) {
-  const size_t nodes = write_main_header(15, 0, static_cast<uint32_t>(s3.size()), nlen);
+void send_ssm_all(std::string_view s3, const std::vector<uint16_t>* subset, SsmKind kind) {
+  const size_t nodes = write_main_header(15, 0, static_cast<uint32_t>(s3.size()), subset);
   if (finish_packet(s3)) run_summary().ssm_to_list(kind, nodes);
 }
 

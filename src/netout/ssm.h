@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "run/summary.h"
 
@@ -13,7 +14,8 @@ void ssm(uint16_t un, uint16_t sy, std::string_view s, int net_numb,
          SsmKind kind = SsmKind::kWarning);
 // With the network's name in front: a record's fault, to its host.
 void ssm1(uint16_t un, uint16_t sy, std::string_view s);
-// To every node (nlen 0) or to the nlen nodes of SUBNODEH.DAT.
-void send_ssm_all(std::string_view s3, uint16_t nlen, SsmKind kind = SsmKind::kAnnouncement);
+// To every node, or to the nodes of `subset`.
+void send_ssm_all(std::string_view s3, const std::vector<uint16_t>* subset = nullptr,
+                  SsmKind kind = SsmKind::kAnnouncement);
 
 }  // namespace qm

@@ -38,16 +38,6 @@ bool is_dot_entry(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// What one scan of a directory tells about a name to be found or created there.
-struct DirScan {
-  bool opened = false;
-  std::string variant;  // the first entry in byte order equal to the name ignoring case
-  // File names whose letters are all lower or all upper case; mixed-case names and
-  // directories do not count.
-  int lower_names = 0, upper_names = 0;
-  bool lower_case() const { return lower_names > upper_names; }
-};
-
 bool is_non_directory(DIR* d, const struct dirent* e) {
   if (e->d_type == DT_DIR) return false;
   if (e->d_type != DT_UNKNOWN) return true;
@@ -66,29 +56,22 @@ int single_case(std::string_view name) {
   return upper == lower ? 0 : (lower ? -1 : 1);
 }
 
-void count_case(DIR* d, const struct dirent* e, DirScan* scan) {
-  const int kind = single_case(e->d_name);
-  if (kind == 0 || !is_non_directory(d, e)) return;
-  ++(kind < 0 ? scan->lower_names : scan->upper_names);
-}
-
-DirScan scan_dir(const std::string& dir, std::string_view name, bool want_case_habit) {
-  DirScan scan;
+// The first entry of `dir` in byte order equal to `name` ignoring case; empty when none.
+std::string find_variant(const std::string& dir, std::string_view name) {
+  std::string variant;
   DIR* d = ::opendir(dir_for_open(dir));
-  if (d == nullptr) return scan;
-  scan.opened = true;
+  if (d == nullptr) return variant;
   bool found = false;
   while (const struct dirent* e = ::readdir(d)) {
     if (is_dot_entry(e->d_name)) continue;
     std::string_view entry(e->d_name);
-    if (equal_ignoring_case(entry, name) && (!found || entry < scan.variant)) {
-      scan.variant.assign(entry);
+    if (equal_ignoring_case(entry, name) && (!found || entry < variant)) {
+      variant.assign(entry);
       found = true;
     }
-    if (want_case_habit) count_case(d, e, &scan);
   }
   ::closedir(d);
-  return scan;
+  return variant;
 }
 
 std::string folded(std::string_view name) {
@@ -98,90 +81,216 @@ std::string folded(std::string_view name) {
   return out;
 }
 
-// Files that have more than one case variant in their directory (SUBS.LST beside subs.lst,
-// left by an earlier run). The variant in the directory's case is the one used all run;
-// the others are left alone, and each is reported once when its name is first used. A
-// directory is looked at once, the first time a name in it is resolved.
-class CaseVariants {
+bool walk_components(const std::string& path, std::string* out);
+bool wildcard_match(std::string_view pattern, std::string_view name);
+
+// What the run knows of the directories it works in. A directory is read once, the first
+// time a name in it is looked up, and kept true as the program creates, renames and
+// deletes files there itself, so finding a name takes no system call. Entries that other
+// programs add or remove meanwhile are seen only once a directory is read again
+// (reread_directory).
+// Files with more than one case variant (SUBS.LST beside subs.lst, left by an earlier
+// run): the variant in the directory's case is the one used all run, even once deleted;
+// the others are left alone, and each is reported once when its name is first used.
+class Directories {
  public:
-  // The variant to use for `name` in `dir`, or nullptr when it has no second variant.
-  const std::string* chosen(const std::string& dir, std::string_view name) {
-    Dir& d = look_at(dir);
-    if (d.groups.empty()) return nullptr;
-    auto it = d.groups.find(folded(name));
-    if (it == d.groups.end()) return nullptr;
-    Group& g = it->second;
-    if (!g.reported) {
-      g.reported = true;
-      for (const std::string& other : g.ignored)
-        ignored_.push_back({dir + other, dir + g.chosen});
-    }
-    return &g.chosen;
-  }
-
-  bool is_ignored(const std::string& dir, std::string_view name) {
-    Dir& d = look_at(dir);
-    if (d.groups.empty()) return false;
-    auto it = d.groups.find(folded(name));
-    return it != d.groups.end() && it->second.chosen != name;
-  }
-
-  std::vector<IgnoredVariant> take_ignored() { return std::exchange(ignored_, {}); }
-  void forget() { *this = CaseVariants(); }
-
- private:
+  struct Entry {
+    std::string name;  // as on disk
+    bool directory = false;
+  };
   struct Group {
     std::string chosen;
     std::vector<std::string> ignored;
     bool reported = false;
   };
   struct Dir {
-    std::map<std::string, Group> groups;  // by folded name; only names with variants
+    bool listed = false;  // false when it could not be read: names are looked up on disk
+    std::map<std::string, std::vector<Entry>> entries;  // by folded name, in byte order
+    // File names whose letters are all lower or all upper case; mixed-case names and
+    // directories do not count.
+    int lower_names = 0, upper_names = 0;
+    std::map<std::string, Group> groups;  // by folded name; fixed at the first read
+    bool lower_case() const { return lower_names > upper_names; }
   };
 
-  Dir& look_at(const std::string& dir) {
-    auto [it, added] = dirs_.try_emplace(dir);
-    if (added) it->second = scan(dir);
+  // The name on disk of the existing directory `dir` ("" or ending in '/'): `dir` when it
+  // exists as spelt, else its case variant. False when there is none.
+  bool find_dir(const std::string& dir, std::string* where) {
+    if (dir.empty()) {
+      where->clear();
+      return true;
+    }
+    if (auto it = dir_names_.find(dir); it != dir_names_.end()) {
+      *where = it->second;
+      return true;
+    }
+    // A directory that is missing now may still be made: only found ones are kept.
+    if (entry_exists(dir)) {
+      *where = dir;
+    } else if (!walk_components(dir, where)) {
+      return false;
+    }
+    dir_names_.emplace(dir, *where);
+    return true;
+  }
+
+  Dir& look_at(const std::string& where) {
+    auto [it, added] = dirs_.try_emplace(where);
+    if (added) read(where, &it->second);
     return it->second;
   }
 
-  static Dir scan(const std::string& dir) {
-    Dir result;
-    DIR* d = ::opendir(dir_for_open(dir));
-    if (d == nullptr) return result;
-    DirScan habit;
-    std::map<std::string, std::vector<std::string>> names;
+  // The entry to use for `name` in the listed directory `where`: the chosen one of a
+  // group of variants, else the exact name, else the first variant in byte order.
+  const std::string* lookup(const std::string& where, Dir& d, std::string_view name) {
+    const std::string key = folded(name);
+    if (const std::string* chosen = chosen_in(where, d, key)) return chosen;
+    auto it = d.entries.find(key);
+    if (it == d.entries.end()) return nullptr;
+    for (const Entry& e : it->second) {
+      if (e.name == name) return &e.name;
+    }
+    return &it->second.front().name;
+  }
+
+  // The names in `where` that match `pattern`, in byte order, without the variants left
+  // alone and without directories.
+  std::vector<std::string> matching(const std::string& where, std::string_view pattern) {
+    std::vector<std::string> names;
+    Dir& d = look_at(where);
+    for (const auto& [key, variants] : d.entries) {
+      for (const Entry& e : variants) {
+        if (e.directory || !wildcard_match(pattern, e.name)) continue;
+        auto group = d.groups.find(key);
+        if (group != d.groups.end() && group->second.chosen != e.name) continue;
+        names.push_back(e.name);
+      }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The program made the file `path` (as resolved) or gave a file that name.
+  void added(const std::string& path) {
+    Dir* d = known(path);
+    if (d == nullptr) return;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    std::vector<Entry>& variants = d->entries[folded(name)];
+    auto at = std::lower_bound(variants.begin(), variants.end(), name,
+                               [](const Entry& e, const std::string& n) { return e.name < n; });
+    if (at != variants.end() && at->name == name) return;
+    variants.insert(at, Entry{name, false});
+    count(d, name, 1);
+  }
+
+  // The program deleted `path` (as resolved), or found it gone.
+  void removed(const std::string& path) {
+    Dir* d = known(path);
+    if (d == nullptr) return;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    auto it = d->entries.find(folded(name));
+    if (it == d->entries.end()) return;
+    std::vector<Entry>& variants = it->second;
+    for (auto e = variants.begin(); e != variants.end(); ++e) {
+      if (e->name != name) continue;
+      if (!e->directory) count(d, name, -1);
+      variants.erase(e);
+      break;
+    }
+    if (variants.empty()) d->entries.erase(it);
+  }
+
+  // Reads `dir` again at its next use; the groups of variants stay as they were chosen.
+  void reread(const std::string& dir) {
+    std::string where;
+    if (!find_dir(dir, &where)) return;
+    auto it = dirs_.find(where);
+    if (it == dirs_.end()) return;
+    std::map<std::string, Group> groups = std::move(it->second.groups);
+    it->second = Dir();
+    read(where, &it->second);
+    it->second.groups = std::move(groups);
+  }
+
+  std::vector<IgnoredVariant> take_ignored() { return std::exchange(ignored_, {}); }
+  void forget() { *this = Directories(); }
+
+ private:
+  const std::string* chosen_in(const std::string& where, Dir& d, const std::string& key) {
+    auto it = d.groups.find(key);
+    if (it == d.groups.end()) return nullptr;
+    Group& g = it->second;
+    if (!g.reported) {
+      g.reported = true;
+      for (const std::string& other : g.ignored)
+        ignored_.push_back({where + other, where + g.chosen});
+    }
+    return &g.chosen;
+  }
+
+  // The listed directory that holds `path`, or nullptr when it was not read yet (it will
+  // be seen then) or could not be.
+  Dir* known(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string where = dir;
+    if (auto named = dir_names_.find(dir); named != dir_names_.end()) where = named->second;
+    auto it = dirs_.find(where);
+    return it == dirs_.end() || !it->second.listed ? nullptr : &it->second;
+  }
+
+  static void count(Dir* d, std::string_view name, int by) {
+    const int kind = single_case(name);
+    if (kind != 0) (kind < 0 ? d->lower_names : d->upper_names) += by;
+  }
+
+  static void read(const std::string& where, Dir* result) {
+    DIR* d = ::opendir(dir_for_open(where));
+    if (d == nullptr) return;
+    result->listed = true;
     while (const struct dirent* e = ::readdir(d)) {
-      if (is_dot_entry(e->d_name) || !is_non_directory(d, e)) continue;
-      count_case(d, e, &habit);
-      names[folded(e->d_name)].emplace_back(e->d_name);
+      if (is_dot_entry(e->d_name)) continue;
+      Entry entry{e->d_name, !is_non_directory(d, e)};
+      if (!entry.directory) count(result, entry.name, 1);
+      result->entries[folded(entry.name)].push_back(std::move(entry));
     }
     ::closedir(d);
-    for (auto& [key, variants] : names) {
-      if (variants.size() < 2) continue;
-      std::sort(variants.begin(), variants.end());
+    for (auto& [key, variants] : result->entries) {
+      std::sort(variants.begin(), variants.end(),
+                [](const Entry& a, const Entry& b) { return a.name < b.name; });
+      std::vector<std::string> files;
+      for (const Entry& e : variants) {
+        if (!e.directory) files.push_back(e.name);
+      }
+      if (files.size() < 2) continue;
       // The directory's own case, else the first in byte order.
       std::string wanted = key;
-      if (!habit.lower_case()) {
+      if (!result->lower_case()) {
         for (char& c : wanted)
           c = ascii_upper(c);
       }
-      auto pick = std::find(variants.begin(), variants.end(), wanted);
-      if (pick == variants.end()) pick = variants.begin();
+      auto pick = std::find(files.begin(), files.end(), wanted);
+      if (pick == files.end()) pick = files.begin();
       Group g;
       g.chosen = *pick;
-      variants.erase(pick);
-      g.ignored = std::move(variants);
-      result.groups.emplace(key, std::move(g));
+      files.erase(pick);
+      g.ignored = std::move(files);
+      result->groups.emplace(key, std::move(g));
     }
-    return result;
   }
 
-  std::map<std::string, Dir> dirs_;  // by directory as resolved ("" the current one)
+  std::map<std::string, Dir> dirs_;               // by directory as on disk ("" the current one)
+  std::map<std::string, std::string> dir_names_;  // directory as given -> as on disk
   std::vector<IgnoredVariant> ignored_;
 };
 
-CaseVariants g_case_variants;
+Directories g_directories;
+
+bool renamed(const std::string& from, const std::string& to) {
+  g_directories.removed(from);
+  g_directories.added(to);
+  return true;
+}
 
 // Walks `path` component by component from the root (or the current directory), taking
 // for each component that is not there exactly its case variant. False when some
@@ -200,9 +309,9 @@ bool walk_components(const std::string& path, std::string* out) {
       out->append(comp);
       if (!entry_exists(*out)) {
         out->resize(base);
-        DirScan scan = scan_dir(*out, comp, false);
-        if (scan.variant.empty()) return false;
-        out->append(scan.variant);
+        const std::string variant = find_variant(*out, comp);
+        if (variant.empty()) return false;
+        out->append(variant);
       }
     }
     if (slash == std::string::npos) return true;
@@ -258,10 +367,11 @@ bool counted(bool ok, const std::string& path) {
   return false;
 }
 
-// With `fail` set, the disk fills up halfway through `data`.
-bool write_all(int fd, std::string_view data, bool fail = false) {
+// With `fail` set, the disk fills up halfway through `data`. `written`, when given, gets
+// the number of bytes that reached the file.
+bool write_all(int fd, std::string_view data, bool fail = false, size_t* written = nullptr) {
   if (fail) {
-    write_all(fd, data.substr(0, data.size() / 2));
+    write_all(fd, data.substr(0, data.size() / 2), false, written);
     errno = ENOSPC;
     return false;
   }
@@ -271,23 +381,27 @@ bool write_all(int fd, std::string_view data, bool fail = false) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      break;
     }
-    if (n == 0) return false;
+    if (n == 0) break;
     p += n;
     left -= static_cast<size_t>(n);
   }
-  return true;
+  if (written != nullptr) *written = data.size() - left;
+  return left == 0;
 }
 
-// Appends `data` to the open `fd`; on a failed or short write cuts the file back to the
-// length it had, since half a record is worse than none: readers take every byte.
+// Appends `data` to the open `fd`; on a failed or short write cuts off the part that
+// reached the file, since half a record is worse than none: readers take every byte.
+// The length to cut back to is taken only then, so a write that succeeds costs no stat.
 bool append_whole(int fd, std::string_view data, bool fail) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return false;
-  if (write_all(fd, data, fail)) return true;
+  size_t written = 0;
+  if (write_all(fd, data, fail, &written)) return true;
   const int saved = errno;
-  while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+  struct stat st;
+  if (written > 0 && ::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) >= written) {
+    while (::ftruncate(fd, st.st_size - static_cast<off_t>(written)) != 0 && errno == EINTR) {
+    }
   }
   errno = saved;
   return false;
@@ -354,49 +468,52 @@ std::string resolve_existing(const std::string& path) {
   if (path.empty()) return path;
   std::string dir, name;
   split_last(path, &dir, &name);
-  const bool special = name.empty() || name == "." || name == "..";
-  if (entry_exists(path)) {
-    const std::string* chosen = special ? nullptr : g_case_variants.chosen(dir, name);
-    return chosen == nullptr ? path : dir + *chosen;
+  if (name.empty() || name == "." || name == "..") {
+    if (entry_exists(path)) return path;
+    std::string walked;
+    return walk_components(path, &walked) ? walked : path;
   }
-  // Usually only the file name differs in case: one scan of its directory settles it.
-  if (!special && (dir.empty() || entry_exists(dir))) {
-    if (const std::string* chosen = g_case_variants.chosen(dir, name)) return dir + *chosen;
-    DirScan scan = scan_dir(dir, name, false);
-    return scan.variant.empty() ? path : dir + scan.variant;
+  std::string where;
+  if (!g_directories.find_dir(dir, &where)) return path;
+  Directories::Dir& d = g_directories.look_at(where);
+  if (!d.listed) {
+    // A directory that cannot be read: only its exact names can be found.
+    const std::string exact = where + name;
+    return entry_exists(exact) ? exact : path;
   }
-  std::string walked;
-  if (!walk_components(path, &walked)) return path;
-  if (special) return walked;
-  split_last(walked, &dir, &name);
-  const std::string* chosen = g_case_variants.chosen(dir, name);
-  return chosen == nullptr ? walked : dir + *chosen;
+  const std::string* found = g_directories.lookup(where, d, name);
+  return found == nullptr ? path : where + *found;
 }
 
 std::string resolve_new(const std::string& path) {
   std::string dir, name;
   split_last(path, &dir, &name);
   if (name.empty() || name == "." || name == "..") return resolve_existing(path);
-  // Most files written already exist under their exact name: one look settles it.
-  const bool exists = entry_exists(path);
-  if (!exists && !dir.empty()) dir = resolve_existing(dir);
-  if (const std::string* chosen = g_case_variants.chosen(dir, name)) return dir + *chosen;
-  if (exists) return path;
-  std::string exact = dir + name;
-  if (entry_exists(exact)) return exact;
-  DirScan scan = scan_dir(dir, name, true);
-  if (!scan.variant.empty()) return dir + scan.variant;
+  std::string where;
+  const bool dir_found = g_directories.find_dir(dir, &where);
+  if (!dir_found) where = dir;
+  Directories::Dir* d = dir_found ? &g_directories.look_at(where) : nullptr;
+  if (d != nullptr && d->listed) {
+    if (const std::string* found = g_directories.lookup(where, *d, name)) return where + *found;
+  } else if (d != nullptr && entry_exists(where + name)) {
+    return where + name;
+  }
+  const bool lower = d != nullptr && d->lower_case();
   for (char& c : name)
-    c = scan.lower_case() ? ascii_lower(c) : ascii_upper(c);
-  return dir + name;
+    c = lower ? ascii_lower(c) : ascii_upper(c);
+  return where + name;
 }
 
 std::vector<IgnoredVariant> take_ignored_variants() {
-  return g_case_variants.take_ignored();
+  return g_directories.take_ignored();
 }
 
 void forget_case_variants() {
-  g_case_variants.forget();
+  g_directories.forget();
+}
+
+void reread_directory(const std::string& dir) {
+  g_directories.reread(dir);
 }
 
 bool file_exists(const std::string& path) {
@@ -413,8 +530,10 @@ bool is_directory(const std::string& path) {
 
 bool remove_file(const std::string& path) {
   if (overlay().on()) return overlay().remove_file(path);
-  if (::unlink(resolve_existing(path).c_str()) == 0) return true;
-  return errno == ENOENT || errno == ENOTDIR;
+  const std::string target = resolve_existing(path);
+  if (::unlink(target.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) return false;
+  g_directories.removed(target);
+  return true;
 }
 
 bool rename_file(const std::string& from, const std::string& to) {
@@ -424,13 +543,13 @@ bool rename_file(const std::string& from, const std::string& to) {
   if (entry_exists(target)) return false;
 #ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-    return true;
+    return renamed(source, target);
   }
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
 #endif
   // Without an atomic no-replace rename: a hard link cannot overwrite either.
   if (::link(source.c_str(), target.c_str()) == 0) {
-    if (::unlink(source.c_str()) == 0) return true;
+    if (::unlink(source.c_str()) == 0) return renamed(source, target);
     int saved = errno;
     ::unlink(target.c_str());
     errno = saved;
@@ -438,12 +557,13 @@ bool rename_file(const std::string& from, const std::string& to) {
   }
   if (errno == EEXIST || errno == ENOENT) return false;
   if (entry_exists(target)) return false;
-  return ::rename(source.c_str(), target.c_str()) == 0;
+  return ::rename(source.c_str(), target.c_str()) == 0 && renamed(source, target);
 }
 
 bool replace_file(const std::string& from, const std::string& to) {
   if (overlay().on()) return overlay().rename_file(from, to, true);
-  return ::rename(resolve_existing(from).c_str(), resolve_new(to).c_str()) == 0;
+  const std::string source = resolve_existing(from), target = resolve_new(to);
+  return ::rename(source.c_str(), target.c_str()) == 0 && renamed(source, target);
 }
 
 bool file_size(const std::string& path, uint64_t* size) {
@@ -479,24 +599,18 @@ bool touch_file(const std::string& path) {
 std::vector<DirEntry> find_files(const std::string& dir, std::string_view pattern) {
   if (overlay().on()) return overlay().find_files(dir, pattern);
   std::vector<DirEntry> found;
-  std::string where = dir.empty() ? dir : resolve_existing(dir);
-  if (!where.empty() && where.back() != '/') where.push_back('/');
-  DIR* d = ::opendir(dir_for_open(where));
-  if (d == nullptr) return found;
-  while (const struct dirent* e = ::readdir(d)) {
-    if (is_dot_entry(e->d_name) || !wildcard_match(pattern, e->d_name)) continue;
-    if (g_case_variants.is_ignored(where, e->d_name)) continue;
+  std::string given = dir, where;
+  if (!given.empty() && given.back() != '/') given.push_back('/');
+  if (!g_directories.find_dir(given, &where)) return found;
+  for (const std::string& name : g_directories.matching(where, pattern)) {
     struct stat st;
-    if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::stat((where + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     DirEntry entry;
-    entry.name = e->d_name;
+    entry.name = name;
     entry.size = static_cast<uint64_t>(st.st_size);
     entry.date = local_time(static_cast<int64_t>(st.st_mtime));
     found.push_back(std::move(entry));
   }
-  ::closedir(d);
-  std::sort(found.begin(), found.end(),
-            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return found;
 }
 
@@ -536,6 +650,7 @@ bool write_file(const std::string& path, std::string_view data) {
   const std::string target = resolve_new(path);
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return counted(false, target);
+  g_directories.added(target);
   bool ok = write_all(fd, data, fail);
   if (::close(fd) != 0) ok = false;
   return counted(ok, target);
@@ -547,6 +662,7 @@ bool append_file(const std::string& path, std::string_view data) {
   const std::string target = resolve_new(path);
   int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return counted(false, target);
+  g_directories.added(target);
   bool ok = append_whole(fd, data, fail);
   if (::close(fd) != 0) ok = false;
   return counted(ok, target);
@@ -560,6 +676,7 @@ bool copy_file(const std::string& from, const std::string& to) {
   const std::string target = resolve_new(to);
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return counted(false, target);
+  g_directories.added(target);
   bool ok = true;
   do {
     const std::string_view chunk = source.next();
@@ -639,7 +756,10 @@ CreateResult create_new_file(const std::string& path, std::string_view data) {
   const int linked = ::link(temp.c_str(), path.c_str());
   const int link_errno = errno;
   ::unlink(temp.c_str());
-  if (linked == 0) return CreateResult::kCreated;
+  if (linked == 0) {
+    g_directories.added(path);
+    return CreateResult::kCreated;
+  }
   return link_errno == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
 }
 
@@ -779,11 +899,13 @@ bool AppendStream::open(const std::string& path, std::string* error) {
   path_ = path;
   held_ = overlay().on();
   if (held_) return true;
-  fd_ = ::open(resolve_new(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const std::string target = resolve_new(path);
+  fd_ = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     if (error != nullptr) *error = std::strerror(errno);
     return false;
   }
+  g_directories.added(target);
   return true;
 }
 

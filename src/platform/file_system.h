@@ -43,7 +43,7 @@ std::string resolve_new(const std::string& path);
 
 // Both of the above: where a file has two case variants (SUBS.LST beside subs.lst), the
 // one in the directory's case is used all run, even once deleted, and the other is left
-// alone. A directory is looked at for such pairs once, the first time it is used.
+// alone.
 struct IgnoredVariant {
   std::string path;  // the variant left alone
   std::string used;  // the one used instead
@@ -52,6 +52,11 @@ struct IgnoredVariant {
 std::vector<IgnoredVariant> take_ignored_variants();
 // Looks at every directory afresh (a new run in the same process).
 void forget_case_variants();
+// A directory is read once, the first time a name in it is looked up, and then known from
+// what the program itself creates, renames and deletes there. This reads `dir` again at
+// its next lookup, for names other programs may have added or removed meanwhile; the
+// variants chosen stay.
+void reread_directory(const std::string& dir);
 
 // All of the following resolve their paths as above.
 bool file_exists(const std::string& path);  // an ordinary file (not a directory)

@@ -212,6 +212,9 @@ void compose_list(RunValues* rv) {
                           std::stoi(ext) <= kMaxWorkLists;
     if (list || numbered) platform::remove_file(net_dir + e.name);
   }
+  // Sections go straight into their files now; earlier versions passed them through
+  // SUBS_.TMP, which a split run killed half-way left behind.
+  if (individual != 0) platform::remove_file(net_file("SUBS_.TMP"));
   header();
 
   if (!platform::file_exists(gfiles_file("VULGAR.TXT"))) censor = 0;

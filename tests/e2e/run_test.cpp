@@ -301,6 +301,12 @@ TEST(RunEndToEnd, EarlierWorkListsAreDeletedButNothingElse) {
   for (const char* name : {"SUBS_.100", "SUBS_.07", "SUBS_.0", "SUBS_.TMP", "SUBS.1"})
     EXPECT_EQ(tree.read_net(name), "keep") << name;
   EXPECT_NE(tree.read_net("SUBS_.LST"), "old list");
+
+  // A split run writes its sections straight into their files; the work file that
+  // earlier versions left when killed goes.
+  r = tree.run({"/N:TESTNET", "/I"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(tree.net_exists("SUBS_.TMP"));
 }
 
 TEST(RunEndToEnd, WwivDetection) {

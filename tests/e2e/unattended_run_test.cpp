@@ -115,11 +115,11 @@ TEST(UnattendedRun, FailedWriteIsNamedOnStandardError) {
   BbsTree t;
   build_sample(t);
   t.full_screen = false;
-  fs::create_directories(t.path("NET/nodehead.dat"));  // where the node list goes
+  fs::create_directories(t.path("NET/subs_.lst"));  // where the list goes
   RunResult r = t.run({"/N:RUSHNET"});
   EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.errors, "quilmark: cannot write NET/nodehead.dat: Is a directory\n");
-  EXPECT_TRUE(has(r.log_lines, "Cannot write NET/NODEHEAD.DAT!"));
+  EXPECT_EQ(r.errors, "quilmark: cannot write NET/subs_.lst: Is a directory\n");
+  EXPECT_TRUE(has(r.log_lines, "Cannot write NET/SUBS_.LST!"));
   const std::vector<std::string> lines = lines_of(r.screen);
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[lines.size() - 5], "Summary: errorlevel 3, no update.");

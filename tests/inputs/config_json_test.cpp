@@ -11,6 +11,7 @@
 #include "include/globals.h"
 #include "inputs/config.h"
 #include "inputs/config_json.h"
+#include "platform/file_system.h"
 #include "support/temp_log.h"
 
 namespace qm {
@@ -23,12 +24,14 @@ const fs::path kFixtures = fs::path(QUILMARK_SOURCE_DIR) / "tests/fixtures/wwiv5
 void copy_fixture(const std::string& name) {
   fs::create_directories(fs::path(name).parent_path().empty() ? "." : fs::path(name).parent_path());
   fs::copy_file(kFixtures / name, name, fs::copy_options::overwrite_existing);
+  platform::forget_case_variants();  // made behind the program's back: look again
 }
 
 void write(const std::string& path, const std::string& bytes) {
   fs::path p(path);
   if (p.has_parent_path()) fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << bytes;
+  platform::forget_case_variants();
 }
 
 void set_net_name(const char* name) {

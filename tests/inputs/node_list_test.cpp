@@ -1,5 +1,5 @@
-// Node lines of the BBSLIST files, and what loading them leaves in the table,
-// NODEHEAD.DAT and NODELIST.TXT.
+// Node lines of the BBSLIST files, and what loading them leaves in the table and
+// NODELIST.TXT.
 #include "inputs/node_list.h"
 
 #include <unistd.h>
@@ -65,24 +65,21 @@ TEST_F(NodeListTest, LoadsFilesInOrderKeepingDuplicates) {
     EXPECT_EQ(nr[i].node, want[i]) << "entry " << i;
     EXPECT_EQ(nr[i].checked, 0);
   }
-  EXPECT_EQ(read("NODEHEAD.DAT"),
-            std::string("\x01\x00\x00\x00\x02\x00\x07\x00\x02\x00\xff\xff", 12));
   EXPECT_EQ(read("NODELIST.TXT"), "@1\r\n@0\r\n@2\r\n@7\r\n@2\r\n@65535\r\n");
 }
 
-TEST_F(NodeListTest, NoNodeLinesStillCreatesNodeheadAndNoNodelistWithoutSwitch) {
+TEST_F(NodeListTest, NoNodeLinesAddNothingAndNoNodelistWithoutSwitch) {
   write("BBSLIST.NET", "no nodes here\r\n @1\r\n");
   get_nodes(path("BBSLIST.NET"), 0);
   EXPECT_EQ(nr_num, 0);
-  EXPECT_TRUE(fs::exists(log_.path("NODEHEAD.DAT")));
-  EXPECT_EQ(read("NODEHEAD.DAT"), "");
   EXPECT_FALSE(fs::exists(log_.path("NODELIST.TXT")));
 
   write("BBSLIST.1", "@9\r\n");
   get_nodes(path("BBSLIST.1"), 0);
-  EXPECT_EQ(nr_num, 1);
-  EXPECT_EQ(read("NODEHEAD.DAT"), std::string("\x09\x00", 2));
+  ASSERT_EQ(nr_num, 1);
+  EXPECT_EQ(nr[0].node, 9);
   EXPECT_FALSE(fs::exists(log_.path("NODELIST.TXT")));
+  EXPECT_FALSE(fs::exists(log_.path("NODEHEAD.DAT")));  // packets take the table itself
 }
 
 TEST_F(NodeListTest, LongLineIsOneLine) {

@@ -98,15 +98,11 @@ TEST_F(HostingReportTest, KudosSpareOwnNodeAndCoordinator) {
             "4Thank you for promoting TestNet by hosting subs!");
 
   EXPECT_EQ(read("gfiles/NO_HOST.NMM"), "1@1=0\r\n1@40=0\r\n1@41=0\r\n1@5=0\r\n");
-  std::string thanks;
-  for (uint16_t n : {30, 31, 32})
-    put_fixed16(&thanks, n);
-  EXPECT_EQ(read("SUBNODEH.DAT"), thanks);
   EXPECT_EQ(num_subs, 27);
   EXPECT_EQ(log_lines(), std::vector<std::string>{"Creating " + gfiles_dir + "NO_HOST.NMM."});
 }
 
-TEST_F(HostingReportTest, NoHeadersStillCountsAndWritesAnEmptyMassMailList) {
+TEST_F(HostingReportTest, NoHeadersStillCountsAndEmptiesTheMassMailList) {
   headers = 0;
   nmmail = 1;
   write("gfiles/NO_HOST.NMM", "1@9=0\r\n");
@@ -114,8 +110,6 @@ TEST_F(HostingReportTest, NoHeadersStillCountsAndWritesAnEmptyMassMailList) {
   report(0);
   EXPECT_FALSE(exists("SUBS_.LST"));
   EXPECT_FALSE(exists("P100.NET"));
-  EXPECT_TRUE(exists("SUBNODEH.DAT"));
-  EXPECT_EQ(read("SUBNODEH.DAT"), "");
   EXPECT_EQ(read("gfiles/NO_HOST.NMM"), "");
   EXPECT_EQ(num_subs, 5);
   EXPECT_EQ(log_lines(), (std::vector<std::string>{"Creating " + gfiles_dir + "NO_HOST.NMM.",

@@ -51,7 +51,6 @@ class DistributionTest : public NetoutTest {
     nr[0].node = 1;
     nr[1].node = 2;
     nr[2].node = 5;
-    write_bytes(dir_ / "NODEHEAD.DAT", std::string("\1\0\2\0\5\0", 6));
     platform::set_fixed_free_memory(123456);
     old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);

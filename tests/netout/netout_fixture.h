@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "include/globals.h"
+#include "platform/file_system.h"
 #include "platform/system.h"
 #include "support/temp_log.h"
 
@@ -28,6 +29,7 @@ inline std::string read_bytes(const std::filesystem::path& p) {
 inline void write_bytes(const std::filesystem::path& p, std::string_view bytes) {
   std::ofstream(p, std::ios::binary)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  platform::forget_case_variants();  // made behind the program's back: look again
 }
 
 class NetoutTest : public ::testing::Test {

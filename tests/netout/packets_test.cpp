@@ -38,7 +38,6 @@ class PacketTest : public NetoutTest {
     nr_num = static_cast<int16_t>(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i)
       nr[i].node = nodes[i];
-    write_bytes(dir_ / "NODEHEAD.DAT", node_bytes(nodes));
   }
 
   std::vector<Packet> packets() const {
@@ -78,6 +77,7 @@ TEST_F(PacketTest, SubListPacketsCarryTheFixedDateAndTheMinorTypeOfTheirExtensio
     const std::string text = std::string("list ") + c.name + "\r\n\x03" + "1end\x1a";
     write_bytes(dir_ / c.name, text);
     send_update_file(net_dir + c.name, 9999);  // the size shown earlier is not trusted
+    fs::remove(dir_ / c.name);                 // SUBS.LST and subs.lst are never a pair here
   }
   auto got = packets();
   ASSERT_EQ(got.size(), std::size(cases));
@@ -100,13 +100,11 @@ TEST_F(PacketTest, SubListPacketsCarryTheFixedDateAndTheMinorTypeOfTheirExtensio
             std::string::npos);
 }
 
-TEST_F(PacketTest, NodeListIsWhatTheFileHolds) {
-  // A node listed twice goes out twice; a count that disagrees with the file does not
-  // leak into list_len, and a stray odd byte is not part of the list.
+TEST_F(PacketTest, NodeListIsTheNodeTable) {
+  // A node listed twice goes out twice; no work file left by an older version is read.
   set_nodes({1, 2, 2, 5});
-  nr_num = 9;
-  write_bytes(dir_ / "NODEHEAD.DAT", node_bytes({1, 2, 2, 5}) + "x");
-  send_ssm_all("", 0);
+  write_bytes(dir_ / "NODEHEAD.DAT", node_bytes({9, 9}));
+  send_ssm_all("");
   auto got = packets();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].header.list_len, 4);
@@ -123,13 +121,13 @@ TEST_F(PacketTest, ManyNodeMessagesAreNotCutAndCanGoToASubset) {
   set_nodes({1, 2, 5});
   const std::string earlier(24, '\0');  // a header-only packet left from an earlier run
   write_bytes(dir_ / "P100.NET", earlier);
-  write_bytes(dir_ / "SUBNODEH.DAT", node_bytes({5, 300, 65535}));
   const std::string long_text(200, 'x');
-  send_ssm_all(long_text, 0);
+  send_ssm_all(long_text);
+  const std::vector<uint16_t> subset = {5, 300, 65535};
   send_ssm_all(
       "\x03"
       "2Thanks",
-      3);
+      &subset);
   auto got = packets();
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0].offset, 0u);
@@ -203,7 +201,7 @@ TEST_F(PacketTest, FailedHandOverIsLoggedAndKeepsThePackets) {
   set_nodes({1, 2, 5});
   fs::create_directories(dir_ / "P100.NET");  // cannot be appended to
   ssm(1, 5, "lost", 0);
-  send_ssm_all("lost too", 0);
+  send_ssm_all("lost too");
   EXPECT_FALSE(hand_over_packets());
   EXPECT_EQ(log(), "Cannot write " + net_dir + "P100.NET!\r\n");
   EXPECT_FALSE(fs::exists(dir_ / "network1.bsy"));
@@ -219,10 +217,10 @@ TEST_F(PacketTest, OnlyTheStartedHeaderWithItsOwnLengthIsDelivered) {
   h.main_type = 15;
   h.encode_to(&forged);
   EXPECT_FALSE(finish_packet(forged));
-  write_main_header(15, 0, 5, 0);
+  write_main_header(15, 0, 5);
   EXPECT_FALSE(finish_packet("abc"));  // the header promised 5 bytes
   EXPECT_FALSE(fs::exists(dir_ / "P100.NET"));
-  const std::string line = "Cannot write " + net_dir + "MAINHEAD.DAT!\r\n";
+  const std::string line = "A packet whose text does not fit its header was not sent.\r\n";
   EXPECT_EQ(log(), line + line);
 }
 

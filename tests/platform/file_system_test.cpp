@@ -230,6 +230,40 @@ TEST_F(CaseResolution, OfTwoVariantsTheOneInTheDirectorysCaseIsUsedAllRun) {
   EXPECT_TRUE(take_ignored_variants().empty());
 }
 
+// A directory is read once; what the program creates, renames and deletes there is
+// found afterwards as if it were read again, and files made by others need a new read.
+TEST_F(CaseResolution, TheProgramsOwnChangesAreKnownWithoutReadingAgain) {
+  put("low/subs.inf", "subs");
+  put("low/bbslist.net");
+  put("flip/a.net");
+  put("flip/b.net");
+  put("flip/C.NET");
+  EXPECT_EQ(resolve_existing("LOW/SUBS.INF"), "low/subs.inf");
+
+  ASSERT_TRUE(write_file("LOW/SUBS_.LST", "list"));
+  EXPECT_EQ(resolve_existing("low/SUBS_.LST"), "low/subs_.lst");
+  ASSERT_TRUE(rename_file("low/SUBS.INF", "low/SUB_.INF"));
+  EXPECT_EQ(resolve_existing("low/SUB_.INF"), "low/sub_.inf");
+  EXPECT_EQ(get("low/sub_.inf"), "subs");
+  EXPECT_FALSE(file_exists("low/SUBS.INF"));
+  EXPECT_EQ(resolve_existing("low/SUBS.INF"), "low/SUBS.INF");
+  ASSERT_TRUE(remove_file("low/SUBS_.LST"));
+  EXPECT_FALSE(file_exists("low/SUBS_.LST"));
+  EXPECT_EQ(resolve_new("low/SUBS_.LST"), "low/subs_.lst");
+
+  // The directory's case follows its deletions: two of three lower-case names gone.
+  EXPECT_EQ(resolve_new("flip/NEW.TXT"), "flip/new.txt");
+  ASSERT_TRUE(remove_file("FLIP/A.NET"));
+  ASSERT_TRUE(remove_file("FLIP/B.NET"));
+  EXPECT_EQ(resolve_new("flip/new.txt"), "flip/NEW.TXT");
+
+  put("low/Extra.Txt");
+  EXPECT_EQ(resolve_existing("low/EXTRA.TXT"), "low/EXTRA.TXT");
+  reread_directory("LOW/");
+  EXPECT_EQ(resolve_existing("low/EXTRA.TXT"), "low/Extra.Txt");
+  EXPECT_EQ(resolve_existing("low/SUB_.INF"), "low/sub_.inf");
+}
+
 TEST(TextMode, SplitsDosText) {
   struct Case {
     std::string bytes;
@@ -427,6 +461,7 @@ TEST_F(FindFiles, MatchesIgnoringCaseSortedWithSizeAndDate) {
     EXPECT_EQ(find_files(c.dir, c.pattern).size(), c.count) << c.dir << c.pattern;
   }
   fs::current_path(root_ + "/Net");
+  forget_case_variants();                      // "" is another directory now
   EXPECT_EQ(find_files("", "S*").size(), 1u);  // the current directory
   ::unsetenv("TZ");
   ::tzset();

@@ -14,6 +14,7 @@
 
 #include "include/globals.h"
 #include "netout/outbox.h"
+#include "platform/file_system.h"
 #include "run/log.h"
 
 namespace qm {
@@ -41,6 +42,7 @@ class TempLog {
   std::string path(const std::string& name) const { return dir() + name; }
   void write(const std::string& name, const std::string& bytes) const {
     std::ofstream(path(name), std::ios::binary) << bytes;
+    platform::forget_case_variants();  // made behind the program's back: look again
   }
   std::string read(const std::string& name) const {
     std::ifstream in(path(name), std::ios::binary);
