@@ -4,9 +4,9 @@
 #include "analysis/record_analysis.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,18 +40,28 @@ class Groups {
   }
 
   void build() {
-    // The groups are numbered by hashing, then laid out by a counting sort, which keeps
-    // the order the records were added in: no comparison sort of the keys.
-    std::unordered_map<std::string_view, int> numbers;
-    numbers.reserve(keys_.size());
+    // The groups are numbered by hashing into an open-addressed table of key indices, then
+    // laid out by a counting sort, which keeps the order the records were added in: no
+    // comparison sort of the keys and no allocation per key.
+    size_t slots = 16;
+    while (slots < 2 * keys_.size())
+      slots *= 2;
+    std::vector<int> table(slots, -1);  // the first key of each group
     std::vector<int> group(keys_.size());
     std::vector<int> start;
     for (size_t j = 0; j < keys_.size(); ++j) {
-      const std::string_view key = std::string_view(arena_).substr(keys_[j].at, keys_[j].size);
-      auto [it, added] = numbers.try_emplace(key, static_cast<int>(start.size()));
-      if (added) start.push_back(0);
-      group[j] = it->second;
-      ++start[it->second];
+      const std::string_view key = key_of(j);
+      size_t s = hash(key) & (slots - 1);
+      while (table[s] >= 0 && key_of(static_cast<size_t>(table[s])) != key)
+        s = (s + 1) & (slots - 1);
+      if (table[s] < 0) {
+        table[s] = static_cast<int>(j);
+        group[j] = static_cast<int>(start.size());
+        start.push_back(0);
+      } else {
+        group[j] = group[static_cast<size_t>(table[s])];
+      }
+      ++start[group[j]];
     }
     int next = 0;
     for (int& s : start)
@@ -79,6 +89,15 @@ class Groups {
     size_t at, size;
     int record;
   };
+  std::string_view key_of(size_t j) const {
+    return std::string_view(arena_).substr(keys_[j].at, keys_[j].size);
+  }
+  static uint64_t hash(std::string_view key) {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (char c : key)
+      h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h ^ (h >> 29);
+  }
   std::string arena_;
   std::vector<Key> keys_;
   std::vector<int> order_;
