@@ -93,6 +93,8 @@ VulgarWords index_vulgar_words(std::vector<std::string> words) {
   for (size_t i = 0; i < v.words.size(); ++i) {
     std::string& w = v.words[i];
     to_capitals(&w);
+    if (w.empty()) continue;
+    v.starts[static_cast<unsigned char>(w[0])] = true;
     if (w.size() == 1) v.singles[static_cast<unsigned char>(w[0])].push_back(static_cast<int>(i));
     if (w.size() >= 2) ++v.pair_at[pair_of(w) + 1];
   }
@@ -142,6 +144,8 @@ std::vector<int> words_in(const std::string& text, const VulgarWords& v, int fro
   std::vector<int> found;
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
   for (size_t p = 0; p < text.size(); ++p) {
+    // Most bytes begin no word: one table look skips them.
+    if (!v.starts[t[p]]) continue;
     for (int w : v.singles[t[p]]) {
       if (w >= from) found.push_back(w);
     }
