@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <utility>
@@ -166,7 +167,7 @@ std::string_view type_of(const subs_inf_rec& r) {
 }
 
 std::string_view desc_of(const subs_inf_rec& r) {
-  return std::string_view(r.desc, std::find(r.desc, r.desc + sizeof r.desc - 1, '\0') - r.desc);
+  return std::string_view(r.desc, strnlen(r.desc, sizeof r.desc - 1));
 }
 
 void analyze_infr(int i, Faults* faults) {
