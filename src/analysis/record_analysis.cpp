@@ -15,6 +15,7 @@
 #include "console/screen.h"
 #include "include/ascii.h"
 #include "include/globals.h"
+#include "include/key_table.h"
 #include "include/quilmark.h"
 
 namespace qm {
@@ -29,41 +30,22 @@ void add_dupe() {
 // records ascending, so a record's later partners are the rest of its run.
 class Groups {
  public:
-  explicit Groups(int n) : place_(n, -1), end_(n, 0) { keys_.reserve(n); }
+  explicit Groups(int n) : numbers_(n), place_(n, -1), end_(n, 0) { keys_.reserve(n); }
 
   // Records are added in ascending index order; `key` is folded here.
   void add(std::string_view key, int k) {
-    const size_t at = arena_.size();
-    arena_.append(key);
-    std::for_each(arena_.begin() + static_cast<long>(at), arena_.end(),
-                  [](char& c) { c = ascii_upper(c); });
-    keys_.push_back({at, key.size(), k});
+    folded_.assign(key);
+    for (char& c : folded_)
+      c = ascii_upper(c);
+    keys_.push_back({numbers_.add(folded_), k});
   }
 
   void build() {
-    // The groups are numbered by hashing into an open-addressed table of key indices, then
-    // laid out by a counting sort, which keeps the order the records were added in: no
-    // comparison sort of the keys and no allocation per key.
-    size_t slots = 16;
-    while (slots < 2 * keys_.size())
-      slots *= 2;
-    std::vector<int> table(slots, -1);  // the first key of each group
-    std::vector<int> group(keys_.size());
-    std::vector<int> start;
-    for (size_t j = 0; j < keys_.size(); ++j) {
-      const std::string_view key = key_of(j);
-      size_t s = hash(key) & (slots - 1);
-      while (table[s] >= 0 && key_of(static_cast<size_t>(table[s])) != key)
-        s = (s + 1) & (slots - 1);
-      if (table[s] < 0) {
-        table[s] = static_cast<int>(j);
-        group[j] = static_cast<int>(start.size());
-        start.push_back(0);
-      } else {
-        group[j] = group[static_cast<size_t>(table[s])];
-      }
-      ++start[group[j]];
-    }
+    // The groups are numbered as their keys first come, then laid out by a counting sort,
+    // which keeps the order the records were added in: no comparison sort of the keys.
+    std::vector<int> start(numbers_.size(), 0);
+    for (const Key& key : keys_)
+      ++start[key.group];
     int next = 0;
     for (int& s : start)
       next += std::exchange(s, next);
@@ -71,11 +53,11 @@ class Groups {
     for (size_t g = 0; g < start.size(); ++g)
       end[g] = g + 1 < start.size() ? start[g + 1] : next;
     order_.resize(keys_.size());
-    for (size_t j = 0; j < keys_.size(); ++j) {
-      const int at = start[group[j]]++;
-      order_[at] = keys_[j].record;
-      place_[keys_[j].record] = at;
-      end_[keys_[j].record] = end[group[j]];
+    for (const Key& key : keys_) {
+      const int at = start[key.group]++;
+      order_[at] = key.record;
+      place_[key.record] = at;
+      end_[key.record] = end[key.group];
     }
   }
 
@@ -87,19 +69,10 @@ class Groups {
 
  private:
   struct Key {
-    size_t at, size;
-    int record;
+    int group, record;
   };
-  std::string_view key_of(size_t j) const {
-    return std::string_view(arena_).substr(keys_[j].at, keys_[j].size);
-  }
-  static uint64_t hash(std::string_view key) {
-    uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (char c : key)
-      h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return h ^ (h >> 29);
-  }
-  std::string arena_;
+  KeyTable numbers_;
+  std::string folded_;
   std::vector<Key> keys_;
   std::vector<int> order_;
   std::vector<int> place_;  // -1: in no group
