@@ -133,7 +133,7 @@ InfrFields parse_infr_data(std::string_view s) {
     ++start;
   std::string_view sub = s.substr(start);
   if (size_t tilde = sub.rfind('~'); tilde != std::string_view::npos) {
-    f.scat = std::string(sub.substr(tilde + 1));
+    f.scat = sub.substr(tilde + 1);
     sub = sub.substr(0, tilde);
   }
 
@@ -144,7 +144,7 @@ InfrFields parse_infr_data(std::string_view s) {
     size_t b = i;
     while (i < sub.size() && !is_blank(sub[i]))
       ++i;
-    return std::string(sub.substr(b, i - b));
+    return sub.substr(b, i - b);
   };
   f.type = token();
   f.snode = token();
@@ -169,7 +169,7 @@ InfrFields parse_infr_data(std::string_view s) {
   for (size_t j = 0; j < kLetters.size(); ++j) {
     if (on[j]) f.opt += kLetters[j];
   }
-  f.desc = std::string(rest.substr(k, kMaxDesc));
+  f.desc = rest.substr(k, kMaxDesc);
   return f;
 }
 
