@@ -126,9 +126,10 @@ void description_check(int k, Faults* faults) {
 
 void show_record(const subs_inf_rec& r) {
   // As "%-44.44s": the description cut or padded to 44 columns.
-  std::string name(desc_of(r).substr(0, 44));
-  name.resize(44, ' ');
-  prt_text(21, 9, 65, 1, name);
+  char name[44];
+  const std::string_view desc = desc_of(r).substr(0, sizeof name);
+  std::fill(std::copy(desc.begin(), desc.end(), name), name + sizeof name, ' ');
+  prt_text(21, 9, 65, 1, std::string_view(name, sizeof name));
   prt_text(28, 11, 35, 1, "@" + std::to_string(r.node));
   prt_text(47, 11, 55, 1, type_of(r));
 }
