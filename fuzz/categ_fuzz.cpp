@@ -1,4 +1,4 @@
-// Fuzzes CATEG.NET: the category table and its lookups.
+// Fuzzes CATEG.NET: the category table, its lookups and the list's sections.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -14,5 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (qm::hicat < 0 || qm::hicat > 255) __builtin_trap();
   for (int c = -2; c <= 300; ++c)
     qm::valid_cat(c);
+  // A section's name comes from the first 99 bytes of its line, after the number's dot,
+  // and the next section always has another number.
+  const auto& sections = qm::category_sections();
+  for (size_t i = 0; i < sections.size(); ++i) {
+    if (sections[i].name.size() > 98) __builtin_trap();
+    if (i > 0 && sections[i].number == sections[i - 1].number) __builtin_trap();
+  }
   return 0;
 }

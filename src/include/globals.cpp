@@ -20,6 +20,7 @@ char net_name[25];
 std::string net_dir, gfiles_dir;
 char valid_categ[256];
 int16_t hicat;
+std::vector<CategorySection> categ_sections;
 noderec nr[kMaxNodes];
 int16_t nr_num;
 subs_inf_rec infr[kMaxRecords];
@@ -60,6 +61,7 @@ void reset_globals() {
   gfiles_dir.clear();
   std::memset(valid_categ, 0, sizeof valid_categ);
   hicat = 0;
+  categ_sections.clear();
   for (auto& n : nr)
     n = noderec{};
   nr_num = 0;

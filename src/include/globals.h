@@ -50,9 +50,15 @@ extern std::string
     net_dir;  // the selected network's directory, mapped for this system, ending in '/'
 extern std::string gfiles_dir;  // syscfg.gfilesdir mapped, ending in '/'
 
-// Category table.
+// Category table, all of it from one reading of CATEG.NET.
 extern char valid_categ[256];
 extern int16_t hicat;
+// A section of the list: a run of CATEG.NET lines with the same number.
+struct CategorySection {
+  int16_t number;
+  std::string name;
+};
+extern std::vector<CategorySection> categ_sections;  // in file order
 
 // Node table and record table.
 extern noderec nr[kMaxNodes];

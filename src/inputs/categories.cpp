@@ -1,11 +1,12 @@
-// The category table: the numbers that CATEG.NET defines, loaded on first use, and
-// the highest of them.
+// The category table: the numbers that CATEG.NET defines and the highest of them, and
+// the sections of the list, each a number and a name, in file order. One pass over the
+// file fills both.
 #include "inputs/categories.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
-#include "include/globals.h"
 #include "include/numbers.h"
 #include "inputs/config.h"
 #include "inputs/subs_info.h"
@@ -19,9 +20,18 @@ namespace {
 // The characters of a CATEG.NET line that are read: far more than any number and the
 // dots or blanks before it take.
 constexpr size_t kCategLine = 1024;
+// The sections have always seen only the first 99 bytes of a line, so a number that far
+// in, or a name past them, is not theirs.
+constexpr size_t kSectionLine = 99;
+
+std::string_view without_leading_dots(std::string_view s) {
+  s.remove_prefix(std::min(s.find_first_not_of('.'), s.size()));
+  return s;
+}
 
 void load_categories() {
   hicat = 0;
+  categ_sections.clear();
   // Index 255 stays NUL; a NUL at index 0 would mean "not loaded".
   std::memset(valid_categ, ' ', sizeof valid_categ - 1);
   valid_categ[sizeof valid_categ - 1] = '\0';
@@ -32,19 +42,32 @@ void load_categories() {
     log_it(0, "Cannot locate %s!", path.c_str());
     return;
   }
-  int16_t last = 0;
+  // Consecutive lines with the same number define it once and make one section. As the
+  // two read a line differently, each keeps its own number of the line before.
+  int16_t last_defined = 0;
+  int16_t last_section = 0;
   platform::TextLine line;
   while (reader.next(&line)) {
-    std::string_view s = line.text;
-    s.remove_prefix(std::min(s.find_first_not_of('.'), s.size()));
     // The number ends at the first non-digit, so the "." before the name ends it too.
-    const int16_t num = read_number(s);
-    if (num == last) continue;
-    last = num;
+    const int16_t num = read_number(without_leading_dots(line.text));
     // A number that does not fit the table still counts as the line before the next.
-    if (num < 0 || num >= static_cast<int>(sizeof valid_categ)) continue;
-    valid_categ[num] = '.';
-    if (num > hicat) hicat = num;
+    if (num != last_defined) {
+      last_defined = num;
+      if (num >= 0 && num < static_cast<int>(sizeof valid_categ)) {
+        valid_categ[num] = '.';
+        if (num > hicat) hicat = num;
+      }
+    }
+
+    const std::string_view s =
+        without_leading_dots(std::string_view(line.text).substr(0, kSectionLine));
+    const size_t dot = s.find('.');
+    const int16_t number = read_number(s.substr(0, dot));
+    if (number == last_section) continue;
+    last_section = number;
+    std::string_view name = dot == std::string_view::npos ? "" : s.substr(dot + 1);
+    name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
+    categ_sections.push_back({number, std::string(name)});
   }
 }
 
@@ -54,6 +77,11 @@ int valid_cat(int cat_num) {
   if (valid_categ[0] == '\0') load_categories();
   if (cat_num < 1 || cat_num > hicat) return 0;
   return valid_categ[cat_num] == '.' ? 1 : 0;
+}
+
+const std::vector<CategorySection>& category_sections() {
+  if (valid_categ[0] == '\0') load_categories();
+  return categ_sections;
 }
 
 }  // namespace qm

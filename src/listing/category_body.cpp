@@ -1,5 +1,6 @@
 // One section of the list: a category of CATEG.NET, or the subs with an invalid
-// category, the added subs or the deleted subs; and its way into the split files.
+// category, the added subs or the deleted subs; its text, and its way into SUBS_.LST or
+// the split files.
 #include "listing/category_body.h"
 
 #include <algorithm>
@@ -171,9 +172,8 @@ std::string destination(int cat, uint64_t section_size) {
 
 }  // namespace
 
-void body(int cat, const std::string& desc, int infr_db, int misc_cat, int mode) {
-  const bool split = individual != 0;
-
+FormattedSection format_section(int cat, const std::string& desc, int infr_db, int misc_cat,
+                                int mode) {
   std::string text = "\n" + heading(cat, desc);
   if (cat == kInvalidSection) {
     text += center("= Wrong CATEG.NET file OR BAD //BOARDEDIT info =");
@@ -200,17 +200,23 @@ void body(int cat, const std::string& desc, int infr_db, int misc_cat, int mode)
     for (int i = 0; i < infr_db && i < kMaxRecords; ++i)
       list(i);
   }
-  if (lines == 0) {
-    text += "    <none>\n";
-    if (cat >= 1) log_it(0, "No subs hosted for category %d.", cat);
-  }
+  if (lines == 0) text += "    <none>\n";
+  return {platform::to_dos_text(text), lines};
+}
+
+void body(int cat, const std::string& desc, int infr_db, int misc_cat, int mode) {
+  const FormattedSection section = format_section(cat, desc, infr_db, misc_cat, mode);
+  const int lines = section.lines;
+  if (lines == 0 && cat >= 1) log_it(0, "No subs hosted for category %d.", cat);
 
   // In the split modes an empty section is dropped, so it never opens a group file.
+  const bool split = individual != 0;
   const bool dropped = split && lines == 0 && cat != kInvalidSection;
-  const std::string bytes = platform::to_dos_text(text);
   // The section's size is known before it is written, so it goes straight to its file.
-  if (!dropped)
-    list_append_bytes(split ? destination(cat, bytes.size()) : net_file("SUBS_.LST"), bytes);
+  if (!dropped) {
+    list_append_bytes(split ? destination(cat, section.bytes.size()) : net_file("SUBS_.LST"),
+                      section.bytes);
+  }
 
   if (lines >= kLongSection) {
     char msg[80];

@@ -44,7 +44,6 @@ namespace {
 constexpr int kMaxBbslist = 256;
 constexpr int kMaxWorkLists = 99;
 constexpr uint64_t kListSizeWarning = 35841;
-constexpr size_t kCategLine = 99;  // the section walk reads CATEG.NET through 100 bytes
 
 // The version and build date in the banner of both screens.
 void show_banner_fields() {
@@ -178,27 +177,6 @@ void log_title(std::string_view text) {
   log_text(0, s);
 }
 
-// One section per category of CATEG.NET, in file order; consecutive lines with the
-// same number make one section.
-void category_sections(const RunValues& rv) {
-  platform::TextLineReader reader(kCategLine);
-  if (!reader.open(net_file("CATEG.NET"))) return;
-  int last = 0;
-  platform::TextLine line;
-  while (reader.next(&line)) {
-    std::string_view s(line.text);
-    // Leading dots are skipped before the number, as the category table reads it.
-    s.remove_prefix(std::min(s.find_first_not_of('.'), s.size()));
-    const size_t dot = s.find('.');
-    const int number = read_number(s.substr(0, dot));
-    if (number == last) continue;
-    last = number;
-    std::string_view name = dot == std::string_view::npos ? "" : s.substr(dot + 1);
-    name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
-    body(number, std::string(name), rv.infr_db, rv.misc_cat, rv.changes);
-  }
-}
-
 void compose_list(RunValues* rv) {
   if (rv->all_ssm == 1) log_it(0, "Sending SSM's to all systems.");
 
@@ -241,7 +219,8 @@ void compose_list(RunValues* rv) {
   if (rv->changes != 1 && rv->changes != 3) {
     body(-3, "Recently Deleted Subs :(", rv->infr_db, -3, rv->changes);
   }
-  category_sections(*rv);
+  for (const CategorySection& section : category_sections())
+    body(section.number, section.name, rv->infr_db, rv->misc_cat, rv->changes);
   if (rv->misc_cat == 0) body(-1, invalid, rv->infr_db, 0, rv->changes);
   footer();
 

@@ -1,4 +1,4 @@
-// The category numbers of CATEG.NET, `hicat`, and a missing CATEG.NET.
+// The category numbers of CATEG.NET, `hicat`, the list's sections, and a missing CATEG.NET.
 #include "inputs/categories.h"
 
 #include <unistd.h>
@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,68 @@ TEST_F(CategoriesTest, NumbersOfTheFile) {
   EXPECT_EQ(valid_categ[255], '\0');
 }
 
+// The numbers and the sections come from one reading, but each keeps what it always saw
+// of a line: the numbers its first 1024 bytes, the sections its first 99.
+TEST_F(CategoriesTest, NumbersAndSectionsOfOneReading) {
+  using Sections = std::vector<std::pair<int, std::string>>;
+  struct Case {
+    const char* what;
+    std::string file;
+    int highest;
+    std::vector<int> defined;  // every number marked, 0 and 255 included
+    Sections sections;
+  } const cases[] = {
+      {"a number past the 99 bytes the sections see",
+       "0. Zero first\r\n" + std::string(97, '.') + "123. Cut\r\n" + "12. Twelve\r\n" +
+           std::string(100, ' ') + "9. Blanks\r\n" + std::string(1100, '.') + "7. Far\r\n" +
+           "  8. Blank\r\n",
+       123,
+       {0, 8, 9, 12, 123},
+       {{12, ""}, {0, ""}, {8, "Blank"}}},
+      {"runs of one number, lines without a name",
+       "1. A\r\n1. B\r\n2. C\r\n1. D\r\n5\r\n6.\r\n7.   \r\n3.. Dotted\r\n4.\tTab\r\n",
+       7,
+       {1, 2, 3, 4, 5, 6, 7},
+       {{1, "A"}, {2, "C"}, {1, "D"}, {5, ""}, {6, ""}, {7, ""}, {3, ". Dotted"}, {4, "\tTab"}}},
+      {"numbers outside 0 to 255",
+       "300. Big\r\n-2. Neg\r\n0. Zero\r\n70001. Wraps\r\n255. Top\r\n",
+       255,
+       {0, 255},
+       {{300, "Big"}, {-2, "Neg"}, {0, "Zero"}, {4465, "Wraps"}, {255, "Top"}}},
+      {"a byte-order mark, long lines, no last line end",
+       "\xEF\xBB\xBF"
+       "3. Bom\r\n4. " +
+           std::string(2000, 'x') + "\r\n5. " + std::string(96, 'y') + "\r\n6. " +
+           std::string(97, 'z') + "\r\n" + std::string(1022, '.') + "9\r\n" +
+           std::string(1023, '.') + "10\r\n8. last",
+       9,
+       {1, 3, 4, 5, 6, 8, 9},
+       {{3, "Bom"},
+        {4, std::string(96, 'x')},
+        {5, std::string(96, 'y')},
+        {6, std::string(96, 'z')},
+        {0, ""},
+        {8, "last"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_globals();
+    net_dir = log_.dir();
+    write("CATEG.NET", c.file);
+    valid_cat(0);
+    EXPECT_EQ(hicat, c.highest);
+    std::vector<int> defined;
+    for (int n = 0; n < 256; ++n)
+      if (valid_categ[n] == '.') defined.push_back(n);
+    EXPECT_EQ(defined, c.defined);
+    Sections sections;
+    for (const CategorySection& s : category_sections())
+      sections.emplace_back(s.number, s.name);
+    EXPECT_EQ(sections, c.sections);
+  }
+  EXPECT_EQ(read("QUILMARK.LOG"), "");
+}
+
 TEST_F(CategoriesTest, LoadedOnceFromTheFirstCall) {
   write("CATEG.NET", "1. A\r\n4. D\r\n");
   EXPECT_EQ(valid_cat(0), 0);
@@ -62,12 +127,14 @@ TEST_F(CategoriesTest, LoadedOnceFromTheFirstCall) {
   write("CATEG.NET", "1. A\r\n4. D\r\n6. F\r\n");
   EXPECT_EQ(valid_cat(6), 0);
   EXPECT_EQ(valid_cat(4), 1);
+  EXPECT_EQ(category_sections().size(), 2u);
 }
 
 TEST_F(CategoriesTest, MissingFileLoggedOnceAndNoCategories) {
   EXPECT_EQ(valid_cat(0), 0);
   EXPECT_EQ(valid_cat(1), 0);
   EXPECT_EQ(hicat, 0);
+  EXPECT_TRUE(category_sections().empty());
   EXPECT_EQ(read("QUILMARK.LOG"), "Cannot locate " + net_dir + "CATEG.NET!\r\n");
 }
 

@@ -47,6 +47,25 @@ TEST_F(CategoryBodyTest, EmptyCategoryIsNoneInOneListAndDroppedWhenSplit) {
   EXPECT_EQ(log_count("No subs hosted for category 7."), 2);
 }
 
+// The formatter leaves where a section goes, and the log line of an empty one, to body:
+// called alone it writes no list or group file, opens no group and logs nothing.
+TEST_F(CategoryBodyTest, FormattingAloneWritesNothing) {
+  add_record(0, "GENCHAT", 1, "R", "General chat", 1);
+  individual = -1;
+  const auto before = log_lines();
+  const FormattedSection filled = format_section(1, "General", 1, -1, 0);
+  const FormattedSection empty = format_section(7, "Programming", 1, -1, 0);
+  EXPECT_EQ(filled.lines, 1);
+  EXPECT_EQ(filled.bytes, dos(head(" [1] \"General\" ") + "\nGENCHAT     1 R     General chat\n"));
+  EXPECT_EQ(empty.lines, 0);
+  EXPECT_EQ(empty.bytes, dos(head(" [7] \"Programming\" ") + "\n    <none>\n"));
+  EXPECT_FALSE(exists("SUBS_.LST"));
+  EXPECT_FALSE(exists("SUBS_.1"));
+  EXPECT_FALSE(exists("SUBS_.2"));
+  EXPECT_EQ(ind_cat, 1);
+  EXPECT_EQ(log_lines(), before);
+}
+
 TEST_F(CategoryBodyTest, RecordLinesAndTheInvalidSection) {
   add_record(0, "GENCHAT", 1, "R", "General chat", 1);
   add_record(1, "ZERO", 2, "", "Zero cat", 0);
