@@ -39,7 +39,7 @@ std::string_view sub_key(std::string_view line) {
 
 void copy_field(char* dst, size_t cap, std::string_view src) {
   size_t n = std::min(src.size(), cap - 1);
-  std::memcpy(dst, src.data(), n);
+  std::copy_n(src.data(), n, dst);  // an empty field may be a view of nothing
   dst[n] = '\0';
 }
 
