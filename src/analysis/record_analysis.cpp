@@ -4,9 +4,10 @@
 #include "analysis/record_analysis.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "console/screen.h"
 #include "include/ascii.h"
 #include "include/globals.h"
+#include "include/key_table.h"
 #include "include/quilmark.h"
 
 namespace qm {
@@ -28,31 +30,22 @@ void add_dupe() {
 // records ascending, so a record's later partners are the rest of its run.
 class Groups {
  public:
-  explicit Groups(int n) : place_(n, -1), end_(n, 0) { keys_.reserve(n); }
+  explicit Groups(int n) : numbers_(n), place_(n, -1), end_(n, 0) { keys_.reserve(n); }
 
   // Records are added in ascending index order; `key` is folded here.
   void add(std::string_view key, int k) {
-    const size_t at = arena_.size();
-    arena_.append(key);
-    std::for_each(arena_.begin() + static_cast<long>(at), arena_.end(),
-                  [](char& c) { c = ascii_upper(c); });
-    keys_.push_back({at, key.size(), k});
+    folded_.assign(key);
+    for (char& c : folded_)
+      c = ascii_upper(c);
+    keys_.push_back({numbers_.add(folded_), k});
   }
 
   void build() {
-    // The groups are numbered by hashing, then laid out by a counting sort, which keeps
-    // the order the records were added in: no comparison sort of the keys.
-    std::unordered_map<std::string_view, int> numbers;
-    numbers.reserve(keys_.size());
-    std::vector<int> group(keys_.size());
-    std::vector<int> start;
-    for (size_t j = 0; j < keys_.size(); ++j) {
-      const std::string_view key = std::string_view(arena_).substr(keys_[j].at, keys_[j].size);
-      auto [it, added] = numbers.try_emplace(key, static_cast<int>(start.size()));
-      if (added) start.push_back(0);
-      group[j] = it->second;
-      ++start[it->second];
-    }
+    // The groups are numbered as their keys first come, then laid out by a counting sort,
+    // which keeps the order the records were added in: no comparison sort of the keys.
+    std::vector<int> start(numbers_.size(), 0);
+    for (const Key& key : keys_)
+      ++start[key.group];
     int next = 0;
     for (int& s : start)
       next += std::exchange(s, next);
@@ -60,11 +53,11 @@ class Groups {
     for (size_t g = 0; g < start.size(); ++g)
       end[g] = g + 1 < start.size() ? start[g + 1] : next;
     order_.resize(keys_.size());
-    for (size_t j = 0; j < keys_.size(); ++j) {
-      const int at = start[group[j]]++;
-      order_[at] = keys_[j].record;
-      place_[keys_[j].record] = at;
-      end_[keys_[j].record] = end[group[j]];
+    for (const Key& key : keys_) {
+      const int at = start[key.group]++;
+      order_[at] = key.record;
+      place_[key.record] = at;
+      end_[key.record] = end[key.group];
     }
   }
 
@@ -76,10 +69,10 @@ class Groups {
 
  private:
   struct Key {
-    size_t at, size;
-    int record;
+    int group, record;
   };
-  std::string arena_;
+  KeyTable numbers_;
+  std::string folded_;
   std::vector<Key> keys_;
   std::vector<int> order_;
   std::vector<int> place_;  // -1: in no group
@@ -133,9 +126,10 @@ void description_check(int k, Faults* faults) {
 
 void show_record(const subs_inf_rec& r) {
   // As "%-44.44s": the description cut or padded to 44 columns.
-  std::string name(desc_of(r).substr(0, 44));
-  name.resize(44, ' ');
-  prt_text(21, 9, 65, 1, name);
+  char name[44];
+  const std::string_view desc = desc_of(r).substr(0, sizeof name);
+  std::fill(std::copy(desc.begin(), desc.end(), name), name + sizeof name, ' ');
+  prt_text(21, 9, 65, 1, std::string_view(name, sizeof name));
   prt_text(28, 11, 35, 1, "@" + std::to_string(r.node));
   prt_text(47, 11, 55, 1, type_of(r));
 }
@@ -147,7 +141,7 @@ std::string_view type_of(const subs_inf_rec& r) {
 }
 
 std::string_view desc_of(const subs_inf_rec& r) {
-  return std::string_view(r.desc, std::find(r.desc, r.desc + sizeof r.desc - 1, '\0') - r.desc);
+  return std::string_view(r.desc, strnlen(r.desc, sizeof r.desc - 1));
 }
 
 void analyze_infr(int i, Faults* faults) {

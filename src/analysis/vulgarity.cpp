@@ -93,6 +93,8 @@ VulgarWords index_vulgar_words(std::vector<std::string> words) {
   for (size_t i = 0; i < v.words.size(); ++i) {
     std::string& w = v.words[i];
     to_capitals(&w);
+    if (w.empty()) continue;
+    v.starts[static_cast<unsigned char>(w[0])] = true;
     if (w.size() == 1) v.singles[static_cast<unsigned char>(w[0])].push_back(static_cast<int>(i));
     if (w.size() >= 2) ++v.pair_at[pair_of(w) + 1];
   }
@@ -138,10 +140,12 @@ void replace_vulgarity(std::string* s, std::string_view word) {
 namespace {
 
 // The indices of the words that occur in `text`, ascending, from `from` on.
-std::vector<int> words_in(const std::string& text, const VulgarWords& v, int from) {
+std::vector<int> words_in(std::string_view text, const VulgarWords& v, int from) {
   std::vector<int> found;
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
   for (size_t p = 0; p < text.size(); ++p) {
+    // Most bytes begin no word: one table look skips them.
+    if (!v.starts[t[p]]) continue;
     for (int w : v.singles[t[p]]) {
       if (w >= from) found.push_back(w);
     }
@@ -161,15 +165,19 @@ std::vector<int> words_in(const std::string& text, const VulgarWords& v, int fro
 }  // namespace
 
 int check_vulgarity(subs_inf_rec* r, const VulgarWords& v) {
-  // Until a word is censored the capitalised copy stays the same, and after censoring
-  // the stored description is that copy, so one copy serves every word.
-  std::string text(desc_of(*r));
-  if (text.empty()) return 0;
-  to_capitals(&text);
-  std::vector<int> found = words_in(text, v, 0);
+  // The capitalised copy is searched in a buffer on the stack; only a record that is
+  // censored needs it as a string. Until a word is censored that copy stays the same, and
+  // after censoring the stored description is that copy, so one copy serves every word.
+  const std::string_view desc = desc_of(*r);
+  if (desc.empty()) return 0;
+  char upper[sizeof r->desc];
+  std::transform(desc.begin(), desc.end(), upper, ascii_upper);
+  std::vector<int> found = words_in(std::string_view(upper, desc.size()), v, 0);
+  std::string text;
   for (size_t i = 0; i < found.size(); ++i) {
     const std::string& word = v.words[static_cast<size_t>(found[i])];
     if (censor == 1) {
+      if (text.empty()) text.assign(upper, desc.size());
       replace_vulgarity(&text, word);
       std::memcpy(r->desc, text.data(), text.size());
       r->desc[text.size()] = '\0';

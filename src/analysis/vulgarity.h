@@ -22,6 +22,7 @@ struct VulgarWords {
   std::vector<int> singles[256];  // one-byte words by their byte
   std::vector<uint32_t> pair_at;  // 65537 offsets into pair_words, by the first two bytes
   std::vector<int> pair_words;    // longer words, grouped by their first two bytes
+  bool starts[256] = {};          // the bytes some word begins with
   bool empty() const { return words.empty(); }
 };
 

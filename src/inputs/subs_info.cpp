@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "console/screen.h"
 #include "include/globals.h"
+#include "include/key_table.h"
 #include "include/numbers.h"
 #include "include/quilmark.h"
 #include "inputs/config.h"
@@ -39,12 +39,9 @@ std::string_view sub_key(std::string_view line) {
 
 void copy_field(char* dst, size_t cap, std::string_view src) {
   size_t n = std::min(src.size(), cap - 1);
-  std::memcpy(dst, src.data(), n);
+  std::copy_n(src.data(), n, dst);  // an empty field may be a view of nothing
   dst[n] = '\0';
 }
-
-// The records' keys of one file, with whether the other file of the pair has each.
-using KeySeen = std::unordered_map<std::string, bool>;
 
 // Shows the walked file's line counter; called once more than there are lines, as the
 // counter is raised before every read, the one that finds the end included.
@@ -84,15 +81,15 @@ void load_pair(const char* cur_name, const char* prev_name, const char* load_tex
   status(load_text);
   int counter = 0;
   const int first = *n;
-  std::vector<std::string> keys;  // of the records from `first` on
-  KeySeen in_prev;
+  KeyTable keys;              // the current file's, numbered
+  std::vector<int> key_of;    // of the records from `first` on
+  std::vector<bool> in_prev;  // by key number: the previous copy has it
   if (reader.open(net_file(cur_name))) {
     while (true) {
       show_line(&counter);
       if (!reader.next(&line)) break;
       add_record(line.text, 0, n);
-      keys.emplace_back(sub_key(line.text));
-      in_prev.emplace(keys.back(), false);
+      key_of.push_back(keys.add(sub_key(line.text)));
     }
   } else {
     show_line(&counter);
@@ -100,6 +97,7 @@ void load_pair(const char* cur_name, const char* prev_name, const char* load_tex
 
   const std::string prev_path = net_file(prev_name);
   if (!platform::file_exists(prev_path)) return;
+  in_prev.assign(keys.size(), false);
   const bool walk_deleted = mode != 1 && mode != 3;
   if (walk_deleted) status(compare_text);
   counter = 0;
@@ -107,8 +105,8 @@ void load_pair(const char* cur_name, const char* prev_name, const char* load_tex
     while (true) {
       if (walk_deleted) show_line(&counter);
       if (!reader.next(&line)) break;
-      if (auto it = in_prev.find(std::string(sub_key(line.text))); it != in_prev.end()) {
-        it->second = true;
+      if (const int key = keys.find(sub_key(line.text)); key >= 0) {
+        in_prev[static_cast<size_t>(key)] = true;
       } else if (walk_deleted) {
         ++delsub;
         add_record(line.text, 2, n);
@@ -117,8 +115,8 @@ void load_pair(const char* cur_name, const char* prev_name, const char* load_tex
   } else if (walk_deleted) {
     show_line(&counter);
   }
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (!in_prev[keys[i]]) infr[first + static_cast<int>(i)].newline = 1;
+  for (size_t i = 0; i < key_of.size(); ++i) {
+    if (!in_prev[static_cast<size_t>(key_of[i])]) infr[first + static_cast<int>(i)].newline = 1;
   }
 }
 
@@ -135,7 +133,7 @@ InfrFields parse_infr_data(std::string_view s) {
     ++start;
   std::string_view sub = s.substr(start);
   if (size_t tilde = sub.rfind('~'); tilde != std::string_view::npos) {
-    f.scat = std::string(sub.substr(tilde + 1));
+    f.scat = sub.substr(tilde + 1);
     sub = sub.substr(0, tilde);
   }
 
@@ -146,7 +144,7 @@ InfrFields parse_infr_data(std::string_view s) {
     size_t b = i;
     while (i < sub.size() && !is_blank(sub[i]))
       ++i;
-    return std::string(sub.substr(b, i - b));
+    return sub.substr(b, i - b);
   };
   f.type = token();
   f.snode = token();
@@ -171,7 +169,7 @@ InfrFields parse_infr_data(std::string_view s) {
   for (size_t j = 0; j < kLetters.size(); ++j) {
     if (on[j]) f.opt += kLetters[j];
   }
-  f.desc = std::string(rest.substr(k, kMaxDesc));
+  f.desc = rest.substr(k, kMaxDesc);
   return f;
 }
 

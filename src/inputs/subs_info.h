@@ -8,16 +8,17 @@
 
 namespace qm {
 
+// The fields other than the option letters are views into the line that was split.
 struct InfrFields {
-  std::string opt;   // option letters, in the order R T N A G
-  std::string desc;  // at most 60 characters
-  std::string type;
-  std::string scat;   // the category part
-  std::string snode;  // the host token
+  std::string opt;        // option letters, in the order R T N A G
+  std::string_view desc;  // at most 60 characters
+  std::string_view type;
+  std::string_view scat;   // the category part
+  std::string_view snode;  // the host token
 };
 
-// Splits one line (without its line end) into its fields. Only the first 98 characters
-// of a line count.
+// Splits one line (without its line end) into its fields, which point into `s`. Only the
+// first 98 characters of a line count.
 InfrFields parse_infr_data(std::string_view s);
 
 // Two lines are the same sub when their first 13 characters agree; a line shorter than

@@ -54,14 +54,17 @@ int semaphore_owner(const std::string& path) {
 
 }  // namespace
 
-void queue_packet(const std::string& dir, std::string_view packet) {
-  for (auto& [where, bytes] : g_outbox.pending) {
+void queue_packet(const std::string& dir, std::string_view packet, std::string_view text) {
+  std::string* bytes = nullptr;
+  for (auto& [where, held] : g_outbox.pending) {
     if (where == dir) {
-      bytes.append(packet);
-      return;
+      bytes = &held;
+      break;
     }
   }
-  g_outbox.pending.emplace_back(dir, std::string(packet));
+  if (bytes == nullptr) bytes = &g_outbox.pending.emplace_back(dir, std::string()).second;
+  bytes->append(packet);
+  bytes->append(text);
 }
 
 std::string take_packets(const std::string& dir) {

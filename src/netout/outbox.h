@@ -14,8 +14,9 @@ namespace qm {
 inline constexpr const char kOutboxWork[] = "OUTBOX.TMP";
 inline constexpr const char kSemaphore[] = "network1.bsy";
 
-// Adds one whole packet for the P100.NET of the network directory `dir`.
-void queue_packet(const std::string& dir, std::string_view packet);
+// Adds one whole packet for the P100.NET of the network directory `dir`: `packet`, then
+// `text` (a header and its text need not be joined first).
+void queue_packet(const std::string& dir, std::string_view packet, std::string_view text = {});
 // The packets gathered for `dir`, taken out of the outbox.
 std::string take_packets(const std::string& dir);
 // Drops every gathered packet (an update rolled back: nothing of it goes out).

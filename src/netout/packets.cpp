@@ -69,19 +69,19 @@ bool finish_packet(std::string_view text) {
   // Deliver only the header just started with exactly its text: a header that was never
   // started (the text alone could pass for a packet) or a length that disagrees would
   // garble every packet after it.
-  std::string packet = std::move(g_started);
+  std::string header = std::move(g_started);
   g_started.clear();
-  if (packet.empty() || net_header_rec::decode(packet.data()).length != text.size()) {
+  if (header.empty() || net_header_rec::decode(header.data()).length != text.size()) {
     log_text(0, "A packet whose text does not fit its header was not sent.");
     return false;
   }
-  packet += text;
-  deliver_packet(net_dir, packet);
+  // The text, often a whole list, goes straight after its header into the outbox.
+  deliver_packet(net_dir, header, text);
   return true;
 }
 
-void deliver_packet(const std::string& dir, std::string_view packet) {
-  queue_packet(dir, packet);
+void deliver_packet(const std::string& dir, std::string_view packet, std::string_view text) {
+  queue_packet(dir, packet, text);
 }
 
 size_t packet_end(const Packet& p) {

@@ -20,9 +20,9 @@ size_t write_main_header(uint16_t main, uint16_t minor, uint32_t length,
 // selected network. False when the packet could not be assembled (nothing is gathered).
 bool finish_packet(std::string_view text);
 
-// Gathers one whole packet for the P100.NET of the network directory `dir`; the run
-// hands its packets over in one step at the end.
-void deliver_packet(const std::string& dir, std::string_view packet);
+// Gathers one whole packet (`packet`, then `text`) for the P100.NET of the network
+// directory `dir`; the run hands its packets over in one step at the end.
+void deliver_packet(const std::string& dir, std::string_view packet, std::string_view text = {});
 
 struct Packet {
   size_t offset = 0;  // where it starts in the file

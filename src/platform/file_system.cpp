@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <span>
 #include <utility>
 
 #include "include/ascii.h"
@@ -706,7 +707,8 @@ bool same_contents(const std::string& a, const std::string& b) {
   return l.empty() && r.empty() && !left.failed() && !right.failed();
 }
 
-ChunkReader::ChunkReader(size_t buffer_size) : buffer_(buffer_size) {}
+ChunkReader::ChunkReader(size_t buffer_size)
+    : buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)), buffer_size_(buffer_size) {}
 
 ChunkReader::~ChunkReader() {
   if (fd_ >= 0) ::close(fd_);
@@ -722,10 +724,10 @@ bool ChunkReader::open(const std::string& path) {
 }
 
 std::string_view ChunkReader::next() {
-  if (held_) return held_->next(buffer_, &failed_);
+  if (held_) return held_->next(std::span<char>(buffer_.get(), buffer_size_), &failed_);
   while (fd_ >= 0) {
-    const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
-    if (n > 0) return std::string_view(buffer_.data(), static_cast<size_t>(n));
+    const ssize_t n = ::read(fd_, buffer_.get(), buffer_size_);
+    if (n > 0) return std::string_view(buffer_.get(), static_cast<size_t>(n));
     if (n < 0 && errno == EINTR) continue;
     failed_ = n < 0;
     ::close(fd_);

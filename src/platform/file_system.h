@@ -115,7 +115,9 @@ class ChunkReader {
  private:
   int fd_ = -1;
   bool failed_ = false;
-  std::vector<char> buffer_;
+  // Not zeroed: every byte handed out was read first.
+  std::unique_ptr<char[]> buffer_;
+  size_t buffer_size_;
   std::unique_ptr<HeldFile> held_;  // read from the dry run's overlay instead
 };
 

@@ -77,7 +77,7 @@ HeldFile::~HeldFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::string_view HeldFile::next(std::vector<char>& buffer, bool* failed) {
+std::string_view HeldFile::next(std::span<char> buffer, bool* failed) {
   while (fd_ >= 0 && base_left_ > 0) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), base_left_));
     const ssize_t n = ::read(fd_, buffer.data(), want);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,7 @@ class HeldFile {
   HeldFile& operator=(const HeldFile&) = delete;
 
   // The next bytes, at most the buffer's size; empty at the end and after a read error.
-  std::string_view next(std::vector<char>& buffer, bool* failed);
+  std::string_view next(std::span<char> buffer, bool* failed);
 
  private:
   int fd_;

@@ -1,0 +1,42 @@
+// The key table numbers keys in the order they first come, whatever the growth of its
+// slots and however keys share a start.
+#include "include/key_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qm {
+namespace {
+
+TEST(KeyTable, NumbersInFirstComeOrderAcrossGrowth) {
+  // Far more keys than the first slots hold, many alike in their first bytes (as sub
+  // keys are), each added twice; the empty key is a key like any other.
+  KeyTable table;
+  const int kKeys = 3000;
+  auto key = [](int i) { return i == 0 ? std::string() : "T00" + std::to_string(i); };
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kKeys; ++i) {
+      bool added = false;
+      ASSERT_EQ(table.add(key(i), &added), i) << key(i);
+      EXPECT_EQ(added, round == 0) << key(i);
+    }
+  }
+  EXPECT_EQ(table.size(), static_cast<size_t>(kKeys));
+  for (int i = 0; i < kKeys; ++i)
+    EXPECT_EQ(table.find(key(i)), i) << key(i);
+  // A prefix, an extension and a case variant of known keys are other keys, and so is
+  // the next number.
+  for (const char* absent : {"T0", "T001x", "t001", "T003000"})
+    EXPECT_EQ(table.find(absent), -1) << absent;
+}
+
+TEST(KeyTable, EmptyTableFindsNothing) {
+  const KeyTable table(100);
+  EXPECT_EQ(table.find(""), -1);
+  EXPECT_EQ(table.find("GAMES"), -1);
+  EXPECT_EQ(table.size(), 0u);
+}
+
+}  // namespace
+}  // namespace qm
