@@ -13,34 +13,26 @@
 
 #include "platform/file_system.h"
 #include "platform/system.h"
+#include "support/temp_dir.h"
 
 namespace qm::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FailWrite : public ::testing::Test {
+using qm::TempDir;
+
+class FailWrite : public TempDir {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qm_failwrite_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    old_cwd_ = fs::current_path();
-    fs::current_path(root_);
+    TempDir::SetUp();
     set_fixed_clock(1000000);
   }
   void TearDown() override {
     clear_fail_write();
     clear_fixed_clock();
-    fs::current_path(old_cwd_);
-    fs::remove_all(root_);
+    TempDir::TearDown();
   }
-  static std::string get(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::string root_;
-  fs::path old_cwd_;
 };
 
 TEST_F(FailWrite, EachKindOfWriteFailsInTurnAndIsCleanedUp) {

@@ -17,40 +17,14 @@
 #include <iterator>
 
 #include "platform/system.h"
+#include "support/temp_dir.h"
 
 namespace qm::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory that is also the current directory for the test.
-class TempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qm_platform_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    old_cwd_ = fs::current_path();
-    fs::current_path(root_);
-    forget_case_variants();
-  }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(root_);
-  }
-  // Writes a file relative to the root, making its directories.
-  void put(const std::string& rel, const std::string& bytes = "x") {
-    fs::path p = fs::path(root_) / rel;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-  std::string get(const std::string& rel) {
-    std::ifstream in(fs::path(root_) / rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::string root_;
-  fs::path old_cwd_;
-};
+using qm::TempDir;
 
 struct ScopedEnv {
   ScopedEnv(const char* name, const char* value) : name_(name) {

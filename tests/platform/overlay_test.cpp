@@ -15,6 +15,7 @@
 
 #include "platform/file_system.h"
 #include "platform/system.h"
+#include "support/temp_dir.h"
 
 namespace qm::platform {
 namespace {
@@ -38,15 +39,12 @@ std::map<std::string, std::string> snapshot() {
   return out;
 }
 
-class OverlayTest : public ::testing::Test {
+using qm::TempDir;
+
+class OverlayTest : public TempDir {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qm_overlay_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    old_cwd_ = fs::current_path();
-    fs::current_path(root_);
-    forget_case_variants();
+    TempDir::SetUp();
     // A network directory kept in lower case, as on a WWIV 5 system.
     put("net/subs.inf", "SUBLINE\r\n");
     put("net/p100.net", "OLD");
@@ -57,20 +55,13 @@ class OverlayTest : public ::testing::Test {
   void TearDown() override {
     overlay().stop();
     clear_fixed_clock();
-    fs::current_path(old_cwd_);
-    fs::remove_all(root_);
-  }
-  static void put(const std::string& rel, const std::string& bytes) {
-    fs::create_directories(fs::path(rel).parent_path());
-    std::ofstream(rel, std::ios::binary) << bytes;
+    TempDir::TearDown();
   }
   static std::string read(const std::string& path) {
     std::string s;
     EXPECT_TRUE(read_file(path, &s)) << path;
     return s;
   }
-  std::string root_;
-  fs::path old_cwd_;
 };
 
 TEST_F(OverlayTest, ChangesAreHeldAndSeenByEveryRead) {
