@@ -28,4 +28,11 @@ inline void to_capitals(std::string* s) {
     c = ascii_upper(c);
 }
 
+inline std::string ascii_lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    c = ascii_lower(c);
+  return out;
+}
+
 }  // namespace qm

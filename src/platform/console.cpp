@@ -49,9 +49,7 @@ bool locale_names_utf8() {
   for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = get_env(var);
     if (value == nullptr || *value == '\0') continue;
-    std::string lower(value);
-    for (char& c : lower)
-      c = ascii_lower(c);
+    const std::string lower = ascii_lowered(value);
     return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
   }
   return false;

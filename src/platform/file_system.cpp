@@ -75,13 +75,6 @@ std::string find_variant(const std::string& dir, std::string_view name) {
   return variant;
 }
 
-std::string folded(std::string_view name) {
-  std::string out(name);
-  for (char& c : out)
-    c = ascii_lower(c);
-  return out;
-}
-
 bool walk_components(const std::string& path, std::string* out);
 bool wildcard_match(std::string_view pattern, std::string_view name);
 
@@ -144,7 +137,7 @@ class Directories {
   // The entry to use for `name` in the listed directory `where`: the chosen one of a
   // group of variants, else the exact name, else the first variant in byte order.
   const std::string* lookup(const std::string& where, Dir& d, std::string_view name) {
-    const std::string key = folded(name);
+    const std::string key = ascii_lowered(name);
     if (const std::string* chosen = chosen_in(where, d, key)) return chosen;
     auto it = d.entries.find(key);
     if (it == d.entries.end()) return nullptr;
@@ -176,7 +169,7 @@ class Directories {
     Dir* d = known(path);
     if (d == nullptr) return;
     const std::string name = path.substr(path.rfind('/') + 1);
-    std::vector<Entry>& variants = d->entries[folded(name)];
+    std::vector<Entry>& variants = d->entries[ascii_lowered(name)];
     auto at = std::lower_bound(variants.begin(), variants.end(), name,
                                [](const Entry& e, const std::string& n) { return e.name < n; });
     if (at != variants.end() && at->name == name) return;
@@ -189,7 +182,7 @@ class Directories {
     Dir* d = known(path);
     if (d == nullptr) return;
     const std::string name = path.substr(path.rfind('/') + 1);
-    auto it = d->entries.find(folded(name));
+    auto it = d->entries.find(ascii_lowered(name));
     if (it == d->entries.end()) return;
     std::vector<Entry>& variants = it->second;
     for (auto e = variants.begin(); e != variants.end(); ++e) {
@@ -253,7 +246,7 @@ class Directories {
       if (is_dot_entry(e->d_name)) continue;
       Entry entry{e->d_name, !is_non_directory(d, e)};
       if (!entry.directory) count(result, entry.name, 1);
-      result->entries[folded(entry.name)].push_back(std::move(entry));
+      result->entries[ascii_lowered(entry.name)].push_back(std::move(entry));
     }
     ::closedir(d);
     for (auto& [key, variants] : result->entries) {

@@ -20,13 +20,6 @@ namespace qm::platform {
 
 namespace {
 
-std::string folded(std::string_view path) {
-  std::string out(path);
-  for (char& c : out)
-    c = ascii_lower(c);
-  return out;
-}
-
 // The file `path` names in the real tree, whatever its case.
 struct RealFile {
   std::string name;
@@ -108,12 +101,12 @@ void Overlay::stop() {
 
 const Overlay::Entry* Overlay::held(const std::string& path) const {
   if (!on()) return nullptr;
-  auto it = entries_.find(folded(path));
+  auto it = entries_.find(ascii_lowered(path));
   return it == entries_.end() ? nullptr : &it->second;
 }
 
 Overlay::Entry* Overlay::current(const std::string& path) {
-  const std::string key = folded(path);
+  const std::string key = ascii_lowered(path);
   auto it = entries_.find(key);
   if (it != entries_.end()) return it->second.present ? &it->second : nullptr;
   const RealFile real = real_file(path);
@@ -127,7 +120,7 @@ Overlay::Entry* Overlay::current(const std::string& path) {
 }
 
 Overlay::Entry& Overlay::target(const std::string& path) {
-  const std::string key = folded(path);
+  const std::string key = ascii_lowered(path);
   auto it = entries_.find(key);
   if (it != entries_.end()) return it->second;
   Entry e;
@@ -195,11 +188,11 @@ std::vector<DirEntry> Overlay::find_files(const std::string& dir, std::string_vi
     Suspended s(this);
     real = platform::find_files(dir, pattern);
   }
-  std::string where = folded(dir);
+  std::string where = ascii_lowered(dir);
   if (!where.empty() && where.back() != '/') where.push_back('/');
   std::vector<DirEntry> found;
   for (DirEntry& e : real) {
-    if (entries_.count(where + folded(e.name)) == 0) found.push_back(std::move(e));
+    if (entries_.count(where + ascii_lowered(e.name)) == 0) found.push_back(std::move(e));
   }
   for (const auto& [key, e] : entries_) {
     if (!e.present || key.compare(0, where.size(), where) != 0 ||
@@ -249,7 +242,7 @@ bool Overlay::copy_file(const std::string& from, const std::string& to) {
 }
 
 bool Overlay::remove_file(const std::string& path) {
-  const std::string key = folded(path);
+  const std::string key = ascii_lowered(path);
   auto it = entries_.find(key);
   if (it == entries_.end()) {
     const RealFile real = real_file(path);
@@ -308,7 +301,7 @@ CreateResult Overlay::create_new_file(const std::string& path, std::string_view 
   created.name = path;  // its exact name, as on disk
   created.tail.assign(data);
   created.mtime = wall_clock();
-  entries_[folded(path)] = std::move(created);
+  entries_[ascii_lowered(path)] = std::move(created);
   return CreateResult::kCreated;
 }
 
