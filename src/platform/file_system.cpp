@@ -534,7 +534,7 @@ bool rename_file(const std::string& from, const std::string& to) {
   if (overlay().on()) return overlay().rename_file(from, to, false);
   std::string source = resolve_existing(from);
   std::string target = resolve_new(to);
-  if (entry_exists(target)) return false;
+  // Both the no-replace rename and the link refuse an existing target themselves.
 #ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
     return renamed(source, target);
