@@ -20,16 +20,16 @@ bool holds(int32_t mask, uint32_t bit) {
 }
 
 std::string text_of(const Fault& f) {
-  const subs_inf_rec& r = infr[f.record];
+  const subs_inf_rec& r = g_tables.records[f.record];
   const std::string type(type_of(r));
   switch (f.kind) {
     case FaultKind::kInvalidNode:
-      return "@" + std::to_string(r.node) + " is not a valid " + net_name + " node!";
+      return "@" + std::to_string(r.node) + " is not a valid " + g_config.net_name + " node!";
     case FaultKind::kDuplicateType:
       return "Duplicate SubType " + type + " found with @" + std::to_string(r.node) + " & @" +
-             std::to_string(infr[f.partner].node) + ".";
+             std::to_string(g_tables.records[f.partner].node) + ".";
     case FaultKind::kDuplicateDesc: {
-      const std::string_view other = type_of(infr[f.partner]);
+      const std::string_view other = type_of(g_tables.records[f.partner]);
       if (equal_ignoring_case(type, other)) {
         return "Sub type " + type + " has a duplicate description.";
       }
@@ -57,37 +57,32 @@ int hosts_of(const Fault& f, uint16_t hosts[2]) {
     case FaultKind::kUnreportedPairs:
       return 0;
     case FaultKind::kDuplicateType:
-      hosts[0] = infr[f.partner].node;
-      hosts[1] = infr[f.record].node;
+      hosts[0] = g_tables.records[f.partner].node;
+      hosts[1] = g_tables.records[f.record].node;
       return 2;
     default:
-      hosts[0] = infr[f.record].node;
+      hosts[0] = g_tables.records[f.record].node;
       return 1;
   }
 }
 
 }  // namespace
 
-bool ssm_day_test() {
-  return ssm_day == 0 || (ssm_day == today && day != 0) || (ssm_day == slst_day && automode >= 0);
-}
-
 std::string omission_note() {
-  return std::string(std::strlen(net_name) + 2, ' ') +
+  return std::string(g_config.net_name.size() + 2, ' ') +
          "This sub was omitted from the current SUBS.LST";
 }
 
-void report_faults(const Faults& faults) {
+void report_faults(const Faults& faults, bool ssm_today) {
   if (faults.empty()) return;
-  const bool ssm_today = ssm_day_test();
   const std::string note = omission_note();
   for (const Fault& f : faults) {
     uint16_t hosts[2];
     const int host_count = hosts_of(f, hosts);
-    const bool logged = holds(error_to_log, f.bit);
-    const bool sent = host_count > 0 && holds(error_ssm, f.bit) && ssm_today;
+    const bool logged = holds(g_options.log_mask, f.bit);
+    const bool sent = host_count > 0 && holds(g_options.ssm_mask, f.bit) && ssm_today;
     if (!logged && !sent) continue;
-    const bool omitted = holds(reject, f.bit);
+    const bool omitted = holds(g_options.reject_mask, f.bit);
     const std::string message = text_of(f);
     for (int n = 0; n < f.times; ++n) {
       if (logged) log_text(0, message);
@@ -96,7 +91,7 @@ void report_faults(const Faults& faults) {
         ssm1(1, hosts[h], message);
       if (!omitted) continue;
       for (int h = 0; h < host_count; ++h)
-        ssm(1, hosts[h], note, net_num, SsmKind::kFault);
+        ssm(1, hosts[h], note, g_config.net_index, SsmKind::kFault);
     }
   }
 }

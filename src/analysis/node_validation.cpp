@@ -12,8 +12,8 @@ namespace qm {
 namespace {
 
 int node_count() {
-  if (nr_num < 0) return 0;
-  return nr_num > kMaxNodes ? kMaxNodes : nr_num;
+  if (g_tables.node_count < 0) return 0;
+  return g_tables.node_count > kMaxNodes ? kMaxNodes : g_tables.node_count;
 }
 
 int record_count(int i) {
@@ -28,12 +28,12 @@ int invalid_nodes(int i, Faults* faults) {
   if (i == 0) return 0;
   std::vector<bool> known(65536, false);
   for (int j = 0; j < node_count(); ++j)
-    known[nr[j].node] = true;
+    known[g_tables.nodes[j].node] = true;
 
   int16_t count = 0;
   uint16_t last_told = 0;
   for (int k = 0; k < i; ++k) {
-    subs_inf_rec& r = infr[k];
+    subs_inf_rec& r = g_tables.records[k];
     if (r.newline == 2 || known[r.node]) {
       r.reject = 0;
       continue;
@@ -53,12 +53,14 @@ void count_subs_per_node(int infr_db) {
   infr_db = record_count(infr_db);
   std::vector<int> hosted(65536, 0);
   for (int k = 0; k < infr_db; ++k) {
-    const subs_inf_rec& r = infr[k];
-    if (r.newline != 2 && (r.reject & static_cast<uint32_t>(reject)) == 0) ++hosted[r.node];
+    const subs_inf_rec& r = g_tables.records[k];
+    if (r.newline != 2 && (r.reject & static_cast<uint32_t>(g_options.reject_mask)) == 0)
+      ++hosted[r.node];
   }
   // A node listed twice gets the count in both entries.
   for (int j = 0; j < node_count(); ++j) {
-    nr[j].checked = static_cast<int16_t>(nr[j].checked + hosted[nr[j].node]);
+    g_tables.nodes[j].checked =
+        static_cast<int16_t>(g_tables.nodes[j].checked + hosted[g_tables.nodes[j].node]);
   }
 }
 

@@ -23,7 +23,7 @@ namespace qm {
 namespace {
 
 void add_dupe() {
-  dupes = static_cast<int16_t>(dupes + 1);
+  g_tables.counters.duplicates = static_cast<int16_t>(g_tables.counters.duplicates + 1);
 }
 
 // Records grouped by a case-folded key. Each group stands in one run of `order`, its
@@ -95,32 +95,33 @@ bool may_report(int k, uint32_t bit, int* reported, Faults* faults) {
 }
 
 void dup_type_check(int k, int q, int* reported, Faults* faults) {
-  if (infr[k].node == infr[q].node) return;
+  if (g_tables.records[k].node == g_tables.records[q].node) return;
   add_dupe();
-  infr[q].reject |= kFaultDupType;
+  g_tables.records[q].reject |= kFaultDupType;
   if (!may_report(k, kFaultDupType, reported, faults)) return;
   faults->push_back({FaultKind::kDuplicateType, kFaultDupType, k, q});
 }
 
 void dup_desc_check(int k, int q, int* reported, Faults* faults) {
   add_dupe();
-  infr[q].reject |= kFaultDupDesc;
+  g_tables.records[q].reject |= kFaultDupDesc;
   if (!may_report(k, kFaultDupDesc, reported, faults)) return;
   faults->push_back({FaultKind::kDuplicateDesc, kFaultDupDesc, k, q});
 }
 
 void category_check(int k, Faults* faults) {
-  const int16_t categ = infr[k].categ;
-  if (categ > 0 && categ <= hicat) return;
-  categ_err = static_cast<int16_t>(categ_err + 1);
+  const int16_t categ = g_tables.records[k].categ;
+  if (categ > 0 && categ <= g_tables.categories.highest) return;
+  g_tables.counters.category_errors = static_cast<int16_t>(g_tables.counters.category_errors + 1);
   faults->push_back(
       {categ <= 0 ? FaultKind::kMissingCategory : FaultKind::kInvalidCategory, kFaultCategory, k});
 }
 
 void description_check(int k, Faults* faults) {
-  if (desc_of(infr[k]).size() > 1) return;
-  infr[k].reject |= kFaultNoDesc;
-  descr_err = static_cast<int16_t>(descr_err + 1);
+  if (desc_of(g_tables.records[k]).size() > 1) return;
+  g_tables.records[k].reject |= kFaultNoDesc;
+  g_tables.counters.missing_descriptions =
+      static_cast<int16_t>(g_tables.counters.missing_descriptions + 1);
   faults->push_back({FaultKind::kMissingDesc, kFaultNoDesc, k});
 }
 
@@ -147,20 +148,22 @@ std::string_view desc_of(const subs_inf_rec& r) {
 void analyze_infr(int i, Faults* faults) {
   if (i <= 0) return;
   if (i > kMaxRecords) i = kMaxRecords;
-  const uint32_t checks = static_cast<uint32_t>(error_ssm) | static_cast<uint32_t>(error_to_log) |
-                          static_cast<uint32_t>(reject);
-  if (static_cast<uint32_t>(reject) & kFaultVulgar) censor = 0;
+  const uint32_t checks = static_cast<uint32_t>(g_options.ssm_mask) |
+                          static_cast<uint32_t>(g_options.log_mask) |
+                          static_cast<uint32_t>(g_options.reject_mask);
+  if (static_cast<uint32_t>(g_options.reject_mask) & kFaultVulgar) g_options.censor = 0;
 
   const bool types = checks & kFaultDupType;
   const bool descs = checks & kFaultDupDesc;
-  const bool vulgar = (checks & kFaultVulgar) || censor;
+  const bool vulgar = (checks & kFaultVulgar) || g_options.censor;
 
   // Descriptions are indexed as loaded: a record is censored only at the end of its own
   // turn, after every pair it is the first of, and later turns pair later records only.
   Groups by_type(i), by_desc(i);
   for (int k = 0; k < i; ++k) {
-    if (types) by_type.add(type_of(infr[k]), k);
-    if (descs && !desc_of(infr[k]).empty()) by_desc.add(desc_of(infr[k]), k);
+    if (types) by_type.add(type_of(g_tables.records[k]), k);
+    if (descs && !desc_of(g_tables.records[k]).empty())
+      by_desc.add(desc_of(g_tables.records[k]), k);
   }
   by_type.build();
   by_desc.build();
@@ -168,7 +171,7 @@ void analyze_infr(int i, Faults* faults) {
   if (vulgar) words = read_vulgar_words();
 
   for (int k = 0; k < i; ++k) {
-    subs_inf_rec& r = infr[k];
+    subs_inf_rec& r = g_tables.records[k];
     prt_number(29, 7, 35, 1, 5, k + 1);
     if (r.newline == 2) continue;
     show_record(r);

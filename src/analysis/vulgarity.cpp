@@ -176,7 +176,7 @@ int check_vulgarity(subs_inf_rec* r, const VulgarWords& v) {
   std::string text;
   for (size_t i = 0; i < found.size(); ++i) {
     const std::string& word = v.words[static_cast<size_t>(found[i])];
-    if (censor == 1) {
+    if (g_options.censor == 1) {
       if (text.empty()) text.assign(upper, desc.size());
       replace_vulgarity(&text, word);
       std::memcpy(r->desc, text.data(), text.size());
@@ -184,7 +184,7 @@ int check_vulgarity(subs_inf_rec* r, const VulgarWords& v) {
     }
     r->reject |= kFaultVulgar;
     // The symbols can make or break a later word's match: look again in what is left.
-    if (censor == 1) {
+    if (g_options.censor == 1) {
       std::vector<int> rest = words_in(text, v, found[i] + 1);
       found.resize(i + 1);
       found.insert(found.end(), rest.begin(), rest.end());

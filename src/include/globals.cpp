@@ -1,73 +1,31 @@
-// Storage and start values of the shared globals.
+// Storage and start values of the shared state values.
 #include "include/globals.h"
-
-#include <cstring>
 
 #include "platform/file_system.h"
 
 namespace qm {
 
-int16_t censor, headers, ind_cat, individual, nmmail, nc, mem_chk, day, automode, ssm_day, today,
-    slst_day;
-int32_t error_to_log, error_ssm, reject;
-int64_t clok;
-int16_t descr_err, categ_err, dupes, num_subs, delsub;
-configrec syscfg;
-std::vector<net_networks_rec> nn;
-int16_t net_num_max, net_num, alt_net_num;
-uint16_t alt_node, nc_sys;
-char net_name[25];
-std::string net_dir, gfiles_dir;
-char valid_categ[256];
-int16_t hicat;
-std::vector<CategorySection> categ_sections;
-noderec nr[kMaxNodes];
-int16_t nr_num;
-subs_inf_rec infr[kMaxRecords];
-uint32_t infr_generation;
-
-uint16_t own_node() {
-  if (net_num < 0 || static_cast<size_t>(net_num) >= nn.size()) return 0;
-  return nn[net_num].sysnum;
-}
+Options g_options;
+Config g_config;
+Tables g_tables;
+int16_t g_group_number;
+int64_t g_run_start;
 
 void reset_globals() {
   // A run decides afresh which of two case variants of a file it uses.
   platform::forget_case_variants();
-  censor = 0;
-  headers = 3;
-  ind_cat = 1;
-  individual = 0;
-  nmmail = 0;
-  nc = 0;
-  mem_chk = 0;
-  day = 0;
-  automode = -1;
-  ssm_day = 0;
-  today = 0;
-  slst_day = 0;
-  error_to_log = error_ssm = reject = 0;
-  clok = 0;
-  descr_err = categ_err = dupes = num_subs = delsub = 0;
-  syscfg = configrec{};
-  nn.clear();
-  net_num_max = 0;
-  net_num = -1;
-  alt_net_num = -1;
-  alt_node = 0;
-  nc_sys = 0;
-  std::memset(net_name, 0, sizeof net_name);
-  net_dir.clear();
-  gfiles_dir.clear();
-  std::memset(valid_categ, 0, sizeof valid_categ);
-  hicat = 0;
-  categ_sections.clear();
-  for (auto& n : nr)
+  g_options = Options{};
+  g_config = Config{};
+  for (noderec& n : g_tables.nodes)
     n = noderec{};
-  nr_num = 0;
-  for (auto& r : infr)
+  g_tables.node_count = 0;
+  for (subs_inf_rec& r : g_tables.records)
     r = subs_inf_rec{};
-  ++infr_generation;
+  ++g_tables.records_generation;
+  g_tables.categories = CategoryTable{};
+  g_tables.counters = Counters{};
+  g_group_number = 1;
+  g_run_start = 0;
 }
 
 }  // namespace qm

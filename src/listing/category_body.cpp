@@ -111,13 +111,13 @@ struct CategoryIndex {
 
 const CategoryIndex& category_index(int infr_db) {
   static CategoryIndex index;
-  if (index.generation != infr_generation || index.count != infr_db) {
+  if (index.generation != g_tables.records_generation || index.count != infr_db) {
     index = CategoryIndex{};
-    index.generation = infr_generation;
+    index.generation = g_tables.records_generation;
     index.count = infr_db;
     for (int i = 0; i < infr_db && i < kMaxRecords; ++i) {
-      if (valid_cat(infr[i].categ)) {
-        index.by_categ[infr[i].categ].push_back(i);
+      if (valid_cat(g_tables.records[i].categ)) {
+        index.by_categ[g_tables.records[i].categ].push_back(i);
       } else {
         index.invalid.push_back(i);
       }
@@ -149,23 +149,23 @@ std::string group_file(int n) {
 // when the section opens one.
 std::string destination(int cat, uint64_t section_size) {
   if (cat < 0 && cat >= kDeletedSection) return net_file("SUBS_.LST");
-  if (individual == 1) {
+  if (g_options.individual == 1) {
     std::string path = group_file(cat);
     platform::remove_file(path);
     return path;
   }
   bool new_group = false;
-  if (individual >= 2) {
-    new_group = cat % individual == 0;
+  if (g_options.individual >= 2) {
+    new_group = cat % g_options.individual == 0;
   } else {
     // Every negative value groups by size, as /I+ does.
     uint64_t group_size = 0;
-    if (!platform::file_size(group_file(ind_cat), &group_size)) group_size = 0;
+    if (!platform::file_size(group_file(g_group_number), &group_size)) group_size = 0;
     new_group = section_size + group_size >= kGroupLimit;
   }
-  if (!new_group) return group_file(ind_cat);
-  ind_cat = static_cast<int16_t>(ind_cat + 1);
-  std::string path = group_file(ind_cat);
+  if (!new_group) return group_file(g_group_number);
+  g_group_number = static_cast<int16_t>(g_group_number + 1);
+  std::string path = group_file(g_group_number);
   platform::remove_file(path);
   return path;
 }
@@ -183,8 +183,8 @@ FormattedSection format_section(int cat, const std::string& desc, int infr_db, i
 
   int lines = 0;
   auto list = [&](int i) {
-    const subs_inf_rec& r = infr[i];
-    if ((r.reject & static_cast<uint32_t>(reject)) != 0) return;
+    const subs_inf_rec& r = g_tables.records[i];
+    if ((r.reject & static_cast<uint32_t>(g_options.reject_mask)) != 0) return;
     std::string suffix;
     if (!listed_in(r, cat, misc_cat, mode, &suffix)) return;
     if (cat == kDeletedSection) text += '\xFF';
@@ -210,7 +210,7 @@ void body(int cat, const std::string& desc, int infr_db, int misc_cat, int mode)
   if (lines == 0 && cat >= 1) log_it(0, "No subs hosted for category %d.", cat);
 
   // In the split modes an empty section is dropped, so it never opens a group file.
-  const bool split = individual != 0;
+  const bool split = g_options.individual != 0;
   const bool dropped = split && lines == 0 && cat != kInvalidSection;
   // The section's size is known before it is written, so it goes straight to its file.
   if (!dropped) {
@@ -223,7 +223,7 @@ void body(int cat, const std::string& desc, int infr_db, int misc_cat, int mode)
     std::snprintf(msg, sizeof msg, "Possibly too many subs in cat #%d, manual editing required!",
                   cat);
     log_text(0, msg);
-    ssm(1, own_node(), msg, net_num);
+    ssm(1, g_config.own_node(), msg, g_config.net_index);
   }
 }
 

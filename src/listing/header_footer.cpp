@@ -19,8 +19,9 @@ namespace qm {
 namespace {
 
 std::string network_name() {
-  if (net_num < 0 || static_cast<size_t>(net_num) >= nn.size()) return "";
-  return nn[net_num].name;
+  if (g_config.net_index < 0 || static_cast<size_t>(g_config.net_index) >= g_config.networks.size())
+    return "";
+  return g_config.networks[g_config.net_index].name;
 }
 
 // A sysop file goes into the list as stored, but with the list's CR LF line ends (a file
@@ -59,7 +60,8 @@ void header() {
   status("Building headers...");
   std::string text = center(network_name() + " Official SUBS.LST") + "\n";
   text += center(date_line()) + "\n";
-  text += center("Compiled by " + syscfg.sysopname() + " #1 @" + std::to_string(own_node()));
+  text +=
+      center("Compiled by " + g_config.sysop_name + " #1 @" + std::to_string(g_config.own_node()));
   text += "\n\n";
   std::string out = platform::to_dos_text(text);
 

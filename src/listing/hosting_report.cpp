@@ -29,7 +29,7 @@ constexpr int kNotHostingPerLine = 11;
 constexpr int kHostingPerLine = 7;
 
 bool kudo_target(uint16_t node) {
-  return node != own_node() && node != nc_sys;
+  return node != g_config.own_node() && node != g_config.coordinator;
 }
 
 void send_to_subset(const std::vector<uint16_t>& subset, const std::string& text, SsmKind kind) {
@@ -39,12 +39,12 @@ void send_to_subset(const std::vector<uint16_t>& subset, const std::string& text
 }  // namespace
 
 void report(int ssm_out) {
-  const bool not_hosting_part = headers == 2 || headers == 3;
-  const bool hosting_part = headers == 1 || headers == 3;
-  const std::string name(net_name, strnlen(net_name, sizeof net_name));
+  const bool not_hosting_part = g_options.headers == 2 || g_options.headers == 3;
+  const bool hosting_part = g_options.headers == 1 || g_options.headers == 3;
+  const std::string& name = g_config.net_name;
   const std::string nmm_path = gfiles_file("NO_HOST.NMM");
-  if (nmmail) log_it(0, "Creating %s.", nmm_path.c_str());
-  if (headers == 0) log_text(0, "Not using status headers.");
+  if (g_options.no_host_mail) log_it(0, "Creating %s.", nmm_path.c_str());
+  if (g_options.headers == 0) log_text(0, "Not using status headers.");
 
   std::string text;
   std::string nmm;
@@ -58,8 +58,8 @@ void report(int ssm_out) {
   std::vector<uint16_t> subset;
   int column = 0;
   int highest = 0;
-  for (int i = 0; i < nr_num && i < kMaxNodes; ++i) {
-    const noderec& n = nr[i];
+  for (int i = 0; i < g_tables.node_count && i < kMaxNodes; ++i) {
+    const noderec& n = g_tables.nodes[i];
     if (n.checked != 0) {
       if (n.checked > highest) highest = n.checked;
       continue;
@@ -69,7 +69,7 @@ void report(int ssm_out) {
       append_right(&text, at, 6);  // "%6s "
       text += ' ';
     }
-    if (nmmail) nmm += "1" + at + "=0\n";
+    if (g_options.no_host_mail) nmm += "1" + at + "=0\n";
     if (ssm_out && kudo_target(n.node)) {
       subset.push_back(n.node);
     }
@@ -99,10 +99,10 @@ void report(int ssm_out) {
       ", \x03"
       "6CONGRATS\x03"
       "2!!!";
-  for (int i = 0; i < nr_num && i < kMaxNodes; ++i) {
-    const noderec& n = nr[i];
+  for (int i = 0; i < g_tables.node_count && i < kMaxNodes; ++i) {
+    const noderec& n = g_tables.nodes[i];
     if (n.checked == 0) continue;
-    num_subs = static_cast<int16_t>(num_subs + n.checked);
+    g_tables.counters.listed_subs = static_cast<int16_t>(g_tables.counters.listed_subs + n.checked);
     if (hosting_part) {
       const std::string at = "@" + std::to_string(n.node);
       append_right(&text, at, 6);  // "%6s=%-2d "
@@ -116,7 +116,7 @@ void report(int ssm_out) {
       if (n.checked >= 2) {
         subset.push_back(n.node);
       }
-      if (n.checked >= highest) ssm(1, n.node, congrats, net_num, SsmKind::kCongrats);
+      if (n.checked >= highest) ssm(1, n.node, congrats, g_config.net_index, SsmKind::kCongrats);
     }
     if (++column == kHostingPerLine) {
       column = 0;
@@ -129,11 +129,11 @@ void report(int ssm_out) {
                      name + " by hosting subs!",
                  SsmKind::kThanks);
   if (hosting_part) {
-    title(" ", "{ Total Subs=" + std::to_string(num_subs) + " }", 1, &bar);
+    title(" ", "{ Total Subs=" + std::to_string(g_tables.counters.listed_subs) + " }", 1, &bar);
     text += "\n" + bar;
   }
 
-  if (nmmail && !platform::write_file(nmm_path, platform::to_dos_text(nmm)))
+  if (g_options.no_host_mail && !platform::write_file(nmm_path, platform::to_dos_text(nmm)))
     log_it(0, "Cannot write %s!", nmm_path.c_str());
   if (!text.empty()) list_append_text(net_file("SUBS_.LST"), text);
 }

@@ -47,11 +47,11 @@ std::string cmd_in(std::string_view s) {
     if (s[i] == '%' && i + 1 < s.size()) {
       const char code = s[i + 1];
       if (code == '1') {
-        out += std::to_string(net_num);
+        out += std::to_string(g_config.net_index);
       } else if (code == '2') {
-        out += net_name;
+        out += g_config.net_name;
       } else if (code == '3') {
-        out += net_dir;
+        out += g_config.net_dir;
       } else {
         out += s[i];
         continue;

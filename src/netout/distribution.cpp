@@ -91,10 +91,12 @@ void announce(int files, int end) {
   const std::string part = files > 0 && end == 0 ? "." + std::to_string(files) : ".LST";
   const char* plural = files <= -1 || end != 0 ? "s" : "";
   const std::string name =
-      net_num >= 0 && static_cast<size_t>(net_num) < nn.size() ? nn[net_num].name : std::string();
+      g_config.net_index >= 0 && static_cast<size_t>(g_config.net_index) < g_config.networks.size()
+          ? g_config.networks[g_config.net_index].name
+          : std::string();
   char text[256];
   std::snprintf(text, sizeof text, "%s: Received SUBS%s update%s from %s #1 @%u.", name.c_str(),
-                part.c_str(), plural, syscfg.sysopname().c_str(), unsigned{own_node()});
+                part.c_str(), plural, g_config.sysop_name.c_str(), unsigned{g_config.own_node()});
   send_ssm_all(text);
 }
 

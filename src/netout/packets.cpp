@@ -39,18 +39,18 @@ size_t write_main_header(uint16_t main, uint16_t minor, uint32_t length,
                          const std::vector<uint16_t>* subset) {
   // list_len is what the list really holds: a receiver has nothing but list_len to find
   // where the text begins.
-  size_t entries =
-      subset != nullptr ? subset->size() : static_cast<size_t>(std::max<int>(nr_num, 0));
+  size_t entries = subset != nullptr ? subset->size()
+                                     : static_cast<size_t>(std::max<int>(g_tables.node_count, 0));
   if (entries > kMaxListEntries) entries = kMaxListEntries;
   std::string list(entries * 2, '\0');
   for (size_t i = 0; i < entries; ++i)
-    encode_fixed16(&list[2 * i], subset != nullptr ? (*subset)[i] : nr[i].node);
+    encode_fixed16(&list[2 * i], subset != nullptr ? (*subset)[i] : g_tables.nodes[i].node);
 
   net_header_rec h;
   // A message to many nodes is meant for each node's sysop; a receiving BBS keeps a
   // message to user 0 as no one's.
   h.touser = main == 15 ? 1 : 0;
-  h.fromsys = own_node();
+  h.fromsys = g_config.own_node();
   h.fromuser = 1;
   h.main_type = main;
   h.minor_type = minor;
@@ -76,7 +76,7 @@ bool finish_packet(std::string_view text) {
     return false;
   }
   // The text, often a whole list, goes straight after its header into the outbox.
-  deliver_packet(net_dir, header, text);
+  deliver_packet(g_config.net_dir, header, text);
   return true;
 }
 

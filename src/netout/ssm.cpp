@@ -16,13 +16,13 @@ namespace qm {
 // Never ends the run on a failure: exit_me itself sends an SSM.
 void ssm(uint16_t un, uint16_t sy, std::string_view s, int net_numb, SsmKind kind) {
   if (un == 0 || un == 65535 || sy == 0) return;
-  if (net_numb < 0 || static_cast<size_t>(net_numb) >= nn.size()) return;
+  if (net_numb < 0 || static_cast<size_t>(net_numb) >= g_config.networks.size()) return;
   if (s.size() > static_cast<size_t>(kMaxSsmText)) s = s.substr(0, kMaxSsmText);
 
   net_header_rec h;
   h.tosys = sy;
   h.touser = un;
-  h.fromsys = nn[net_numb].sysnum;
+  h.fromsys = g_config.networks[net_numb].sysnum;
   h.fromuser = 1;
   h.main_type = 15;
   h.daten = static_cast<uint32_t>(platform::now());
@@ -31,15 +31,18 @@ void ssm(uint16_t un, uint16_t sy, std::string_view s, int net_numb, SsmKind kin
   std::string packet;
   h.encode_to(&packet);
   packet += s;
-  deliver_packet(net_numb == net_num ? net_dir : platform::map_dir(nn[net_numb].dir), packet);
+  deliver_packet(net_numb == g_config.net_index
+                     ? g_config.net_dir
+                     : platform::map_dir(g_config.networks[net_numb].dir),
+                 packet);
   run_summary().ssm_to(kind, sy);
 }
 
 void ssm1(uint16_t un, uint16_t sy, std::string_view s) {
-  std::string text = net_name;
+  std::string text = g_config.net_name;
   text += ": ";
   text += s;
-  ssm(un, sy, text, net_num, SsmKind::kFault);
+  ssm(un, sy, text, g_config.net_index, SsmKind::kFault);
 }
 
 void send_ssm_all(std::string_view s3, const std::vector<uint16_t>* subset, SsmKind kind) {

@@ -134,20 +134,20 @@ bool commit_update(bool built_in, int sup) {
   // A packet that could not be assembled, or any other write that failed on the way.
   if (platform::failed_writes() != failed_before) return roll_back(plan);
 
-  const std::string bytes = take_packets(net_dir);
+  const std::string bytes = take_packets(g_config.net_dir);
   const std::string work = net_file(kOutboxWork);
   if (!bytes.empty() && !platform::write_file(work, bytes)) {
     log_it(0, "Cannot write %s!", work.c_str());
     return roll_back(plan);
   }
-  if (!take_semaphore(net_dir)) return roll_back(plan);
+  if (!take_semaphore(g_config.net_dir)) return roll_back(plan);
   Journal journal;
   journal.date = date();
   journal.plan = plan;
-  repair_p100(net_dir, &journal.p100);
+  repair_p100(g_config.net_dir, &journal.p100);
   bool ok = write_journal(journal);
   // The commit point: once the packets are handed over, the rotation must follow.
-  if (ok && !bytes.empty() && !hand_over_work_file(net_dir, bytes)) {
+  if (ok && !bytes.empty() && !hand_over_work_file(g_config.net_dir, bytes)) {
     platform::remove_file(net_file(kJournal));
     ok = false;
   }
@@ -155,7 +155,7 @@ bool commit_update(bool built_in, int sup) {
     finish_rotation(plan);
     platform::remove_file(net_file(kJournal));
   }
-  release_semaphore(net_dir);
+  release_semaphore(g_config.net_dir);
   return ok || roll_back(plan);
 }
 
@@ -172,7 +172,7 @@ bool complete_interrupted_update() {
     log_text(0, "An interrupted update was rolled back: nothing of it had been sent.");
     return true;
   }
-  if (!take_semaphore(net_dir)) return false;
+  if (!take_semaphore(g_config.net_dir)) return false;
 
   // The work file goes only after its bytes are in P100.NET; those bytes at the size
   // P100.NET had before mean the hand-over was made.
@@ -195,13 +195,13 @@ bool complete_interrupted_update() {
   }
   log_it(0, "Completing the update of %s: %s.", j.date.c_str(),
          hand_over ? "handing over its packets and moving its files" : "moving its files");
-  if (hand_over && !hand_over_work_file(net_dir, packets)) {
-    release_semaphore(net_dir);
+  if (hand_over && !hand_over_work_file(g_config.net_dir, packets)) {
+    release_semaphore(g_config.net_dir);
     return false;
   }
   finish_rotation(j.plan);
   platform::remove_file(path);
-  release_semaphore(net_dir);
+  release_semaphore(g_config.net_dir);
   return true;
 }
 

@@ -31,7 +31,7 @@ void write_line(int mmck, std::string_view text) {
   text = text.substr(0, text.find('\0'));
   if (text.size() > static_cast<size_t>(kMaxLogText)) text = text.substr(0, kMaxLogText);
   std::string line;
-  if (mem_chk == 1 || mmck != 0) {
+  if (g_options.memory_report == 1 || mmck != 0) {
     line = "[" + std::to_string(platform::free_memory()) + "] ";
   }
   line.append(text);
@@ -99,7 +99,7 @@ int get_day(int month) {
 }
 
 void del_files() {
-  if (net_num == -1) return;
+  if (g_config.net_index == -1) return;
   platform::remove_file(net_file("SUBNODEH.DAT"));
   platform::remove_file(net_file("NODEHEAD.DAT"));
   platform::remove_file(net_file("MAINHEAD.DAT"));
@@ -165,12 +165,13 @@ void exit_me(int val, int cls) {
       log_text(0, "Ending with errorlevel 3: a file could not be written.");
       val = kExitConfig;
     }
-    log_it(val, "%s", exit_line(platform::now() - clok, val).c_str());
+    log_it(val, "%s", exit_line(platform::now() - g_run_start, val).c_str());
     if (val == kExitOk && platform::failed_writes() != 0) val = kExitConfig;  // that very line
     first_val = val;
     first_cls = cls;
-    if (val != 0 && net_num != -1) {
-      ssm(1, own_node(), "Quilmark Exited abnormally: EL=" + std::to_string(val), net_num);
+    if (val != 0 && g_config.net_index != -1) {
+      ssm(1, g_config.own_node(), "Quilmark Exited abnormally: EL=" + std::to_string(val),
+          g_config.net_index);
     }
     hand_over_packets();  // with the notice of the abnormal end, if any
   }

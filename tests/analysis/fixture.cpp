@@ -90,14 +90,14 @@ void quietly(const std::function<void()>& f) {
 int validate_and_report(int i) {
   Faults faults;
   const int count = invalid_nodes(i, &faults);
-  report_faults(faults);
+  report_faults(faults, true);
   return count;
 }
 
-void analyze_and_report(int i) {
+void analyze_and_report(int i, bool ssm_today) {
   Faults faults;
   analyze_infr(i, &faults);
-  report_faults(faults);
+  report_faults(faults, ssm_today);
 }
 
 void AnalysisTest::SetUp() {
@@ -107,12 +107,12 @@ void AnalysisTest::SetUp() {
   net.name = "TESTNET";
   net.dir = dir_;
   net.sysnum = 1;
-  nn = {net};
-  net_num = 0;
-  std::strcpy(net_name, "TESTNET");
-  net_dir = dir_;
-  gfiles_dir = dir_;
-  hicat = 5;
+  g_config.networks = {net};
+  g_config.net_index = 0;
+  g_config.net_name = "TESTNET";
+  g_config.net_dir = dir_;
+  g_config.gfiles_dir = dir_;
+  g_tables.categories.highest = 5;
   platform::set_fixed_clock(1797768000);
   log_seen_ = 0;
   since("QUILMARK.LOG", &log_seen_);
@@ -126,7 +126,7 @@ void AnalysisTest::TearDown() {
 void AnalysisTest::records(const std::vector<Rec>& recs) {
   count_ = static_cast<int>(recs.size());
   for (int k = 0; k < count_; ++k) {
-    subs_inf_rec& r = infr[k];
+    subs_inf_rec& r = g_tables.records[k];
     r = subs_inf_rec{};
     r.node = recs[k].node;
     std::strncpy(r.type, recs[k].type, sizeof r.type - 1);
@@ -137,9 +137,9 @@ void AnalysisTest::records(const std::vector<Rec>& recs) {
 }
 
 void AnalysisTest::nodes(std::initializer_list<uint16_t> list) {
-  nr_num = 0;
+  g_tables.node_count = 0;
   for (uint16_t n : list)
-    nr[nr_num++] = noderec{n, 0};
+    g_tables.nodes[g_tables.node_count++] = noderec{n, 0};
 }
 
 void AnalysisTest::vulgar(std::string_view bytes) const {
@@ -183,7 +183,7 @@ std::vector<Sent> AnalysisTest::new_ssms() {
 std::vector<uint32_t> AnalysisTest::marks() const {
   std::vector<uint32_t> m;
   for (int k = 0; k < count_; ++k)
-    m.push_back(infr[k].reject);
+    m.push_back(g_tables.records[k].reject);
   return m;
 }
 

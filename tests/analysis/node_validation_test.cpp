@@ -47,8 +47,8 @@ TEST_F(NodeValidation, InvalidHostsMarkedCountedAndLoggedOncePerRun) {
     records(c.recs);
     // Every record's field is rewritten, not only or-ed.
     for (int k = 0; k < count_; ++k)
-      infr[k].reject = 0x40;
-    error_to_log = c.to_log;
+      g_tables.records[k].reject = 0x40;
+    g_options.log_mask = c.to_log;
     EXPECT_EQ(validate_and_report(count_), c.count);
     EXPECT_EQ(marks(), c.marks);
     std::vector<std::string> want;
@@ -85,17 +85,17 @@ TEST_F(NodeValidation, CheckedCountsListedSubsOnly) {
   for (const Case& c : {Case{63, {4, 1, 4, 0}}, Case{2, {4, 2, 4, 0}}, Case{0, {5, 2, 5, 0}}}) {
     SCOPED_TRACE(c.left_out);
     for (int k = 0; k < count_; ++k)
-      infr[k].reject = 0;
-    for (int j = 0; j < nr_num; ++j)
-      nr[j].checked = 0;
-    reject = c.left_out;
-    error_to_log = 63;
+      g_tables.records[k].reject = 0;
+    for (int j = 0; j < g_tables.node_count; ++j)
+      g_tables.nodes[j].checked = 0;
+    g_options.reject_mask = c.left_out;
+    g_options.log_mask = 63;
     EXPECT_EQ(validate_and_report(count_), 1);  // @2
     quietly([&] { analyze_and_report(count_); });
     count_subs_per_node(count_);
     std::vector<int16_t> checked;
-    for (int j = 0; j < nr_num; ++j)
-      checked.push_back(nr[j].checked);
+    for (int j = 0; j < g_tables.node_count; ++j)
+      checked.push_back(g_tables.nodes[j].checked);
     EXPECT_EQ(checked, c.checked);
   }
 }

@@ -149,10 +149,10 @@ TEST_F(VulgarityCheck, MarksReportsAndCensors) {
     SetUp();
     if (c.file) vulgar(c.file);
     records(c.recs);
-    censor = c.set.censor;
-    error_to_log = c.set.to_log;
-    error_ssm = c.set.to_ssm;
-    reject = c.set.left_out;
+    g_options.censor = c.set.censor;
+    g_options.log_mask = c.set.to_log;
+    g_options.ssm_mask = c.set.to_ssm;
+    g_options.reject_mask = c.set.left_out;
     std::srand(9);
     quietly([&] { analyze_and_report(count_); });
     // Only the censored records draw numbers, in table order.
@@ -163,13 +163,13 @@ TEST_F(VulgarityCheck, MarksReportsAndCensors) {
       for (char& ch : drawn) {
         if (ch == '*') ch = kSymbols[std::rand() % 10];
       }
-      EXPECT_EQ(std::string(infr[k].desc), drawn) << "record " << k;
+      EXPECT_EQ(std::string(g_tables.records[k].desc), drawn) << "record " << k;
     }
     EXPECT_EQ(marks(), c.marks);
     EXPECT_EQ(new_log_lines(), std::vector<std::string>(c.log_lines, msg));
     EXPECT_EQ(new_ssms(), c.ssms);
     if (c.set.left_out & 16) {
-      EXPECT_EQ(censor, 0);
+      EXPECT_EQ(g_options.censor, 0);
     }
   }
 }

@@ -23,7 +23,7 @@ class HeaderFooterTest : public ListingTest {
  protected:
   void SetUp() override {
     ListingTest::SetUp();
-    std::memcpy(syscfg.raw + configrec::kSysopnameOffset, "Test Sysop", 10);
+    g_config.sysop_name = "Test Sysop";
   }
   void set_mtime(const std::string& name, int64_t seconds) const {
     struct utimbuf t = {static_cast<time_t>(seconds), static_cast<time_t>(seconds)};

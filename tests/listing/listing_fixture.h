@@ -39,12 +39,12 @@ class ListingTest : public ::testing::Test {
     net.name = "TESTNET";
     net.dir = dir_ + "/";
     net.sysnum = 1;
-    nn = {net};
-    net_num = 0;
-    net_dir = dir_ + "/";
+    g_config.networks = {net};
+    g_config.net_index = 0;
+    g_config.net_dir = dir_ + "/";
     std::filesystem::create_directory(dir_ + "/gfiles");
-    gfiles_dir = dir_ + "/gfiles/";
-    std::snprintf(net_name, sizeof net_name, "TestNet");
+    g_config.gfiles_dir = dir_ + "/gfiles/";
+    g_config.net_name = "TestNet";
     platform::set_fixed_clock(800452800);  // 14 May 1995, 12:00 UTC
   }
 
@@ -88,7 +88,7 @@ class ListingTest : public ::testing::Test {
   // One record in the table; returns its slot.
   static subs_inf_rec& add_record(int slot, const char* type, uint16_t node, const char* options,
                                   const char* desc, int categ, int newline = 0) {
-    subs_inf_rec& r = infr[slot];
+    subs_inf_rec& r = g_tables.records[slot];
     r = subs_inf_rec{};
     std::snprintf(r.type, sizeof r.type, "%s", type);
     std::snprintf(r.options, sizeof r.options, "%s", options);

@@ -50,8 +50,8 @@ TEST_F(RotationTest, PublishesWorkListsAndKeepsBackups) {
   for (const PlannedList& l : lists_after(plan))
     lists.emplace_back(l.name, l.source);
   EXPECT_EQ(lists, (std::vector<std::pair<std::string, std::string>>{
-                       {net_dir + "SUBS.LST", net_dir + "SUBS_.LST"},
-                       {net_dir + "SUBS.2", net_dir + "SUBS_.2"}}));
+                       {g_config.net_dir + "SUBS.LST", g_config.net_dir + "SUBS_.LST"},
+                       {g_config.net_dir + "SUBS.2", g_config.net_dir + "SUBS_.2"}}));
 
   // A second finish (the next run completing this one) moves nothing further.
   finish_rotation(plan);
@@ -115,7 +115,8 @@ TEST_F(RotationTest, FailedCopyStagesNothing) {
                {"SUB_.INF", "VSUB_.INF", "SUB_INF.NEW", "VSUB_INF.NEW", "COPY_.TMP"});
   const std::vector<std::string> lines = log_lines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1], "Cannot copy " + net_dir + "VSUBS.INF to " + net_dir + "VSUB_.INF!");
+  EXPECT_EQ(lines[1],
+            "Cannot copy " + g_config.net_dir + "VSUBS.INF to " + g_config.net_dir + "VSUB_.INF!");
 }
 
 TEST_F(RotationTest, CopyfileReplacesTheTarget) {

@@ -46,11 +46,11 @@ class DistributionTest : public NetoutTest {
  protected:
   void SetUp() override {
     NetoutTest::SetUp();
-    std::memcpy(syscfg.raw + configrec::kSysopnameOffset, "Joe Sysop", 10);
-    nr_num = 3;
-    nr[0].node = 1;
-    nr[1].node = 2;
-    nr[2].node = 5;
+    g_config.sysop_name = "Joe Sysop";
+    g_tables.node_count = 3;
+    g_tables.nodes[0].node = 1;
+    g_tables.nodes[1].node = 2;
+    g_tables.nodes[2].node = 5;
     platform::set_fixed_free_memory(123456);
     old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);
@@ -124,7 +124,7 @@ TEST_F(DistributionTest, UpdateRunSendsPingListsInOrderAndAnnouncement) {
 
   std::vector<std::string> want_log = {"Sending SUBS.INF *PING*!"};
   for (const auto& w : want) {
-    want_log.push_back("Updating " + net_dir + w.second + " to the entire net!");
+    want_log.push_back("Updating " + g_config.net_dir + w.second + " to the entire net!");
   }
   EXPECT_EQ(log(), want_log);
 }
@@ -198,7 +198,7 @@ TEST_F(DistributionTest, CommandFileReplacesTheBuiltInSending) {
   write_lists({"SUBS.LST"});
   update(1, 1, 1, -1, 0);  // no QUILMARK.CMD: nothing at all goes out
   EXPECT_FALSE(fs::exists(dir_ / "P100.NET"));
-  EXPECT_EQ(log(), std::vector<std::string>{"Cannot locate " + net_dir + "QUILMARK.CMD!"});
+  EXPECT_EQ(log(), std::vector<std::string>{"Cannot locate " + g_config.net_dir + "QUILMARK.CMD!"});
 
   write_bytes(dir_ / "quilmark.cmd", "# only a comment\r\n");
   update(1, 1, 1, -1, 0);
@@ -240,11 +240,11 @@ TEST_F(DistributionTest, UnreadableListFileIsLoggedAndSkipped) {
   send_updates(-1, 0);
   auto [kinds, announcement] = sent();
   EXPECT_EQ(kinds, (std::vector<std::pair<int, int>>{{9, 1}}));
-  EXPECT_EQ(log()[1], "Cannot read " + net_dir + "SUBS.LST!");
+  EXPECT_EQ(log()[1], "Cannot read " + g_config.net_dir + "SUBS.LST!");
 }
 
 TEST_F(DistributionTest, CmdInExpandsOnlyTheThreeCodes) {
-  net_dir = "/srv/bbs/net/";
+  g_config.net_dir = "/srv/bbs/net/";
   const std::pair<const char*, std::string> cases[] = {
       {"NETSEND %3SUBS.LST %2 %1", "NETSEND /srv/bbs/net/SUBS.LST WWIVNET 0"},
       {"A %4 B", "A %4 B"},
@@ -256,7 +256,7 @@ TEST_F(DistributionTest, CmdInExpandsOnlyTheThreeCodes) {
   };
   for (const auto& [in, want] : cases)
     EXPECT_EQ(cmd_in(in), want) << in;
-  net_num = 12;
+  g_config.net_index = 12;
   EXPECT_EQ(cmd_in("x %1"), "x 12");
 }
 
@@ -294,10 +294,10 @@ TEST_F(DistributionTest, DoCommandsRunsEveryLineButComments) {
                                          std::string(200, 'L') + "\r\nrec  last");
   do_commands();
   EXPECT_EQ(read_bytes(dir_ / "argv.txt"),
-            "3|0|WWIVNET|" + net_dir + "\n1|" + std::string(200, 'L') + "\n2||last\n");
+            "3|0|WWIVNET|" + g_config.net_dir + "\n1|" + std::string(200, 'L') + "\n2||last\n");
   const auto lines = log();
   ASSERT_EQ(lines.size(), 7u);
-  EXPECT_EQ(lines[0], "[123456] Attempting to execute \"rec 0 WWIVNET " + net_dir + "\"");
+  EXPECT_EQ(lines[0], "[123456] Attempting to execute \"rec 0 WWIVNET " + g_config.net_dir + "\"");
   EXPECT_EQ(lines[1], "[123456] Attempting to execute \" #rec\"");
   EXPECT_EQ(lines[2], ">> Did not succeed: 123456 mem left");
   EXPECT_EQ(lines[3], "[123456] Attempting to execute \"\"");
@@ -316,8 +316,8 @@ TEST_F(DistributionTest, DoCommandsRunsNoLineLongerThanItReads) {
             "1|" + std::string(kCommandLine - 4, 'L') + "\n1|after\n");
   const auto lines = log();
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1],
-            "Line 2 of " + net_dir + "QUILMARK.CMD is longer than 65536 characters: not run.");
+  EXPECT_EQ(lines[1], "Line 2 of " + g_config.net_dir +
+                          "QUILMARK.CMD is longer than 65536 characters: not run.");
 }
 
 }  // namespace

@@ -35,9 +35,9 @@ std::string node_bytes(const std::vector<uint16_t>& nodes) {
 class PacketTest : public NetoutTest {
  protected:
   void set_nodes(const std::vector<uint16_t>& nodes) {
-    nr_num = static_cast<int16_t>(nodes.size());
+    g_tables.node_count = static_cast<int16_t>(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i)
-      nr[i].node = nodes[i];
+      g_tables.nodes[i].node = nodes[i];
   }
 
   std::vector<Packet> packets() const {
@@ -76,8 +76,8 @@ TEST_F(PacketTest, SubListPacketsCarryTheFixedDateAndTheMinorTypeOfTheirExtensio
   for (const auto& c : cases) {
     const std::string text = std::string("list ") + c.name + "\r\n\x03" + "1end\x1a";
     write_bytes(dir_ / c.name, text);
-    send_update_file(net_dir + c.name, 9999);  // the size shown earlier is not trusted
-    fs::remove(dir_ / c.name);                 // SUBS.LST and subs.lst are never a pair here
+    send_update_file(g_config.net_dir + c.name, 9999);  // the size shown earlier is not trusted
+    fs::remove(dir_ / c.name);  // SUBS.LST and subs.lst are never a pair here
   }
   auto got = packets();
   ASSERT_EQ(got.size(), std::size(cases));
@@ -96,7 +96,7 @@ TEST_F(PacketTest, SubListPacketsCarryTheFixedDateAndTheMinorTypeOfTheirExtensio
     EXPECT_EQ(got[i].text, std::string("list ") + cases[i].name + "\r\n\x03" + "1end\x1a");
     EXPECT_EQ(h.length, got[i].text.size());
   }
-  EXPECT_NE(log().find("Updating " + net_dir + "SUBS.12 to the entire net!\r\n"),
+  EXPECT_NE(log().find("Updating " + g_config.net_dir + "SUBS.12 to the entire net!\r\n"),
             std::string::npos);
 }
 
@@ -184,7 +184,7 @@ TEST_F(PacketTest, SsmIsOnePacketWithoutListCutAt80Bytes) {
 TEST_F(PacketTest, SsmOverAnotherNetworkGoesToItsDirectoryWithItsNodeNumber) {
   fs::create_directories(dir_ / "other");
   write_bytes(dir_ / "other" / "BBSLIST.NET", "");  // an upper-case directory
-  nn.push_back({0, "IceNET", (dir_ / "other").string() + "/", 42});
+  g_config.networks.push_back({0, "IceNET", (dir_ / "other").string() + "/", 42});
   ssm(1, 3, "hello", 1);
   ASSERT_TRUE(hand_over_packets());
   EXPECT_FALSE(fs::exists(dir_ / "P100.NET"));
@@ -203,7 +203,7 @@ TEST_F(PacketTest, FailedHandOverIsLoggedAndKeepsThePackets) {
   ssm(1, 5, "lost", 0);
   send_ssm_all("lost too");
   EXPECT_FALSE(hand_over_packets());
-  EXPECT_EQ(log(), "Cannot write " + net_dir + "P100.NET!\r\n");
+  EXPECT_EQ(log(), "Cannot write " + g_config.net_dir + "P100.NET!\r\n");
   EXPECT_FALSE(fs::exists(dir_ / "network1.bsy"));
   fs::remove(dir_ / "P100.NET");
   EXPECT_EQ(packets().size(), 2u);  // still gathered, in order, for a later hand-over

@@ -33,7 +33,7 @@ TEST(LogIt, PlainLinesFigureLinesAndTheCut) {
   log_it(4, "%s", "any other first argument gives the figure");
   log_it(0, "%s", std::string(200, 'a').c_str());
   log_text(0, "100% ready %s %n");  // a ready text is never read as a format
-  mem_chk = 1;
+  g_options.memory_report = 1;
   log_it(0, "with /K");
 
   const std::string bytes = log.bytes();
