@@ -34,7 +34,7 @@ long bbslist_node(const std::string& line) {
   return node;
 }
 
-void get_nodes(const std::string& fn, int nodelist) {
+void get_nodes(platform::FileSystem& fs, const std::string& fn, int nodelist) {
   if (platform::free_memory() < kNodeMemory) {
     log_it(1, "Not enough memory for noderec.");
     run_summary().set_cause("not enough memory for the node table");
@@ -44,7 +44,7 @@ void get_nodes(const std::string& fn, int nodelist) {
   platform::TextLineReader reader(kBbslistLine);
   platform::TextLine line;
   std::vector<uint16_t> nodes;
-  if (reader.open(fn)) {
+  if (fs.open_lines(fn, &reader)) {
     while (reader.next(&line)) {
       const long node = bbslist_node(line.text);
       if (node < 0) continue;
@@ -68,7 +68,7 @@ void get_nodes(const std::string& fn, int nodelist) {
       text += '\n';
     }
     const std::string list_path = net_file("NODELIST.TXT");
-    if (!platform::append_text(list_path, text)) log_it(0, "Cannot write %s!", list_path.c_str());
+    if (!fs.append_text(list_path, text)) log_it(0, "Cannot write %s!", list_path.c_str());
   }
 
   for (uint16_t node : nodes) {

@@ -28,6 +28,7 @@
 #include "netout/outbox.h"
 #include "netout/ssm.h"
 #include "platform/console.h"
+#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
 #include "run/commit.h"
@@ -147,13 +148,13 @@ void usage_notice(const Options& options, const Config& config, const Schedule& 
   ssm(1, config.coordinator, text, config.net_index, SsmKind::kNotice);
 }
 
-void load_node_list(const Options& options) {
+void load_node_list(platform::FileSystem& fs, const Options& options) {
   g_tables.node_count = 0;
   platform::remove_file(net_file("NODELIST.TXT"));
   const std::string main_list = net_file("BBSLIST.NET");
   if (platform::file_exists(main_list)) {
     status("Loading in BBSLIST.NET...");
-    get_nodes(main_list, options.nodelist);
+    get_nodes(fs, main_list, options.nodelist);
   }
   // The numbered lists end at the first gap of two missing numbers.
   int misses = 0;
@@ -162,7 +163,7 @@ void load_node_list(const Options& options) {
     if (platform::file_exists(path)) {
       misses = 0;
       prt(23, 13, 65, 1, "Loading in %s...", path.c_str());
-      get_nodes(path, options.nodelist);
+      get_nodes(fs, path, options.nodelist);
     } else {
       ++misses;
     }
@@ -181,7 +182,7 @@ void log_title(std::string_view text) {
   log_text(0, s);
 }
 
-void compose_list(const Schedule& schedule, bool kudos_now) {
+void compose_list(platform::FileSystem& fs, const Schedule& schedule, bool kudos_now) {
   Options& options = g_options;
   Counters& counters = g_tables.counters;
   if (kudos_now) log_it(0, "Sending SSM's to all systems.");
@@ -202,7 +203,7 @@ void compose_list(const Schedule& schedule, bool kudos_now) {
   header();
 
   if (!platform::file_exists(gfiles_file("VULGAR.TXT"))) options.censor = 0;
-  const int record_count = fill_infr(options.changes);
+  const int record_count = fill_infr(fs, options.changes);
 
   if (options.log_mask != 0) log_title("[ Begin Analyzing of SUBS/VSUBS.INF ]");
   status("Analyzing SUBS.INF info....");
@@ -322,6 +323,9 @@ void run_quilmark(int argc, char** argv, char** env) {
     platform::exit_process(kExitConfig);
   }
 
+  // What the readers of the network's files read through.
+  platform::RealFileSystem disk;
+
   std::srand(static_cast<unsigned>(platform::now() & 0xffff));
   g_run_start = platform::now();
 
@@ -352,7 +356,7 @@ void run_quilmark(int argc, char** argv, char** env) {
   }
   if (options.memory_report == 1) log_environment(env);
 
-  if (get_config(options.net_name, &config) != 0) help_exit(kExitConfig);
+  if (get_config(disk, options.net_name, &config) != 0) help_exit(kExitConfig);
   del_files();
 
   if (options.individual != 0 && options.misc_cat >= 1) options.misc_cat = -1;
@@ -372,7 +376,7 @@ void run_quilmark(int argc, char** argv, char** env) {
       exit_me(kExitNoSubsInf, 1);
     }
   }
-  valid_cat(0);
+  load_categories(disk, net_file("CATEG.NET"), &g_tables.categories);
 
   Schedule schedule;
   if ((options.update_age >= 0 || options.update_day != 0) && options.send == -2) {
@@ -385,7 +389,7 @@ void run_quilmark(int argc, char** argv, char** env) {
     kudos_now = options.kudos == 1 || (options.kudos == 2 && schedule.match == 1);
   }
 
-  load_node_list(options);
+  load_node_list(disk, options);
 
   if (options.send >= -1) {
     update(options.external_send, 1, 0, options.send, options.send_end);
@@ -399,7 +403,7 @@ void run_quilmark(int argc, char** argv, char** env) {
     exit_me(kExitOk, 1);
   }
 
-  compose_list(schedule, kudos_now);
+  compose_list(disk, schedule, kudos_now);
 
   if (options.external_send == 1) log_it(0, "Internal update/ping code DISABLED!!");
   if (schedule.match == 1) {
