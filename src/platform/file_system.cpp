@@ -700,8 +700,7 @@ bool same_contents(const std::string& a, const std::string& b) {
   return l.empty() && r.empty() && !left.failed() && !right.failed();
 }
 
-ChunkReader::ChunkReader(size_t buffer_size)
-    : buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)), buffer_size_(buffer_size) {}
+ChunkReader::ChunkReader(size_t buffer_size) : buffer_size_(buffer_size) {}
 
 ChunkReader::~ChunkReader() {
   if (fd_ >= 0) ::close(fd_);
@@ -712,6 +711,7 @@ bool ChunkReader::open(const std::string& path) {
   fd_ = -1;
   failed_ = false;
   in_memory_ = false;
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size_);
   if (overlay().open(path, &held_)) return held_ != nullptr;
   fd_ = ::open(resolve_existing(path).c_str(), O_RDONLY | O_CLOEXEC);
   return fd_ >= 0;

@@ -118,7 +118,8 @@ class ChunkReader {
  private:
   int fd_ = -1;
   bool failed_ = false;
-  // Not zeroed: every byte handed out was read first.
+  // Not zeroed: every byte handed out was read first. Made at the first open of a file,
+  // since bytes read from memory need none.
   std::unique_ptr<char[]> buffer_;
   size_t buffer_size_;
   std::unique_ptr<HeldFile> held_;  // read from the dry run's overlay instead
