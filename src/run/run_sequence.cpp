@@ -183,7 +183,9 @@ void log_title(std::string_view text) {
 
 void compose_list(const Schedule& schedule, bool kudos_now) {
   Options& options = g_options;
-  Counters& counters = g_tables.counters;
+  const Config& config = g_config;
+  Tables& tables = g_tables;
+  Counters& counters = tables.counters;
   if (kudos_now) log_it(0, "Sending SSM's to all systems.");
 
   // The work lists of an earlier run: SUBS_.LST and SUBS_.1 to SUBS_.99, found with one
@@ -207,11 +209,11 @@ void compose_list(const Schedule& schedule, bool kudos_now) {
   if (options.log_mask != 0) log_title("[ Begin Analyzing of SUBS/VSUBS.INF ]");
   status("Analyzing SUBS.INF info....");
   Faults faults;
-  counters.bad_nodes = static_cast<int16_t>(invalid_nodes(record_count, &faults));
+  counters.bad_nodes = static_cast<int16_t>(invalid_nodes(record_count, &tables, &faults));
   counters.duplicates = 0;
-  analyze_infr(record_count, &faults);
-  count_subs_per_node(record_count);
-  report_faults(faults, error_ssm_today(options, schedule));
+  analyze_infr(record_count, options, config, &tables, &faults);
+  count_subs_per_node(record_count, options, &tables);
+  report_faults(faults, options, config, tables, error_ssm_today(options, schedule));
   if (options.log_mask != 0) log_title("[ Completed Analyzing of SUBS/VSUBS.INF ]");
 
   report(kudos_now ? 1 : 0);

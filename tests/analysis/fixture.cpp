@@ -89,15 +89,15 @@ void quietly(const std::function<void()>& f) {
 
 int validate_and_report(int i) {
   Faults faults;
-  const int count = invalid_nodes(i, &faults);
-  report_faults(faults, true);
+  const int count = invalid_nodes(i, &g_tables, &faults);
+  report_faults(faults, g_options, g_config, g_tables, true);
   return count;
 }
 
 void analyze_and_report(int i, bool ssm_today) {
   Faults faults;
-  analyze_infr(i, &faults);
-  report_faults(faults, ssm_today);
+  analyze_infr(i, g_options, g_config, &g_tables, &faults);
+  report_faults(faults, g_options, g_config, g_tables, ssm_today);
 }
 
 void AnalysisTest::SetUp() {
