@@ -8,7 +8,7 @@
 #include "analysis/record_analysis.h"
 #include "include/ascii.h"
 #include "netout/ssm.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 

@@ -12,7 +12,7 @@
 #include "inputs/config.h"
 #include "inputs/subs_info.h"
 #include "platform/file_system.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 

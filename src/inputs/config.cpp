@@ -17,7 +17,7 @@
 #include "inputs/node_list.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
-#include "run/log.h"
+#include "platform/log.h"
 #include "run/summary.h"
 
 namespace qm {

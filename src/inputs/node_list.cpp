@@ -11,7 +11,8 @@
 #include "inputs/config.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
-#include "run/log.h"
+#include "platform/log.h"
+#include "run/exit.h"
 #include "run/summary.h"
 
 namespace qm {

@@ -19,7 +19,7 @@
 #include "listing/list_file.h"
 #include "netout/ssm.h"
 #include "platform/file_system.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 

@@ -12,7 +12,7 @@
 #include "listing/layout.h"
 #include "listing/list_file.h"
 #include "platform/file_system.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 

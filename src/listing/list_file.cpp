@@ -3,7 +3,8 @@
 #include "listing/list_file.h"
 
 #include "platform/file_system.h"
-#include "run/log.h"
+#include "platform/log.h"
+#include "run/exit.h"
 
 namespace qm {
 

@@ -11,7 +11,7 @@
 #include "include/quilmark.h"
 #include "inputs/config.h"
 #include "platform/file_system.h"
-#include "run/log.h"
+#include "platform/log.h"
 #include "run/summary.h"
 
 namespace qm {

@@ -10,7 +10,7 @@
 #include "netout/outbox.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 

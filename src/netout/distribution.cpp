@@ -13,7 +13,7 @@
 #include "netout/packets.h"
 #include "netout/ssm.h"
 #include "platform/file_system.h"
-#include "run/log.h"
+#include "platform/log.h"
 #include "run/summary.h"
 
 namespace qm {

@@ -14,7 +14,7 @@
 #include "netout/packets.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
-#include "run/log.h"
+#include "platform/log.h"
 #include "run/summary.h"
 
 namespace qm {

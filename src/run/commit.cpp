@@ -20,7 +20,7 @@
 #include "netout/distribution.h"
 #include "netout/outbox.h"
 #include "platform/file_system.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 

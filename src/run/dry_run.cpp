@@ -13,7 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/overlay.h"
 #include "platform/system.h"
-#include "run/log.h"
+#include "platform/log.h"
 #include "run/summary.h"
 
 namespace qm {

@@ -29,10 +29,11 @@
 #include "netout/ssm.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/log.h"
 #include "platform/system.h"
 #include "run/commit.h"
 #include "run/dry_run.h"
-#include "run/log.h"
+#include "run/exit.h"
 #include "run/schedule.h"
 #include "run/summary.h"
 #include "run/switches.h"
@@ -104,11 +105,13 @@ void log_environment(char** env) {
     entries = platform::environment();
   }
   // The listing itself carries no free-memory figures.
-  g_options.memory_report = 0;
+  Log* log = current_log();
+  const bool figures = log != nullptr && log->memory_figures();
+  if (log != nullptr) log->set_memory_figures(false);
   log_it(0, "DOS Enviroment Values:");
   for (const std::string& e : entries)
     log_it(0, "\t\t%s", mask_env_entry(e).c_str());
-  g_options.memory_report = 1;
+  if (log != nullptr) log->set_memory_figures(figures);
 }
 
 void detect_wwiv() {
@@ -309,18 +312,22 @@ void run_quilmark(int argc, char** argv, char** env) {
   answer_gnu_query(args);
   start_dry_run(args);
 
+  // Every way out of the run ends the process inside this call, so the log lives as
+  // long as the run needs it.
+  Log log;
+  use_log(&log);
   std::string error;
-  if (!open_log(&error)) {
+  if (!log.open(&error)) {
     std::fprintf(stderr, "quilmark: cannot open %s/QUILMARK.LOG: %s\n",
                  platform::current_directory().c_str(), error.c_str());
     platform::exit_process(kExitConfig);
   }
   // Two runs on one tree would rotate and send twice; the second one changes nothing.
-  if (!lock_log()) {
+  if (!log.lock()) {
     const char* busy = "Another Quilmark run is in progress in this directory.";
     std::fprintf(stderr, "quilmark: %s\n", busy);
     log_text(0, busy);
-    close_log();
+    log.close();
     platform::exit_process(kExitConfig);
   }
 

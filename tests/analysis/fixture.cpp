@@ -17,8 +17,8 @@
 #include "netout/outbox.h"
 #include "netout/packets.h"
 #include "platform/file_system.h"
+#include "platform/log.h"
 #include "platform/system.h"
-#include "run/log.h"
 
 namespace qm::analysis_test {
 
@@ -43,14 +43,18 @@ class LogEnvironment : public ::testing::Environment {
     dir_ = make_temp_dir("log");
     fs::current_path(dir_);
     std::string error;
-    ASSERT_TRUE(open_log(&error)) << error;
+    ASSERT_TRUE(log_.open(&error)) << error;
+    use_log(&log_);
   }
   void TearDown() override {
+    use_log(nullptr);
+    log_.close();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir_);
   }
 
  private:
+  Log log_;
   std::string dir_;
 };
 

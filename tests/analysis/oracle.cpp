@@ -10,7 +10,7 @@
 #include "inputs/config.h"
 #include "netout/ssm.h"
 #include "platform/file_system.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm::analysis_test {
 

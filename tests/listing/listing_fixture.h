@@ -17,8 +17,8 @@
 #include "include/globals.h"
 #include "netout/outbox.h"
 #include "netout/packets.h"
+#include "platform/log.h"
 #include "platform/system.h"
-#include "run/log.h"
 
 namespace qm {
 
@@ -34,7 +34,8 @@ class ListingTest : public ::testing::Test {
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     std::string error;
-    ASSERT_TRUE(open_log(&error)) << error;
+    ASSERT_TRUE(log_.open(&error)) << error;
+    use_log(&log_);
     net_networks_rec net;
     net.name = "TESTNET";
     net.dir = dir_ + "/";
@@ -49,6 +50,8 @@ class ListingTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    use_log(nullptr);
+    log_.close();
     platform::clear_fixed_clock();
     std::filesystem::current_path(old_cwd_);
     std::filesystem::remove_all(dir_);
@@ -99,6 +102,7 @@ class ListingTest : public ::testing::Test {
     return r;
   }
 
+  Log log_;
   std::string dir_;
   std::filesystem::path old_cwd_;
 };

@@ -21,7 +21,7 @@
 #include "netout/outbox.h"
 #include "netout/packets.h"
 #include "platform/system.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 namespace {

@@ -16,7 +16,7 @@
 #include "netout/packets.h"
 #include "netout/ssm.h"
 #include "platform/system.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 namespace {

@@ -1,8 +1,7 @@
-// QUILMARK.LOG, the date and time texts, the packet work files and exit_me, the one
-// way out of a run, which hands the run's packets over.
-#include "run/log.h"
+// The one way out of a run: the work files, the packets handed over, the closing line,
+// the abnormal-exit message, the screen's last words and the errorlevel.
+#include "run/exit.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "console/screen.h"
@@ -13,90 +12,12 @@
 #include "netout/ssm.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/log.h"
 #include "platform/system.h"
 #include "run/dry_run.h"
 #include "run/summary.h"
 
 namespace qm {
-
-namespace {
-
-platform::AppendStream g_log;
-
-// Each line goes out in one write, so the file never holds half a line and a crash
-// loses nothing already logged.
-void write_line(int mmck, std::string_view text) {
-  if (!g_log.is_open()) return;
-  // The text is a C string in the format's sense: it ends at a NUL.
-  text = text.substr(0, text.find('\0'));
-  if (text.size() > static_cast<size_t>(kMaxLogText)) text = text.substr(0, kMaxLogText);
-  std::string line;
-  if (g_options.memory_report == 1 || mmck != 0) {
-    line = "[" + std::to_string(platform::free_memory()) + "] ";
-  }
-  line.append(text);
-  line.push_back('\n');
-  // The log cannot tell of its own failure, so standard error does, once (a full disk
-  // fails every line); exit_me turns the errorlevel to 3.
-  static bool told = false;
-  if (!g_log.write(platform::to_dos_text(line)) && !told) {
-    told = true;
-    std::fputs("Cannot write QUILMARK.LOG!\n", stderr);
-  }
-}
-
-platform::DateTime now_local() {
-  return platform::local_time(platform::now());
-}
-
-}  // namespace
-
-bool open_log(std::string* error) {
-  return g_log.open("QUILMARK.LOG", error);
-}
-
-bool lock_log() {
-  // A file system without locks (some network mounts) cannot keep two runs apart; the
-  // run goes on as it would have without the lock.
-  return g_log.try_lock() != platform::AppendStream::Lock::kBusy;
-}
-
-void close_log() {
-  g_log.close();
-}
-
-void log_it(int mmck, const char* fmt, ...) {
-  char buf[kMaxLogText + 1];
-  va_list ap;
-  va_start(ap, fmt);
-  int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  if (n < 0) buf[0] = '\0';
-  write_line(mmck, buf);
-}
-
-void log_text(int mmck, std::string_view text) {
-  write_line(mmck, text);
-}
-
-std::string date() {
-  platform::DateTime t = now_local();
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", t.month, t.day, t.year % 100);
-  return buf;
-}
-
-std::string times() {
-  platform::DateTime t = now_local();
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%-2.2d:%-2.2d:%-2.2d", t.hour, t.minute, t.second);
-  return buf;
-}
-
-int get_day(int month) {
-  platform::DateTime t = now_local();
-  return month != 0 ? t.month : t.day;
-}
 
 void del_files() {
   if (g_config.net_index == -1) return;
@@ -124,11 +45,6 @@ int noted_failures = 0;
 
 void note_failure() {
   ++noted_failures;
-}
-
-void warn(std::string_view text) {
-  log_text(0, "Warning: " + std::string(text));
-  std::fprintf(stderr, "quilmark: warning: %s\n", platform::guard_text(text).c_str());
 }
 
 namespace {
@@ -189,7 +105,7 @@ void exit_me(int val, int cls) {
   }
   stage = 3;
   platform::console_flush();
-  close_log();
+  if (Log* log = current_log()) log->close();
   // After the screen, so that clearing it cannot hide the line on a terminal.
   if (first_val != kExitOk && first_val != kExitHelp)
     std::fprintf(stderr, "quilmark: %s\n", platform::guard_text(failure_cause(first_val)).c_str());
