@@ -204,7 +204,7 @@ void compose_list(const Schedule& schedule, bool kudos_now) {
   // Sections go straight into their files now; earlier versions passed them through
   // SUBS_.TMP, which a split run killed half-way left behind.
   if (options.individual != 0) platform::remove_file(net_file("SUBS_.TMP"));
-  header();
+  if (!header(config)) exit_me(kExitConfig, 1);
 
   if (!platform::file_exists(gfiles_file("VULGAR.TXT"))) options.censor = 0;
   const int record_count = fill_infr(options.changes);
@@ -219,23 +219,24 @@ void compose_list(const Schedule& schedule, bool kudos_now) {
   report_faults(faults, options, config, tables, error_ssm_today(options, schedule));
   if (options.log_mask != 0) log_title("[ Completed Analyzing of SUBS/VSUBS.INF ]");
 
-  report(kudos_now ? 1 : 0);
+  if (!report(options, config, &tables, kudos_now)) exit_me(kExitConfig, 1);
   status("Creating SUBS_.LST...");
 
   const std::string invalid = "Invalid CATEGory Number";
   const int misc_cat = options.misc_cat;
   const int changes = options.changes;
-  if (misc_cat == -1) body(-1, invalid, record_count, -1, changes);
-  if (changes != 1 && changes != 2) {
-    body(-2, "Recently Added Subs ;8-}", record_count, -2, changes);
-  }
-  if (changes != 1 && changes != 3) {
-    body(-3, "Recently Deleted Subs :(", record_count, -3, changes);
-  }
+  ListSections sections(options, config, tables);
+  // A list with a section missing must never be published: the run ends at once.
+  auto body = [&](int cat, const std::string& name, int misc) {
+    if (!sections.write(cat, name, record_count, misc, changes)) exit_me(kExitConfig, 1);
+  };
+  if (misc_cat == -1) body(-1, invalid, -1);
+  if (changes != 1 && changes != 2) body(-2, "Recently Added Subs ;8-}", -2);
+  if (changes != 1 && changes != 3) body(-3, "Recently Deleted Subs :(", -3);
   for (const CategoryTable::Section& section : category_sections())
-    body(section.number, section.name, record_count, misc_cat, changes);
-  if (misc_cat == 0) body(-1, invalid, record_count, 0, changes);
-  footer();
+    body(section.number, section.name, misc_cat);
+  if (misc_cat == 0) body(-1, invalid, 0);
+  if (!footer(config)) exit_me(kExitConfig, 1);
 
   uint64_t size = 0;
   if (platform::file_size(net_file("SUBS_.LST"), &size) && size >= kListSizeWarning) {
