@@ -17,7 +17,7 @@
 #include "platform/system.h"
 #include "platform/log.h"
 #include "run/exit.h"
-#include "run/summary.h"
+#include "include/run_summary.h"
 
 namespace qm {
 

@@ -12,7 +12,7 @@
 #include "inputs/config.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
-#include "run/summary.h"
+#include "include/run_summary.h"
 
 namespace qm {
 

@@ -14,7 +14,7 @@
 #include "netout/ssm.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
-#include "run/summary.h"
+#include "include/run_summary.h"
 
 namespace qm {
 

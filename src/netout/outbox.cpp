@@ -15,7 +15,7 @@
 #include "platform/file_system.h"
 #include "platform/system.h"
 #include "platform/log.h"
-#include "run/summary.h"
+#include "include/run_summary.h"
 
 namespace qm {
 

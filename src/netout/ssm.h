@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/summary.h"
+#include "include/run_summary.h"
 
 namespace qm {
 

@@ -14,7 +14,7 @@
 #include "platform/overlay.h"
 #include "platform/system.h"
 #include "platform/log.h"
-#include "run/summary.h"
+#include "include/run_summary.h"
 
 namespace qm {
 

@@ -15,7 +15,7 @@
 #include "platform/log.h"
 #include "platform/system.h"
 #include "run/dry_run.h"
-#include "run/summary.h"
+#include "include/run_summary.h"
 
 namespace qm {
 

@@ -35,7 +35,7 @@
 #include "run/dry_run.h"
 #include "run/exit.h"
 #include "run/schedule.h"
-#include "run/summary.h"
+#include "include/run_summary.h"
 #include "run/switches.h"
 
 namespace qm {
