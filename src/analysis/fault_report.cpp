@@ -72,7 +72,7 @@ std::string omission_note(std::string_view net_name) {
 }
 
 void report_faults(const Faults& faults, const Options& options, const Config& config,
-                   const Tables& tables, bool ssm_today) {
+                   const Tables& tables, Messenger* messenger, bool ssm_today) {
   if (faults.empty()) return;
   const std::string note = omission_note(config.net_name);
   for (const Fault& f : faults) {
@@ -87,10 +87,10 @@ void report_faults(const Faults& faults, const Options& options, const Config& c
       if (logged) log_text(0, message);
       if (!sent) continue;
       for (int h = 0; h < host_count; ++h)
-        ssm1(1, hosts[h], message);
+        messenger->ssm1(1, hosts[h], message);
       if (!omitted) continue;
       for (int h = 0; h < host_count; ++h)
-        ssm(1, hosts[h], note, config.net_index, SsmKind::kFault);
+        messenger->ssm(1, hosts[h], note, config.net_index, SsmKind::kFault);
     }
   }
 }

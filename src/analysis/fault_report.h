@@ -9,6 +9,7 @@
 #include "include/configuration.h"
 #include "include/options.h"
 #include "include/tables.h"
+#include "netout/ssm.h"
 
 namespace qm {
 
@@ -22,6 +23,6 @@ std::string omission_note(std::string_view net_name);
 // too, the omission note to each of them in the same order. Unknown hosts and unreported
 // pairs are only logged.
 void report_faults(const Faults& faults, const Options& options, const Config& config,
-                   const Tables& tables, bool ssm_today);
+                   const Tables& tables, Messenger* messenger, bool ssm_today);
 
 }  // namespace qm

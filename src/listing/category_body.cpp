@@ -100,8 +100,9 @@ bool listed_in(const subs_inf_rec& r, int cat, int misc_cat, int mode, std::stri
 
 }  // namespace
 
-ListSections::ListSections(const Options& options, const Config& config, const Tables& tables)
-    : options_(options), config_(config), tables_(tables) {}
+ListSections::ListSections(const Options& options, const Config& config, const Tables& tables,
+                           Messenger* messenger)
+    : options_(options), config_(config), tables_(tables), messenger_(messenger) {}
 
 // Built once per table, so that each of the sections does not walk the whole table.
 const ListSections::CategoryIndex& ListSections::category_index(int count) {
@@ -217,7 +218,7 @@ bool ListSections::write(int cat, const std::string& desc, int count, int misc_c
     std::snprintf(msg, sizeof msg, "Possibly too many subs in cat #%d, manual editing required!",
                   cat);
     log_text(0, msg);
-    ssm(1, config_.own_node(), msg, config_.net_index);
+    messenger_->ssm(1, config_.own_node(), msg, config_.net_index);
   }
   return true;
 }

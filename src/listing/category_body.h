@@ -9,6 +9,7 @@
 #include "include/configuration.h"
 #include "include/options.h"
 #include "include/tables.h"
+#include "netout/ssm.h"
 
 namespace qm {
 
@@ -22,7 +23,9 @@ struct FormattedSection {
 // into the group files, which it numbers as it goes.
 class ListSections {
  public:
-  ListSections(const Options& options, const Config& config, const Tables& tables);
+  // The long-section warning goes to the own sysop through `messenger`.
+  ListSections(const Options& options, const Config& config, const Tables& tables,
+               Messenger* messenger);
 
   // Section `cat`'s text from the first `count` records; writes nothing.
   FormattedSection format(int cat, const std::string& desc, int count, int misc_cat, int mode);
@@ -51,6 +54,7 @@ class ListSections {
   const Options& options_;
   const Config& config_;
   const Tables& tables_;
+  Messenger* messenger_;
   CategoryIndex index_;
   int16_t group_number_ = 1;  // the group file being filled under /I+ and /I:n
 };

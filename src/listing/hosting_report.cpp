@@ -30,13 +30,15 @@ bool kudo_target(const Config& config, uint16_t node) {
   return node != config.own_node() && node != config.coordinator;
 }
 
-void send_to_subset(const std::vector<uint16_t>& subset, const std::string& text, SsmKind kind) {
-  if (!subset.empty()) send_ssm_all(text, &subset, kind);
+void send_to_subset(Messenger* m, const std::vector<uint16_t>& subset, const std::string& text,
+                    SsmKind kind) {
+  if (!subset.empty()) m->send_ssm_all(text, &subset, kind);
 }
 
 }  // namespace
 
-bool report(const Options& options, const Config& config, Tables* tables, bool kudos) {
+bool report(const Options& options, const Config& config, Tables* tables, bool kudos,
+            Messenger* messenger) {
   const bool not_hosting_part = options.headers == 2 || options.headers == 3;
   const bool hosting_part = options.headers == 1 || options.headers == 3;
   const std::string& name = config.net_name;
@@ -76,7 +78,7 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
       if (not_hosting_part) text += "\n ";
     }
   }
-  send_to_subset(subset,
+  send_to_subset(messenger, subset,
                  "\x03"
                  "6You should consider hosting some " +
                      name + " subs....",
@@ -114,14 +116,16 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
       if (n.checked >= 2) {
         subset.push_back(n.node);
       }
-      if (n.checked >= highest) ssm(1, n.node, congrats, config.net_index, SsmKind::kCongrats);
+      if (n.checked >= highest) {
+        messenger->ssm(1, n.node, congrats, config.net_index, SsmKind::kCongrats);
+      }
     }
     if (++column == kHostingPerLine) {
       column = 0;
       if (hosting_part) text += "\n ";
     }
   }
-  send_to_subset(subset,
+  send_to_subset(messenger, subset,
                  "\x03"
                  "4Thank you for promoting " +
                      name + " by hosting subs!",

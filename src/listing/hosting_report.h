@@ -4,12 +4,14 @@
 #include "include/configuration.h"
 #include "include/options.h"
 #include "include/tables.h"
+#include "netout/ssm.h"
 
 namespace qm {
 
 // Appends the report to SUBS_.LST (as /H asks) and counts the listed subs into the
-// tables' counters; with `kudos` (/S) the hosts get their SSMs. False when the list
-// could not be written (logged).
-bool report(const Options& options, const Config& config, Tables* tables, bool kudos);
+// tables' counters; with `kudos` (/S) the hosts get their SSMs through `messenger`. False when the
+// list could not be written (logged).
+bool report(const Options& options, const Config& config, Tables* tables, bool kudos,
+            Messenger* messenger);
 
 }  // namespace qm

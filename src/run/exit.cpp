@@ -5,9 +5,8 @@
 #include <cstdio>
 
 #include "console/screen.h"
-#include "include/globals.h"
 #include "include/quilmark.h"
-#include "inputs/config.h"
+#include "include/run_summary.h"
 #include "netout/outbox.h"
 #include "netout/ssm.h"
 #include "platform/console.h"
@@ -15,15 +14,45 @@
 #include "platform/log.h"
 #include "platform/system.h"
 #include "run/dry_run.h"
-#include "include/run_summary.h"
 
 namespace qm {
 
-void del_files() {
-  if (g_config.net_index == -1) return;
-  platform::remove_file(net_file("SUBNODEH.DAT"));
-  platform::remove_file(net_file("NODEHEAD.DAT"));
-  platform::remove_file(net_file("MAINHEAD.DAT"));
+namespace {
+
+// What the way out knows of the run: the one object of this file, set up by the run
+// before any step can end it.
+struct RunEnd {
+  const Config* config = nullptr;
+  Messenger* messenger = nullptr;
+  int64_t start = 0;  // seconds since 1970
+  int noted_failures = 0;
+  // A step of the exit (the SSM, the screen) may fail and call exit_me again; the
+  // second call only finishes the first one's way out, with the first errorlevel.
+  int stage = 0;
+  int first_val = 0;
+  int first_cls = 0;
+};
+
+RunEnd& run_end() {
+  static RunEnd end;
+  return end;
+}
+
+}  // namespace
+
+void prepare_exit(const Config& config, Messenger* messenger, int64_t start) {
+  RunEnd& end = run_end();
+  end = RunEnd{};
+  end.config = &config;
+  end.messenger = messenger;
+  end.start = start;
+}
+
+void del_files(const Config& config) {
+  if (config.net_index == -1) return;
+  platform::remove_file(config.net_file("SUBNODEH.DAT"));
+  platform::remove_file(config.net_file("NODEHEAD.DAT"));
+  platform::remove_file(config.net_file("MAINHEAD.DAT"));
 }
 
 std::string exit_line(int64_t seconds, int val) {
@@ -39,12 +68,8 @@ std::string exit_line(int64_t seconds, int val) {
   return buf;
 }
 
-namespace {
-int noted_failures = 0;
-}  // namespace
-
 void note_failure() {
-  ++noted_failures;
+  ++run_end().noted_failures;
 }
 
 namespace {
@@ -65,31 +90,36 @@ void log_ignored_variants() {
 }
 
 void exit_me(int val, int cls) {
-  // A step of the exit (the SSM, the screen) may fail and call exit_me again; the
-  // second call only finishes the first one's way out, with the first errorlevel.
-  static int stage = 0;
-  static int first_val = 0, first_cls = 0;
+  RunEnd& end = run_end();
+  int& stage = end.stage;
+  int& first_val = end.first_val;
+  int& first_cls = end.first_cls;
+  Messenger* const messenger = end.messenger;
   if (stage == 0) {
     stage = 1;
-    del_files();
+    if (end.config != nullptr) del_files(*end.config);
     log_ignored_variants();
     // The run's packets go to P100.NET now, in one step, so a failure still counts.
-    if (val == kExitOk && !hand_over_packets()) note_failure();
+    if (val == kExitOk && messenger != nullptr && !messenger->outbox().hand_over()) {
+      note_failure();
+    }
     // A run that went on past a failed write (a message, NO_HOST.NMM, a log line) or a
     // failed copy must not look like a clean one to the batch file.
-    if (val == kExitOk && (platform::failed_writes() != 0 || noted_failures != 0)) {
+    if (val == kExitOk && (platform::failed_writes() != 0 || end.noted_failures != 0)) {
       log_text(0, "Ending with errorlevel 3: a file could not be written.");
       val = kExitConfig;
     }
-    log_it(val, "%s", exit_line(platform::now() - g_run_start, val).c_str());
+    log_it(val, "%s", exit_line(platform::now() - end.start, val).c_str());
     if (val == kExitOk && platform::failed_writes() != 0) val = kExitConfig;  // that very line
     first_val = val;
     first_cls = cls;
-    if (val != 0 && g_config.net_index != -1) {
-      ssm(1, g_config.own_node(), "Quilmark Exited abnormally: EL=" + std::to_string(val),
-          g_config.net_index);
+    if (val != 0 && messenger != nullptr && messenger->config().net_index != -1) {
+      const Config& config = messenger->config();
+      messenger->ssm(1, config.own_node(), "Quilmark Exited abnormally: EL=" + std::to_string(val),
+                     config.net_index);
     }
-    hand_over_packets();  // with the notice of the abnormal end, if any
+    // With the notice of the abnormal end, if any.
+    if (messenger != nullptr) messenger->outbox().hand_over();
   }
   if (stage == 1) {
     stage = 2;

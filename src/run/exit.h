@@ -5,10 +5,18 @@
 #include <cstdint>
 #include <string>
 
+#include "include/configuration.h"
+#include "netout/ssm.h"
+
 namespace qm {
 
+// What the way out needs of the run: its configuration, the messenger whose outbox holds
+// its packets, and its start (for the closing line's time). Set before any step can end
+// the run.
+void prepare_exit(const Config& config, Messenger* messenger, int64_t start);
+
 // Deletes SUBNODEH.DAT, NODEHEAD.DAT and MAINHEAD.DAT of the selected network.
-void del_files();
+void del_files(const Config& config);
 
 // Logs each file left alone because another case variant of it is the one used.
 void log_ignored_variants();

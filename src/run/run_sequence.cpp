@@ -15,6 +15,7 @@
 #include "include/ascii.h"
 #include "include/globals.h"
 #include "include/quilmark.h"
+#include "include/run_summary.h"
 #include "inputs/categories.h"
 #include "inputs/config.h"
 #include "inputs/node_list.h"
@@ -35,7 +36,6 @@
 #include "run/dry_run.h"
 #include "run/exit.h"
 #include "run/schedule.h"
-#include "include/run_summary.h"
 #include "run/switches.h"
 
 namespace qm {
@@ -127,7 +127,8 @@ void detect_wwiv() {
 
 // Tells the coordinator (and, on the three networks that keep a fixed contact, that
 // node too) that this BBS ran the program.
-void usage_notice(const Options& options, const Config& config, const Schedule& schedule) {
+void usage_notice(const Options& options, const Config& config, const Schedule& schedule,
+                  Messenger* messenger) {
   bool due = false;
   if (options.usage_notice != 0 && options.send == -2) {
     if (options.update_age == 0 && options.update_day == 0) {
@@ -145,9 +146,9 @@ void usage_notice(const Options& options, const Config& config, const Schedule& 
                            std::to_string(config.own_node()) + " used Quilmark v" + kVersion +
                            " on " + date();
   if (config.alt_net_index >= 0) {
-    ssm(1, config.alt_node, text, config.alt_net_index, SsmKind::kNotice);
+    messenger->ssm(1, config.alt_node, text, config.alt_net_index, SsmKind::kNotice);
   }
-  ssm(1, config.coordinator, text, config.net_index, SsmKind::kNotice);
+  messenger->ssm(1, config.coordinator, text, config.net_index, SsmKind::kNotice);
 }
 
 void load_node_list(const Options& options) {
@@ -184,7 +185,7 @@ void log_title(std::string_view text) {
   log_text(0, s);
 }
 
-void compose_list(const Schedule& schedule, bool kudos_now) {
+void compose_list(const Schedule& schedule, bool kudos_now, Messenger* messenger) {
   Options& options = g_options;
   const Config& config = g_config;
   Tables& tables = g_tables;
@@ -216,16 +217,16 @@ void compose_list(const Schedule& schedule, bool kudos_now) {
   counters.duplicates = 0;
   analyze_infr(record_count, options, config, &tables, &faults);
   count_subs_per_node(record_count, options, &tables);
-  report_faults(faults, options, config, tables, error_ssm_today(options, schedule));
+  report_faults(faults, options, config, tables, messenger, error_ssm_today(options, schedule));
   if (options.log_mask != 0) log_title("[ Completed Analyzing of SUBS/VSUBS.INF ]");
 
-  if (!report(options, config, &tables, kudos_now)) exit_me(kExitConfig, 1);
+  if (!report(options, config, &tables, kudos_now, messenger)) exit_me(kExitConfig, 1);
   status("Creating SUBS_.LST...");
 
   const std::string invalid = "Invalid CATEGory Number";
   const int misc_cat = options.misc_cat;
   const int changes = options.changes;
-  ListSections sections(options, config, tables);
+  ListSections sections(options, config, tables, messenger);
   // A list with a section missing must never be published: the run ends at once.
   auto body = [&](int cat, const std::string& name, int misc) {
     if (!sections.write(cat, name, record_count, misc, changes)) exit_me(kExitConfig, 1);
@@ -243,7 +244,7 @@ void compose_list(const Schedule& schedule, bool kudos_now) {
     const char* warning =
         "SUBS_.LST is > 35k, during update part could be lost, please use /I mode.";
     log_it(0, "%s", warning);
-    ssm(1, g_config.own_node(), warning, g_config.net_index);
+    messenger->ssm(1, config.own_node(), warning, config.net_index);
   }
 
   char report_line[kMaxLogText + 1];
@@ -255,9 +256,10 @@ void compose_list(const Schedule& schedule, bool kudos_now) {
   log_it(0, "Report:%s", report_line);
   if (kudos_now) {
     const Config& config = g_config;
-    ssm(1, config.coordinator, std::string("Quilmark v") + kVersion + " Report: ", config.net_index,
-        SsmKind::kReport);
-    ssm(1, config.coordinator, report_line, config.net_index, SsmKind::kReport);
+    messenger->ssm(1, config.coordinator,
+                   std::string("Quilmark v") + kVersion + " Report: ", config.net_index,
+                   SsmKind::kReport);
+    messenger->ssm(1, config.coordinator, report_line, config.net_index, SsmKind::kReport);
   }
 }
 
@@ -333,7 +335,10 @@ void run_quilmark(int argc, char** argv, char** env) {
   }
 
   std::srand(static_cast<unsigned>(platform::now() & 0xffff));
-  g_run_start = platform::now();
+  // The run's packets wait in the outbox until the way out hands them over.
+  Outbox outbox(&run_summary());
+  Messenger messenger(g_config, g_tables, &outbox, &run_summary());
+  prepare_exit(g_config, &messenger, platform::now());
 
   if (argc > 1 && equal_ignoring_case(argv[1], "/VERSION")) {
     platform::console_write(std::string("Quilmark v") + kVersion + "\n");
@@ -363,7 +368,7 @@ void run_quilmark(int argc, char** argv, char** env) {
   if (options.memory_report == 1) log_environment(env);
 
   if (get_config(options.net_name, &config) != 0) help_exit(kExitConfig);
-  del_files();
+  del_files(config);
 
   if (options.individual != 0 && options.misc_cat >= 1) options.misc_cat = -1;
   // /B only counts on the coordinator's BBS or on node 1.
@@ -373,7 +378,7 @@ void run_quilmark(int argc, char** argv, char** env) {
 
   log_it(0, "Quilmark operating on: %s", config.net_name.c_str());
   remove_stale_semaphore(config.net_dir);
-  if (!complete_interrupted_update()) exit_me(kExitConfig, 1);
+  if (!complete_interrupted_update(config, &outbox)) exit_me(kExitConfig, 1);
   if (options.send == -2) {
     const std::string subs_inf = net_file("SUBS.INF");
     if (!platform::file_exists(subs_inf)) {
@@ -389,7 +394,7 @@ void run_quilmark(int argc, char** argv, char** env) {
     schedule = decide_schedule(config, &options);
   }
   run_summary().set_update(schedule.match == 1);
-  usage_notice(options, config, schedule);
+  usage_notice(options, config, schedule, &messenger);
   bool kudos_now = false;
   if (options.kudos != 0 && options.send == -2) {
     kudos_now = options.kudos == 1 || (options.kudos == 2 && schedule.match == 1);
@@ -398,7 +403,7 @@ void run_quilmark(int argc, char** argv, char** env) {
   load_node_list(options);
 
   if (options.send >= -1) {
-    update(options.external_send, 1, 0, options.send, options.send_end);
+    update(&messenger, options.external_send, 1, 0, options.send, options.send_end);
     log_it(0, "SENDING files only.");
     exit_me(kExitOk, 1);
   }
@@ -409,13 +414,17 @@ void run_quilmark(int argc, char** argv, char** env) {
     exit_me(kExitOk, 1);
   }
 
-  compose_list(schedule, kudos_now);
+  compose_list(schedule, kudos_now, &messenger);
 
   if (options.external_send == 1) log_it(0, "Internal update/ping code DISABLED!!");
   if (schedule.match == 1) {
-    if (!commit_update(options.external_send == 0, options.announce)) exit_me(kExitConfig, 1);
+    if (!commit_update(config, &messenger, options.external_send == 0, options.announce)) {
+      exit_me(kExitConfig, 1);
+    }
     // QUILMARK.CMD's programs send the published lists themselves.
-    if (options.external_send != 0) update(options.external_send, options.announce, 1, -1, 0);
+    if (options.external_send != 0) {
+      update(&messenger, options.external_send, options.announce, 1, -1, 0);
+    }
   }
   exit_me(kExitOk, 1);
 }

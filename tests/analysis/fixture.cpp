@@ -19,6 +19,7 @@
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
+#include "support/test_post.h"
 
 namespace qm::analysis_test {
 
@@ -94,18 +95,19 @@ void quietly(const std::function<void()>& f) {
 int validate_and_report(int i) {
   Faults faults;
   const int count = invalid_nodes(i, &g_tables, &faults);
-  report_faults(faults, g_options, g_config, g_tables, true);
+  report_faults(faults, g_options, g_config, g_tables, &test_messenger(), true);
   return count;
 }
 
 void analyze_and_report(int i, bool ssm_today) {
   Faults faults;
   analyze_infr(i, g_options, g_config, &g_tables, &faults);
-  report_faults(faults, g_options, g_config, g_tables, ssm_today);
+  report_faults(faults, g_options, g_config, g_tables, &test_messenger(), ssm_today);
 }
 
 void AnalysisTest::SetUp() {
   reset_globals();
+  reset_test_post();
   dir_ = make_temp_dir("analysis");
   net_networks_rec net;
   net.name = "TESTNET";
@@ -154,7 +156,7 @@ std::string AnalysisTest::new_log_bytes() {
   return since("QUILMARK.LOG", &log_seen_);
 }
 std::string AnalysisTest::new_p100_bytes() {
-  hand_over_packets();
+  test_outbox().hand_over();
   // Taken away as the network software would: every hand-over first checks the whole
   // file, so one that grew over hundreds of runs would make the comparisons quadratic.
   std::string bytes;

@@ -15,6 +15,7 @@
 #include "include/globals.h"
 #include "platform/file_system.h"
 #include "run/schedule.h"
+#include "support/test_post.h"
 
 namespace qm::analysis_test {
 namespace {
@@ -110,7 +111,7 @@ TEST_F(IndexVersusWalk, RandomTablesGiveTheSameResults) {
       int bad = invalid_nodes(i, &g_tables, &faults);
       analyze_infr(i, g_options, g_config, &g_tables, &faults);
       count_subs_per_node(i, g_options, &g_tables);
-      report_faults(faults, g_options, g_config, g_tables, ssm_today);
+      report_faults(faults, g_options, g_config, g_tables, &test_messenger(), ssm_today);
       return bad;
     });
     Outcome want = run(table, censor_on, seed, [ssm_today](int i) {

@@ -13,6 +13,7 @@
 #include "analysis/fixture.h"
 #include "analysis/node_validation.h"
 #include "include/globals.h"
+#include "support/test_post.h"
 
 namespace qm::analysis_test {
 namespace {
@@ -178,7 +179,7 @@ TEST_F(RecordChecks, ChecksReturnTheirFaultsInWalkOrderAndTellNothing) {
     got.emplace_back(f.kind, f.bit, f.record, f.partner, f.times);
   EXPECT_EQ(got, want);
 
-  report_faults(faults, g_options, g_config, g_tables, true);
+  report_faults(faults, g_options, g_config, g_tables, &test_messenger(), true);
   const std::string vulgar_line = "Vulgarity was detected in type RUDE hosted by @2.";
   EXPECT_EQ(new_log_lines(), (std::vector<std::string>{
                                  "@9 is not a valid TESTNET node!",

@@ -38,7 +38,7 @@ class CategoryBodyTest : public ListingTest {
     return sections_.format(cat, desc, count, misc_cat, mode);
   }
 
-  ListSections sections_{g_options, g_config, g_tables};
+  ListSections sections_{g_options, g_config, g_tables, &test_messenger()};
 };
 
 TEST_F(CategoryBodyTest, EmptyCategoryIsNoneInOneListAndDroppedWhenSplit) {

@@ -19,6 +19,7 @@
 #include "netout/packets.h"
 #include "platform/log.h"
 #include "platform/system.h"
+#include "support/test_post.h"
 
 namespace qm {
 
@@ -26,6 +27,7 @@ class ListingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_globals();
+    reset_test_post();
     setenv("TZ", "UTC", 1);
     tzset();
     char tmpl[] = "/tmp/qm-listing-XXXXXX";
@@ -83,7 +85,7 @@ class ListingTest : public ::testing::Test {
   std::vector<Packet> packets() const {
     std::vector<Packet> out;
     std::string error;
-    hand_over_packets();
+    test_outbox().hand_over();
     EXPECT_TRUE(decode_packets(read("P100.NET"), &out, &error)) << error;
     return out;
   }

@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "include/globals.h"
-#include "netout/outbox.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
+#include "support/test_post.h"
 
 namespace qm {
 
@@ -23,7 +23,7 @@ class TempLog {
  public:
   TempLog() {
     reset_globals();
-    reset_outbox();
+    reset_test_post();
     old_ = std::filesystem::current_path();
     std::string tmpl = (std::filesystem::temp_directory_path() / "qm-run-XXXXXX").string();
     dir_ = mkdtemp(tmpl.data());
