@@ -112,7 +112,7 @@ bool read_journal(const Config& config, Journal* j) {
 }
 
 bool roll_back(const Config& config, Outbox* outbox, const RotationPlan& plan) {
-  drop_rotation(plan);
+  drop_rotation(config, plan);
   platform::remove_file(config.net_file(kOutboxWork));
   outbox->discard();
   log_text(0, "Nothing was rotated or sent; the update will run again.");
@@ -125,10 +125,10 @@ bool commit_update(const Config& config, Messenger* m, bool built_in, int sup) {
   Outbox* outbox = &m->outbox();
   const uint64_t failed_before = platform::failed_writes();
   RotationPlan plan;
-  if (!plan_rotation(&plan)) return roll_back(config, outbox, plan);
+  if (!plan_rotation(config, &m->summary(), &plan)) return roll_back(config, outbox, plan);
   if (built_in) {
     std::vector<std::pair<std::string, std::string>> lists;
-    for (const PlannedList& l : lists_after(plan))
+    for (const PlannedList& l : lists_after(config, plan))
       lists.emplace_back(l.name, l.source);
     send_update(m, lists, sup);
   }
@@ -153,21 +153,21 @@ bool commit_update(const Config& config, Messenger* m, bool built_in, int sup) {
     ok = false;
   }
   if (ok) {
-    finish_rotation(plan);
+    finish_rotation(config, &m->summary(), plan);
     platform::remove_file(config.net_file(kJournal));
   }
   release_semaphore(config.net_dir);
   return ok || roll_back(config, outbox, plan);
 }
 
-bool complete_interrupted_update(const Config& config, Outbox* outbox) {
+bool complete_interrupted_update(const Config& config, Outbox* outbox, RunSummary* summary) {
   const std::string path = config.net_file(kJournal);
   if (!platform::file_exists(path)) return true;
   const std::string work = config.net_file(kOutboxWork);
   Journal j;
   if (!read_journal(config, &j)) {
     // Cut while it was written: nothing had been handed over or moved yet.
-    drop_rotation(RotationPlan{true, true, {}, {}});
+    drop_rotation(config, RotationPlan{true, true, {}, {}});
     platform::remove_file(work);
     platform::remove_file(path);
     log_text(0, "An interrupted update was rolled back: nothing of it had been sent.");
@@ -200,7 +200,7 @@ bool complete_interrupted_update(const Config& config, Outbox* outbox) {
     release_semaphore(config.net_dir);
     return false;
   }
-  finish_rotation(j.plan);
+  finish_rotation(config, summary, j.plan);
   platform::remove_file(path);
   release_semaphore(config.net_dir);
   return true;

@@ -16,6 +16,6 @@ bool commit_update(const Config& config, Messenger* m, bool built_in, int sup);
 // Completes an update that an earlier run recorded but did not finish (logged), or
 // drops one that had not reached its hand-over. False when it cannot be done now (the
 // network software is busy, or a write failed; logged): the run must then end.
-bool complete_interrupted_update(const Config& config, Outbox* outbox);
+bool complete_interrupted_update(const Config& config, Outbox* outbox, RunSummary* summary);
 
 }  // namespace qm

@@ -378,7 +378,7 @@ void run_quilmark(int argc, char** argv, char** env) {
 
   log_it(0, "Quilmark operating on: %s", config.net_name.c_str());
   remove_stale_semaphore(config.net_dir);
-  if (!complete_interrupted_update(config, &outbox)) exit_me(kExitConfig, 1);
+  if (!complete_interrupted_update(config, &outbox, &run_summary())) exit_me(kExitConfig, 1);
   if (options.send == -2) {
     const std::string subs_inf = net_file("SUBS.INF");
     if (!platform::file_exists(subs_inf)) {
@@ -409,7 +409,7 @@ void run_quilmark(int argc, char** argv, char** env) {
   }
   if (options.nodelist == 2 &&
       ((options.update_age == 0 && options.update_day == 0) || schedule.match != 1)) {
-    update_subs_list_date();
+    update_subs_list_date(config);
     log_it(0, "Halted processing, /L- switch used.");
     exit_me(kExitOk, 1);
   }
