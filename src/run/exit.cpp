@@ -25,6 +25,7 @@ struct RunEnd {
   const Config* config = nullptr;
   Messenger* messenger = nullptr;
   int64_t start = 0;  // seconds since 1970
+  DryRun dry_run;
   int noted_failures = 0;
   // A step of the exit (the SSM, the screen) may fail and call exit_me again; the
   // second call only finishes the first one's way out, with the first errorlevel.
@@ -40,12 +41,14 @@ RunEnd& run_end() {
 
 }  // namespace
 
-void prepare_exit(const Config& config, Messenger* messenger, int64_t start) {
+void prepare_exit(const Config& config, Messenger* messenger, int64_t start,
+                  const DryRun& dry_run) {
   RunEnd& end = run_end();
   end = RunEnd{};
   end.config = &config;
   end.messenger = messenger;
   end.start = start;
+  end.dry_run = dry_run;
 }
 
 void del_files(const Config& config) {
@@ -140,7 +143,7 @@ void exit_me(int val, int cls) {
   if (first_val != kExitOk && first_val != kExitHelp)
     std::fprintf(stderr, "quilmark: %s\n", platform::guard_text(failure_cause(first_val)).c_str());
   // The log is whole now: its last line is part of the preview.
-  if (dry_run()) first_val = finish_dry_run(first_val);
+  if (end.dry_run.on) first_val = finish_dry_run(end.dry_run, run_summary(), first_val);
   platform::exit_process(first_val);
 }
 

@@ -7,13 +7,14 @@
 
 #include "include/configuration.h"
 #include "netout/ssm.h"
+#include "run/dry_run.h"
 
 namespace qm {
 
 // What the way out needs of the run: its configuration, the messenger whose outbox holds
-// its packets, and its start (for the closing line's time). Set before any step can end
-// the run.
-void prepare_exit(const Config& config, Messenger* messenger, int64_t start);
+// its packets, its start (for the closing line's time) and the dry run, if any. Set before any step
+// can end the run.
+void prepare_exit(const Config& config, Messenger* messenger, int64_t start, const DryRun& dry_run);
 
 // Deletes SUBNODEH.DAT, NODEHEAD.DAT and MAINHEAD.DAT of the selected network.
 void del_files(const Config& config);

@@ -313,7 +313,7 @@ void run_quilmark(int argc, char** argv, char** env) {
     args.emplace_back(argv[i]);
   set_plain_output(choose_plain_output(args));
   answer_gnu_query(args);
-  start_dry_run(args);
+  const DryRun dry_run = start_dry_run(args);
 
   // Every way out of the run ends the process inside this call, so the log lives as
   // long as the run needs it.
@@ -338,7 +338,7 @@ void run_quilmark(int argc, char** argv, char** env) {
   // The run's packets wait in the outbox until the way out hands them over.
   Outbox outbox(&run_summary());
   Messenger messenger(g_config, g_tables, &outbox, &run_summary());
-  prepare_exit(g_config, &messenger, platform::now());
+  prepare_exit(g_config, &messenger, platform::now(), dry_run);
 
   if (argc > 1 && equal_ignoring_case(argv[1], "/VERSION")) {
     platform::console_write(std::string("Quilmark v") + kVersion + "\n");
