@@ -8,8 +8,8 @@
 
 #include "console/screen.h"
 #include "include/globals.h"
+#include "include/run_summary.h"
 #include "platform/system.h"
-#include "run/summary.h"
 
 namespace qm::fuzz {
 

@@ -4,16 +4,15 @@
 
 #include <vector>
 
-#include "include/globals.h"
 #include "include/quilmark.h"
 
 namespace qm {
 
 namespace {
 
-int node_count() {
-  if (g_tables.node_count < 0) return 0;
-  return g_tables.node_count > kMaxNodes ? kMaxNodes : g_tables.node_count;
+int node_count(const Tables& tables) {
+  if (tables.node_count < 0) return 0;
+  return tables.node_count > kMaxNodes ? kMaxNodes : tables.node_count;
 }
 
 int record_count(int i) {
@@ -23,17 +22,17 @@ int record_count(int i) {
 
 }  // namespace
 
-int invalid_nodes(int i, Faults* faults) {
+int invalid_nodes(int i, Tables* tables, Faults* faults) {
   i = record_count(i);
   if (i == 0) return 0;
   std::vector<bool> known(65536, false);
-  for (int j = 0; j < node_count(); ++j)
-    known[g_tables.nodes[j].node] = true;
+  for (int j = 0; j < node_count(*tables); ++j)
+    known[tables->nodes[j].node] = true;
 
   int16_t count = 0;
   uint16_t last_told = 0;
   for (int k = 0; k < i; ++k) {
-    subs_inf_rec& r = g_tables.records[k];
+    subs_inf_rec& r = tables->records[k];
     if (r.newline == 2 || known[r.node]) {
       r.reject = 0;
       continue;
@@ -49,18 +48,18 @@ int invalid_nodes(int i, Faults* faults) {
   return count;
 }
 
-void count_subs_per_node(int infr_db) {
-  infr_db = record_count(infr_db);
+void count_subs_per_node(int count, const Options& options, Tables* tables) {
+  count = record_count(count);
   std::vector<int> hosted(65536, 0);
-  for (int k = 0; k < infr_db; ++k) {
-    const subs_inf_rec& r = g_tables.records[k];
-    if (r.newline != 2 && (r.reject & static_cast<uint32_t>(g_options.reject_mask)) == 0)
+  for (int k = 0; k < count; ++k) {
+    const subs_inf_rec& r = tables->records[k];
+    if (r.newline != 2 && (r.reject & static_cast<uint32_t>(options.reject_mask)) == 0)
       ++hosted[r.node];
   }
   // A node listed twice gets the count in both entries.
-  for (int j = 0; j < node_count(); ++j) {
-    g_tables.nodes[j].checked =
-        static_cast<int16_t>(g_tables.nodes[j].checked + hosted[g_tables.nodes[j].node]);
+  for (int j = 0; j < node_count(*tables); ++j) {
+    noderec& n = tables->nodes[j];
+    n.checked = static_cast<int16_t>(n.checked + hosted[n.node]);
   }
 }
 

@@ -8,8 +8,6 @@ namespace qm {
 Options g_options;
 Config g_config;
 Tables g_tables;
-int16_t g_group_number;
-int64_t g_run_start;
 
 void reset_globals() {
   // A run decides afresh which of two case variants of a file it uses.
@@ -24,8 +22,6 @@ void reset_globals() {
   ++g_tables.records_generation;
   g_tables.categories = CategoryTable{};
   g_tables.counters = Counters{};
-  g_group_number = 1;
-  g_run_start = 0;
 }
 
 }  // namespace qm

@@ -13,8 +13,6 @@ namespace qm {
 extern Options g_options;
 extern Config g_config;
 extern Tables g_tables;
-extern int16_t g_group_number;  // current group file under /I
-extern int64_t g_run_start;     // start of the run, seconds since 1970
 
 // The start-of-run state (the run does it first, and so do the tests).
 void reset_globals();

@@ -11,7 +11,7 @@
 #include "include/numbers.h"
 #include "inputs/subs_info.h"
 #include "platform/file_system.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 

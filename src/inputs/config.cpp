@@ -16,8 +16,8 @@
 #include "inputs/config_json.h"
 #include "inputs/node_list.h"
 #include "platform/file_system.h"
-#include "run/log.h"
-#include "run/summary.h"
+#include "platform/log.h"
+#include "include/run_summary.h"
 
 namespace qm {
 

@@ -15,8 +15,9 @@
 #include "inputs/config.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
-#include "run/log.h"
-#include "run/summary.h"
+#include "platform/log.h"
+#include "run/exit.h"
+#include "include/run_summary.h"
 
 namespace qm {
 

@@ -12,14 +12,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "include/globals.h"
 #include "inputs/categories.h"
 #include "inputs/config.h"
 #include "listing/layout.h"
 #include "listing/list_file.h"
 #include "netout/ssm.h"
 #include "platform/file_system.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 
@@ -99,25 +98,22 @@ bool listed_in(const subs_inf_rec& r, int cat, int misc_cat, int mode, std::stri
   return false;  // a section 0 lists nothing: 0 is never a valid category
 }
 
-// The records that a category section can list, by category number, and those whose
-// category is invalid: built once per table, so that each of the sections does not
-// walk the whole table.
-struct CategoryIndex {
-  uint32_t generation = 0;
-  int count = -1;
-  std::unordered_map<int, std::vector<int>> by_categ;
-  std::vector<int> invalid;
-};
+}  // namespace
 
-const CategoryIndex& category_index(int infr_db) {
-  static CategoryIndex index;
-  if (index.generation != g_tables.records_generation || index.count != infr_db) {
+ListSections::ListSections(const Options& options, const Config& config, const Tables& tables,
+                           Messenger* messenger)
+    : options_(options), config_(config), tables_(tables), messenger_(messenger) {}
+
+// Built once per table, so that each of the sections does not walk the whole table.
+const ListSections::CategoryIndex& ListSections::category_index(int count) {
+  CategoryIndex& index = index_;
+  if (index.generation != tables_.records_generation || index.count != count) {
     index = CategoryIndex{};
-    index.generation = g_tables.records_generation;
-    index.count = infr_db;
-    for (int i = 0; i < infr_db && i < kMaxRecords; ++i) {
-      if (valid_cat(g_tables.records[i].categ)) {
-        index.by_categ[g_tables.records[i].categ].push_back(i);
+    index.generation = tables_.records_generation;
+    index.count = count;
+    for (int i = 0; i < count && i < kMaxRecords; ++i) {
+      if (valid_cat(tables_.records[i].categ)) {
+        index.by_categ[tables_.records[i].categ].push_back(i);
       } else {
         index.invalid.push_back(i);
       }
@@ -127,8 +123,8 @@ const CategoryIndex& category_index(int infr_db) {
 }
 
 // The records that section `cat` (1 or more) may list, in table order.
-std::vector<int> category_candidates(int cat, int infr_db, int misc_cat) {
-  const CategoryIndex& index = category_index(infr_db);
+std::vector<int> ListSections::category_candidates(int cat, int count, int misc_cat) {
+  const CategoryIndex& index = category_index(count);
   std::vector<int> out;
   if (auto it = index.by_categ.find(cat); it != index.by_categ.end()) out = it->second;
   if (cat == misc_cat) {
@@ -141,39 +137,37 @@ std::vector<int> category_candidates(int cat, int infr_db, int misc_cat) {
   return out;
 }
 
-std::string group_file(int n) {
-  return net_file("SUBS_." + std::to_string(n));
+std::string ListSections::group_file(int n) const {
+  return config_.net_file("SUBS_." + std::to_string(n));
 }
 
 // The file that receives a kept section in the split modes; starts a new group file
 // when the section opens one.
-std::string destination(int cat, uint64_t section_size) {
-  if (cat < 0 && cat >= kDeletedSection) return net_file("SUBS_.LST");
-  if (g_options.individual == 1) {
+std::string ListSections::destination(int cat, uint64_t section_size) {
+  if (cat < 0 && cat >= kDeletedSection) return config_.net_file("SUBS_.LST");
+  if (options_.individual == 1) {
     std::string path = group_file(cat);
     platform::remove_file(path);
     return path;
   }
   bool new_group = false;
-  if (g_options.individual >= 2) {
-    new_group = cat % g_options.individual == 0;
+  if (options_.individual >= 2) {
+    new_group = cat % options_.individual == 0;
   } else {
     // Every negative value groups by size, as /I+ does.
     uint64_t group_size = 0;
-    if (!platform::file_size(group_file(g_group_number), &group_size)) group_size = 0;
+    if (!platform::file_size(group_file(group_number_), &group_size)) group_size = 0;
     new_group = section_size + group_size >= kGroupLimit;
   }
-  if (!new_group) return group_file(g_group_number);
-  g_group_number = static_cast<int16_t>(g_group_number + 1);
-  std::string path = group_file(g_group_number);
+  if (!new_group) return group_file(group_number_);
+  group_number_ = static_cast<int16_t>(group_number_ + 1);
+  std::string path = group_file(group_number_);
   platform::remove_file(path);
   return path;
 }
 
-}  // namespace
-
-FormattedSection format_section(int cat, const std::string& desc, int infr_db, int misc_cat,
-                                int mode) {
+FormattedSection ListSections::format(int cat, const std::string& desc, int count, int misc_cat,
+                                      int mode) {
   std::string text = "\n" + heading(cat, desc);
   if (cat == kInvalidSection) {
     text += center("= Wrong CATEG.NET file OR BAD //BOARDEDIT info =");
@@ -183,8 +177,8 @@ FormattedSection format_section(int cat, const std::string& desc, int infr_db, i
 
   int lines = 0;
   auto list = [&](int i) {
-    const subs_inf_rec& r = g_tables.records[i];
-    if ((r.reject & static_cast<uint32_t>(g_options.reject_mask)) != 0) return;
+    const subs_inf_rec& r = tables_.records[i];
+    if ((r.reject & static_cast<uint32_t>(options_.reject_mask)) != 0) return;
     std::string suffix;
     if (!listed_in(r, cat, misc_cat, mode, &suffix)) return;
     if (cat == kDeletedSection) text += '\xFF';
@@ -194,28 +188,29 @@ FormattedSection format_section(int cat, const std::string& desc, int infr_db, i
     ++lines;
   };
   if (cat >= 1) {
-    for (int i : category_candidates(cat, infr_db, misc_cat))
+    for (int i : category_candidates(cat, count, misc_cat))
       list(i);
   } else {
-    for (int i = 0; i < infr_db && i < kMaxRecords; ++i)
+    for (int i = 0; i < count && i < kMaxRecords; ++i)
       list(i);
   }
   if (lines == 0) text += "    <none>\n";
   return {platform::to_dos_text(text), lines};
 }
 
-void body(int cat, const std::string& desc, int infr_db, int misc_cat, int mode) {
-  const FormattedSection section = format_section(cat, desc, infr_db, misc_cat, mode);
+bool ListSections::write(int cat, const std::string& desc, int count, int misc_cat, int mode) {
+  const FormattedSection section = format(cat, desc, count, misc_cat, mode);
   const int lines = section.lines;
   if (lines == 0 && cat >= 1) log_it(0, "No subs hosted for category %d.", cat);
 
   // In the split modes an empty section is dropped, so it never opens a group file.
-  const bool split = g_options.individual != 0;
+  const bool split = options_.individual != 0;
   const bool dropped = split && lines == 0 && cat != kInvalidSection;
   // The section's size is known before it is written, so it goes straight to its file.
-  if (!dropped) {
-    list_append_bytes(split ? destination(cat, section.bytes.size()) : net_file("SUBS_.LST"),
-                      section.bytes);
+  if (!dropped && !list_append_bytes(split ? destination(cat, section.bytes.size())
+                                           : config_.net_file("SUBS_.LST"),
+                                     section.bytes)) {
+    return false;
   }
 
   if (lines >= kLongSection) {
@@ -223,8 +218,9 @@ void body(int cat, const std::string& desc, int infr_db, int misc_cat, int mode)
     std::snprintf(msg, sizeof msg, "Possibly too many subs in cat #%d, manual editing required!",
                   cat);
     log_text(0, msg);
-    ssm(1, g_config.own_node(), msg, g_config.net_index);
+    messenger_->ssm(1, config_.own_node(), msg, config_.net_index);
   }
+  return true;
 }
 
 }  // namespace qm

@@ -15,6 +15,7 @@
 #include "include/ascii.h"
 #include "include/globals.h"
 #include "include/quilmark.h"
+#include "include/run_summary.h"
 #include "inputs/categories.h"
 #include "inputs/config.h"
 #include "inputs/node_list.h"
@@ -30,12 +31,12 @@
 #include "platform/console.h"
 #include "platform/disk.h"
 #include "platform/file_system.h"
+#include "platform/log.h"
 #include "platform/system.h"
 #include "run/commit.h"
 #include "run/dry_run.h"
-#include "run/log.h"
+#include "run/exit.h"
 #include "run/schedule.h"
-#include "run/summary.h"
 #include "run/switches.h"
 
 namespace qm {
@@ -105,11 +106,13 @@ void log_environment(char** env) {
     entries = platform::environment();
   }
   // The listing itself carries no free-memory figures.
-  g_options.memory_report = 0;
+  Log* log = current_log();
+  const bool figures = log != nullptr && log->memory_figures();
+  if (log != nullptr) log->set_memory_figures(false);
   log_it(0, "DOS Enviroment Values:");
   for (const std::string& e : entries)
     log_it(0, "\t\t%s", mask_env_entry(e).c_str());
-  g_options.memory_report = 1;
+  if (log != nullptr) log->set_memory_figures(figures);
 }
 
 void detect_wwiv() {
@@ -125,7 +128,8 @@ void detect_wwiv() {
 
 // Tells the coordinator (and, on the three networks that keep a fixed contact, that
 // node too) that this BBS ran the program.
-void usage_notice(const Options& options, const Config& config, const Schedule& schedule) {
+void usage_notice(const Options& options, const Config& config, const Schedule& schedule,
+                  Messenger* messenger) {
   bool due = false;
   if (options.usage_notice != 0 && options.send == -2) {
     if (options.update_age == 0 && options.update_day == 0) {
@@ -143,9 +147,9 @@ void usage_notice(const Options& options, const Config& config, const Schedule& 
                            std::to_string(config.own_node()) + " used Quilmark v" + kVersion +
                            " on " + date();
   if (config.alt_net_index >= 0) {
-    ssm(1, config.alt_node, text, config.alt_net_index, SsmKind::kNotice);
+    messenger->ssm(1, config.alt_node, text, config.alt_net_index, SsmKind::kNotice);
   }
-  ssm(1, config.coordinator, text, config.net_index, SsmKind::kNotice);
+  messenger->ssm(1, config.coordinator, text, config.net_index, SsmKind::kNotice);
 }
 
 void load_node_list(platform::FileSystem& fs, const Options& options) {
@@ -182,9 +186,12 @@ void log_title(std::string_view text) {
   log_text(0, s);
 }
 
-void compose_list(platform::FileSystem& fs, const Schedule& schedule, bool kudos_now) {
+void compose_list(platform::FileSystem& fs, const Schedule& schedule, bool kudos_now,
+                  Messenger* messenger) {
   Options& options = g_options;
-  Counters& counters = g_tables.counters;
+  const Config& config = g_config;
+  Tables& tables = g_tables;
+  Counters& counters = tables.counters;
   if (kudos_now) log_it(0, "Sending SSM's to all systems.");
 
   // The work lists of an earlier run: SUBS_.LST and SUBS_.1 to SUBS_.99, found with one
@@ -200,7 +207,7 @@ void compose_list(platform::FileSystem& fs, const Schedule& schedule, bool kudos
   // Sections go straight into their files now; earlier versions passed them through
   // SUBS_.TMP, which a split run killed half-way left behind.
   if (options.individual != 0) platform::remove_file(net_file("SUBS_.TMP"));
-  header();
+  if (!header(config)) exit_me(kExitConfig, 1);
 
   if (!platform::file_exists(gfiles_file("VULGAR.TXT"))) options.censor = 0;
   const int record_count = fill_infr(fs, options.changes);
@@ -208,37 +215,38 @@ void compose_list(platform::FileSystem& fs, const Schedule& schedule, bool kudos
   if (options.log_mask != 0) log_title("[ Begin Analyzing of SUBS/VSUBS.INF ]");
   status("Analyzing SUBS.INF info....");
   Faults faults;
-  counters.bad_nodes = static_cast<int16_t>(invalid_nodes(record_count, &faults));
+  counters.bad_nodes = static_cast<int16_t>(invalid_nodes(record_count, &tables, &faults));
   counters.duplicates = 0;
-  analyze_infr(record_count, &faults);
-  count_subs_per_node(record_count);
-  report_faults(faults, error_ssm_today(options, schedule));
+  analyze_infr(record_count, options, config, &tables, &faults);
+  count_subs_per_node(record_count, options, &tables);
+  report_faults(faults, options, config, tables, messenger, error_ssm_today(options, schedule));
   if (options.log_mask != 0) log_title("[ Completed Analyzing of SUBS/VSUBS.INF ]");
 
-  report(kudos_now ? 1 : 0);
+  if (!report(options, config, &tables, kudos_now, messenger)) exit_me(kExitConfig, 1);
   status("Creating SUBS_.LST...");
 
   const std::string invalid = "Invalid CATEGory Number";
   const int misc_cat = options.misc_cat;
   const int changes = options.changes;
-  if (misc_cat == -1) body(-1, invalid, record_count, -1, changes);
-  if (changes != 1 && changes != 2) {
-    body(-2, "Recently Added Subs ;8-}", record_count, -2, changes);
-  }
-  if (changes != 1 && changes != 3) {
-    body(-3, "Recently Deleted Subs :(", record_count, -3, changes);
-  }
+  ListSections sections(options, config, tables, messenger);
+  // A list with a section missing must never be published: the run ends at once.
+  auto body = [&](int cat, const std::string& name, int misc) {
+    if (!sections.write(cat, name, record_count, misc, changes)) exit_me(kExitConfig, 1);
+  };
+  if (misc_cat == -1) body(-1, invalid, -1);
+  if (changes != 1 && changes != 2) body(-2, "Recently Added Subs ;8-}", -2);
+  if (changes != 1 && changes != 3) body(-3, "Recently Deleted Subs :(", -3);
   for (const CategoryTable::Section& section : category_sections())
-    body(section.number, section.name, record_count, misc_cat, changes);
-  if (misc_cat == 0) body(-1, invalid, record_count, 0, changes);
-  footer();
+    body(section.number, section.name, misc_cat);
+  if (misc_cat == 0) body(-1, invalid, 0);
+  if (!footer(config)) exit_me(kExitConfig, 1);
 
   uint64_t size = 0;
   if (platform::file_size(net_file("SUBS_.LST"), &size) && size >= kListSizeWarning) {
     const char* warning =
         "SUBS_.LST is > 35k, during update part could be lost, please use /I mode.";
     log_it(0, "%s", warning);
-    ssm(1, g_config.own_node(), warning, g_config.net_index);
+    messenger->ssm(1, config.own_node(), warning, config.net_index);
   }
 
   char report_line[kMaxLogText + 1];
@@ -250,9 +258,10 @@ void compose_list(platform::FileSystem& fs, const Schedule& schedule, bool kudos
   log_it(0, "Report:%s", report_line);
   if (kudos_now) {
     const Config& config = g_config;
-    ssm(1, config.coordinator, std::string("Quilmark v") + kVersion + " Report: ", config.net_index,
-        SsmKind::kReport);
-    ssm(1, config.coordinator, report_line, config.net_index, SsmKind::kReport);
+    messenger->ssm(1, config.coordinator,
+                   std::string("Quilmark v") + kVersion + " Report: ", config.net_index,
+                   SsmKind::kReport);
+    messenger->ssm(1, config.coordinator, report_line, config.net_index, SsmKind::kReport);
   }
 }
 
@@ -306,20 +315,24 @@ void run_quilmark(int argc, char** argv, char** env) {
     args.emplace_back(argv[i]);
   set_plain_output(choose_plain_output(args));
   answer_gnu_query(args);
-  start_dry_run(args);
+  const DryRun dry_run = start_dry_run(args);
 
+  // Every way out of the run ends the process inside this call, so the log lives as
+  // long as the run needs it.
+  Log log;
+  use_log(&log);
   std::string error;
-  if (!open_log(&error)) {
+  if (!log.open(&error)) {
     std::fprintf(stderr, "quilmark: cannot open %s/QUILMARK.LOG: %s\n",
                  platform::current_directory().c_str(), error.c_str());
     platform::exit_process(kExitConfig);
   }
   // Two runs on one tree would rotate and send twice; the second one changes nothing.
-  if (!lock_log()) {
+  if (!log.lock()) {
     const char* busy = "Another Quilmark run is in progress in this directory.";
     std::fprintf(stderr, "quilmark: %s\n", busy);
     log_text(0, busy);
-    close_log();
+    log.close();
     platform::exit_process(kExitConfig);
   }
 
@@ -327,7 +340,10 @@ void run_quilmark(int argc, char** argv, char** env) {
   platform::RealFileSystem disk;
 
   std::srand(static_cast<unsigned>(platform::now() & 0xffff));
-  g_run_start = platform::now();
+  // The run's packets wait in the outbox until the way out hands them over.
+  Outbox outbox(&run_summary());
+  Messenger messenger(g_config, g_tables, &outbox, &run_summary());
+  prepare_exit(g_config, &messenger, platform::now(), dry_run);
 
   if (argc > 1 && equal_ignoring_case(argv[1], "/VERSION")) {
     platform::console_write(std::string("Quilmark v") + kVersion + "\n");
@@ -357,7 +373,7 @@ void run_quilmark(int argc, char** argv, char** env) {
   if (options.memory_report == 1) log_environment(env);
 
   if (get_config(disk, options.net_name, &config) != 0) help_exit(kExitConfig);
-  del_files();
+  del_files(config);
 
   if (options.individual != 0 && options.misc_cat >= 1) options.misc_cat = -1;
   // /B only counts on the coordinator's BBS or on node 1.
@@ -367,7 +383,7 @@ void run_quilmark(int argc, char** argv, char** env) {
 
   log_it(0, "Quilmark operating on: %s", config.net_name.c_str());
   remove_stale_semaphore(config.net_dir);
-  if (!complete_interrupted_update()) exit_me(kExitConfig, 1);
+  if (!complete_interrupted_update(config, &outbox, &run_summary())) exit_me(kExitConfig, 1);
   if (options.send == -2) {
     const std::string subs_inf = net_file("SUBS.INF");
     if (!platform::file_exists(subs_inf)) {
@@ -383,7 +399,7 @@ void run_quilmark(int argc, char** argv, char** env) {
     schedule = decide_schedule(config, &options);
   }
   run_summary().set_update(schedule.match == 1);
-  usage_notice(options, config, schedule);
+  usage_notice(options, config, schedule, &messenger);
   bool kudos_now = false;
   if (options.kudos != 0 && options.send == -2) {
     kudos_now = options.kudos == 1 || (options.kudos == 2 && schedule.match == 1);
@@ -392,24 +408,28 @@ void run_quilmark(int argc, char** argv, char** env) {
   load_node_list(disk, options);
 
   if (options.send >= -1) {
-    update(options.external_send, 1, 0, options.send, options.send_end);
+    update(&messenger, options.external_send, 1, 0, options.send, options.send_end);
     log_it(0, "SENDING files only.");
     exit_me(kExitOk, 1);
   }
   if (options.nodelist == 2 &&
       ((options.update_age == 0 && options.update_day == 0) || schedule.match != 1)) {
-    update_subs_list_date();
+    update_subs_list_date(config);
     log_it(0, "Halted processing, /L- switch used.");
     exit_me(kExitOk, 1);
   }
 
-  compose_list(disk, schedule, kudos_now);
+  compose_list(disk, schedule, kudos_now, &messenger);
 
   if (options.external_send == 1) log_it(0, "Internal update/ping code DISABLED!!");
   if (schedule.match == 1) {
-    if (!commit_update(options.external_send == 0, options.announce)) exit_me(kExitConfig, 1);
+    if (!commit_update(config, &messenger, options.external_send == 0, options.announce)) {
+      exit_me(kExitConfig, 1);
+    }
     // QUILMARK.CMD's programs send the published lists themselves.
-    if (options.external_send != 0) update(options.external_send, options.announce, 1, -1, 0);
+    if (options.external_send != 0) {
+      update(&messenger, options.external_send, options.announce, 1, -1, 0);
+    }
   }
   exit_me(kExitOk, 1);
 }

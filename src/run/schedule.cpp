@@ -6,7 +6,7 @@
 
 #include "platform/file_system.h"
 #include "platform/system.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "include/ascii.h"
+#include "platform/log.h"
 #include "run/dry_run.h"
-#include "run/log.h"
 
 namespace qm {
 
@@ -76,6 +76,8 @@ void letter_switch(const std::string& a, Options* o) {
       break;
     case 'K':
       o->memory_report = 1;
+      // From here on, the parser's own lines carry the figure too.
+      if (Log* log = current_log()) log->set_memory_figures(true);
       break;
     case 'L':
       if (third == '+' || third == '\0') {

@@ -17,8 +17,9 @@
 #include "netout/outbox.h"
 #include "netout/packets.h"
 #include "platform/file_system.h"
+#include "platform/log.h"
 #include "platform/system.h"
-#include "run/log.h"
+#include "support/test_post.h"
 
 namespace qm::analysis_test {
 
@@ -43,14 +44,18 @@ class LogEnvironment : public ::testing::Environment {
     dir_ = make_temp_dir("log");
     fs::current_path(dir_);
     std::string error;
-    ASSERT_TRUE(open_log(&error)) << error;
+    ASSERT_TRUE(log_.open(&error)) << error;
+    use_log(&log_);
   }
   void TearDown() override {
+    use_log(nullptr);
+    log_.close();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir_);
   }
 
  private:
+  Log log_;
   std::string dir_;
 };
 
@@ -89,19 +94,20 @@ void quietly(const std::function<void()>& f) {
 
 int validate_and_report(int i) {
   Faults faults;
-  const int count = invalid_nodes(i, &faults);
-  report_faults(faults, true);
+  const int count = invalid_nodes(i, &g_tables, &faults);
+  report_faults(faults, g_options, g_config, g_tables, &test_messenger(), true);
   return count;
 }
 
 void analyze_and_report(int i, bool ssm_today) {
   Faults faults;
-  analyze_infr(i, &faults);
-  report_faults(faults, ssm_today);
+  analyze_infr(i, g_options, g_config, &g_tables, &faults);
+  report_faults(faults, g_options, g_config, g_tables, &test_messenger(), ssm_today);
 }
 
 void AnalysisTest::SetUp() {
   reset_globals();
+  reset_test_post();
   dir_ = make_temp_dir("analysis");
   net_networks_rec net;
   net.name = "TESTNET";
@@ -150,7 +156,7 @@ std::string AnalysisTest::new_log_bytes() {
   return since("QUILMARK.LOG", &log_seen_);
 }
 std::string AnalysisTest::new_p100_bytes() {
-  hand_over_packets();
+  test_outbox().hand_over();
   // Taken away as the network software would: every hand-over first checks the whole
   // file, so one that grew over hundreds of runs would make the comparisons quadratic.
   std::string bytes;

@@ -92,7 +92,7 @@ TEST_F(NodeValidation, CheckedCountsListedSubsOnly) {
     g_options.log_mask = 63;
     EXPECT_EQ(validate_and_report(count_), 1);  // @2
     quietly([&] { analyze_and_report(count_); });
-    count_subs_per_node(count_);
+    count_subs_per_node(count_, g_options, &g_tables);
     std::vector<int16_t> checked;
     for (int j = 0; j < g_tables.node_count; ++j)
       checked.push_back(g_tables.nodes[j].checked);

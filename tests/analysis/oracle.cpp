@@ -10,7 +10,8 @@
 #include "inputs/config.h"
 #include "netout/ssm.h"
 #include "platform/file_system.h"
-#include "run/log.h"
+#include "platform/log.h"
+#include "support/test_post.h"
 
 namespace qm::analysis_test {
 
@@ -58,8 +59,9 @@ void vulgarity_check(subs_inf_rec* r, bool ssm_today) {
     r->reject |= 16;
     if (has(g_options.log_mask, 16)) log_text(0, msg);
     if (has(g_options.ssm_mask, 16) && ssm_today) {
-      ssm1(1, r->node, msg);
-      if (has(g_options.reject_mask, 16)) ssm(1, r->node, note(), g_config.net_index);
+      test_messenger().ssm1(1, r->node, msg);
+      if (has(g_options.reject_mask, 16))
+        test_messenger().ssm(1, r->node, note(), g_config.net_index);
     }
   }
 }
@@ -114,11 +116,11 @@ void oracle_analyze_infr(int i, bool ssm_today) {
           if (reportable(&type_pairs, 2)) {
             if (has(g_options.log_mask, 2)) log_text(0, msg);
             if (has(g_options.ssm_mask, 2) && ssm_today) {
-              ssm1(1, q.node, msg);
-              ssm1(1, r.node, msg);
+              test_messenger().ssm1(1, q.node, msg);
+              test_messenger().ssm1(1, r.node, msg);
               if (has(g_options.reject_mask, 2)) {
-                ssm(1, q.node, note(), g_config.net_index);
-                ssm(1, r.node, note(), g_config.net_index);
+                test_messenger().ssm(1, q.node, note(), g_config.net_index);
+                test_messenger().ssm(1, r.node, note(), g_config.net_index);
               }
             }
           }
@@ -134,8 +136,9 @@ void oracle_analyze_infr(int i, bool ssm_today) {
           if (!reportable(&desc_pairs, 4)) continue;
           if (has(g_options.log_mask, 4)) log_text(0, msg);
           if (has(g_options.ssm_mask, 4) && ssm_today) {
-            ssm1(1, r.node, msg);
-            if (has(g_options.reject_mask, 4)) ssm(1, r.node, note(), g_config.net_index);
+            test_messenger().ssm1(1, r.node, msg);
+            if (has(g_options.reject_mask, 4))
+              test_messenger().ssm(1, r.node, note(), g_config.net_index);
           }
         }
       }
@@ -146,8 +149,9 @@ void oracle_analyze_infr(int i, bool ssm_today) {
       if (has(g_options.log_mask, 32)) log_text(0, msg);
       ++g_tables.counters.category_errors;
       if (has(g_options.ssm_mask, 32) && ssm_today) {
-        ssm1(1, r.node, msg);
-        if (has(g_options.reject_mask, 32)) ssm(1, r.node, note(), g_config.net_index);
+        test_messenger().ssm1(1, r.node, msg);
+        if (has(g_options.reject_mask, 32))
+          test_messenger().ssm(1, r.node, note(), g_config.net_index);
       }
     }
     if (any(8) && std::strlen(r.desc) <= 1) {
@@ -156,8 +160,9 @@ void oracle_analyze_infr(int i, bool ssm_today) {
       if (has(g_options.log_mask, 8)) log_text(0, msg);
       ++g_tables.counters.missing_descriptions;
       if (has(g_options.ssm_mask, 8) && ssm_today) {
-        ssm1(1, r.node, msg);
-        if (has(g_options.reject_mask, 8)) ssm(1, r.node, note(), g_config.net_index);
+        test_messenger().ssm1(1, r.node, msg);
+        if (has(g_options.reject_mask, 8))
+          test_messenger().ssm(1, r.node, note(), g_config.net_index);
       }
     }
     if (any(16) || g_options.censor) vulgarity_check(&r, ssm_today);

@@ -15,13 +15,14 @@
 #include "include/globals.h"
 #include "platform/file_system.h"
 #include "run/schedule.h"
+#include "support/test_post.h"
 
 namespace qm::analysis_test {
 namespace {
 
 struct Outcome {
   int bad = 0;
-  int16_t dupes = 0, categ = 0, descr = 0, censor = 0;
+  int16_t dupes = 0, categ = 0, descr = 0;
   std::vector<std::string> recs;  // node, type, desc and marks of each record
   std::vector<int16_t> checked;
   std::string log, p100;
@@ -44,7 +45,6 @@ class IndexVersusWalk : public AnalysisTest {
     o.dupes = g_tables.counters.duplicates;
     o.categ = g_tables.counters.category_errors;
     o.descr = g_tables.counters.missing_descriptions;
-    o.censor = g_options.censor;
     for (size_t k = 0; k < table.size(); ++k) {
       o.recs.push_back(std::to_string(g_tables.records[k].node) + " " + g_tables.records[k].type +
                        " [" + g_tables.records[k].desc + "] " +
@@ -108,10 +108,10 @@ TEST_F(IndexVersusWalk, RandomTablesGiveTheSameResults) {
 
     Outcome got = run(table, censor_on, seed, [ssm_today](int i) {
       Faults faults;
-      int bad = invalid_nodes(i, &faults);
-      analyze_infr(i, &faults);
-      count_subs_per_node(i);
-      report_faults(faults, ssm_today);
+      int bad = invalid_nodes(i, &g_tables, &faults);
+      analyze_infr(i, g_options, g_config, &g_tables, &faults);
+      count_subs_per_node(i, g_options, &g_tables);
+      report_faults(faults, g_options, g_config, g_tables, &test_messenger(), ssm_today);
       return bad;
     });
     Outcome want = run(table, censor_on, seed, [ssm_today](int i) {
@@ -124,7 +124,6 @@ TEST_F(IndexVersusWalk, RandomTablesGiveTheSameResults) {
     EXPECT_EQ(got.dupes, want.dupes);
     EXPECT_EQ(got.categ, want.categ);
     EXPECT_EQ(got.descr, want.descr);
-    EXPECT_EQ(got.censor, want.censor);
     EXPECT_EQ(got.recs, want.recs);
     EXPECT_EQ(got.checked, want.checked);
     EXPECT_EQ(got.log, want.log);

@@ -65,7 +65,8 @@ TEST_F(AnalysisTest, VulgarWordsReadInChunksAsFromTheWholeFile) {
       file += "ab\n";
     file += std::string(150, 'a') + "\r\n\"quoted\"\nlast";
     vulgar(file);
-    EXPECT_EQ(read_vulgar_words().words, index_vulgar_words(parse_vulgar_words(file)).words)
+    EXPECT_EQ(read_vulgar_words(g_config.gfiles_file("VULGAR.TXT")).words,
+              index_vulgar_words(parse_vulgar_words(file)).words)
         << lead;
   }
 }
@@ -168,9 +169,6 @@ TEST_F(VulgarityCheck, MarksReportsAndCensors) {
     EXPECT_EQ(marks(), c.marks);
     EXPECT_EQ(new_log_lines(), std::vector<std::string>(c.log_lines, msg));
     EXPECT_EQ(new_ssms(), c.ssms);
-    if (c.set.left_out & 16) {
-      EXPECT_EQ(g_options.censor, 0);
-    }
   }
 }
 

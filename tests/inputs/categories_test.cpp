@@ -10,6 +10,7 @@
 #include "support/temp_log.h"
 
 #include "include/globals.h"
+#include "platform/log.h"
 #include "platform/memory_disk.h"
 
 namespace qm {

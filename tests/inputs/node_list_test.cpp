@@ -13,7 +13,7 @@
 #include "support/temp_log.h"
 
 #include "include/globals.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 namespace {

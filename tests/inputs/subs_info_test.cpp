@@ -13,7 +13,7 @@
 
 #include "include/globals.h"
 #include "platform/console.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 namespace {

@@ -34,6 +34,15 @@ class CategoryBodyTest : public ListingTest {
     auto lines = log_lines();
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
   }
+  bool body(int cat, const std::string& desc, int count, int misc_cat, int mode) {
+    return sections_.write(cat, desc, count, misc_cat, mode);
+  }
+  FormattedSection format_section(int cat, const std::string& desc, int count, int misc_cat,
+                                  int mode) {
+    return sections_.format(cat, desc, count, misc_cat, mode);
+  }
+
+  ListSections sections_{g_options, g_config, g_tables, &test_messenger()};
 };
 
 TEST_F(CategoryBodyTest, EmptyCategoryIsNoneInOneListAndDroppedWhenSplit) {
@@ -66,7 +75,7 @@ TEST_F(CategoryBodyTest, FormattingAloneWritesNothing) {
   EXPECT_FALSE(exists("SUBS_.LST"));
   EXPECT_FALSE(exists("SUBS_.1"));
   EXPECT_FALSE(exists("SUBS_.2"));
-  EXPECT_EQ(g_group_number, 1);
+  EXPECT_EQ(sections_.group_number(), 1);
   EXPECT_EQ(log_lines(), before);
 }
 
@@ -164,13 +173,13 @@ TEST_F(CategoryBodyTest, GroupsBySize) {
 
   write("SUBS_.1", std::string(35841 - 117 - 1, 'a'));
   body(1, "General", 1, -1, 0);
-  EXPECT_EQ(g_group_number, 1);
+  EXPECT_EQ(sections_.group_number(), 1);
   EXPECT_EQ(read("SUBS_.1"), std::string(35723, 'a') + section);
 
   write("SUBS_.1", std::string(35841 - 117, 'a'));
   write("SUBS_.2", "stale");
   body(1, "General", 1, -1, 0);
-  EXPECT_EQ(g_group_number, 2);
+  EXPECT_EQ(sections_.group_number(), 2);
   EXPECT_EQ(read("SUBS_.1").size(), 35724u);
   EXPECT_EQ(read("SUBS_.2"), section);
   EXPECT_FALSE(exists("SUBS_.TMP"));
@@ -193,7 +202,7 @@ TEST_F(CategoryBodyTest, GroupsByNumberSkipEmptyCategories) {
   EXPECT_EQ(read("SUBS_.1"), section(1) + section(2) + section(4) + section(5));
   EXPECT_EQ(read("SUBS_.2"), section(6));
   EXPECT_FALSE(exists("SUBS_.3"));
-  EXPECT_EQ(g_group_number, 2);
+  EXPECT_EQ(sections_.group_number(), 2);
   EXPECT_EQ(read("SUBS_.LST"),
             dos(head(" [NONE] \"Invalid CATEGory Number\" ") + kWarning + "\n    <none>\n"));
   EXPECT_EQ(log_count("No subs hosted for category 3."), 1);
@@ -205,9 +214,9 @@ TEST_F(CategoryBodyTest, GroupsByNumberSkipEmptyCategories) {
   EXPECT_EQ(read("SUBS_.4"), section(4));
 }
 
-TEST_F(CategoryBodyTest, UnwritableListEndsTheRun) {
+TEST_F(CategoryBodyTest, UnwritableListIsReported) {
   std::filesystem::create_directory(path("SUBS_.LST"));
-  EXPECT_EXIT(body(7, "Programming", 0, -1, 0), ::testing::ExitedWithCode(3), "");
+  EXPECT_FALSE(body(7, "Programming", 0, -1, 0));
   auto lines = log_lines();
   const std::string expected = "Cannot write " + g_config.net_dir + "SUBS_.LST!";
   EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());

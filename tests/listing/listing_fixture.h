@@ -17,8 +17,9 @@
 #include "include/globals.h"
 #include "netout/outbox.h"
 #include "netout/packets.h"
+#include "platform/log.h"
 #include "platform/system.h"
-#include "run/log.h"
+#include "support/test_post.h"
 
 namespace qm {
 
@@ -26,6 +27,7 @@ class ListingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_globals();
+    reset_test_post();
     setenv("TZ", "UTC", 1);
     tzset();
     char tmpl[] = "/tmp/qm-listing-XXXXXX";
@@ -34,7 +36,8 @@ class ListingTest : public ::testing::Test {
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     std::string error;
-    ASSERT_TRUE(open_log(&error)) << error;
+    ASSERT_TRUE(log_.open(&error)) << error;
+    use_log(&log_);
     net_networks_rec net;
     net.name = "TESTNET";
     net.dir = dir_ + "/";
@@ -49,6 +52,8 @@ class ListingTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    use_log(nullptr);
+    log_.close();
     platform::clear_fixed_clock();
     std::filesystem::current_path(old_cwd_);
     std::filesystem::remove_all(dir_);
@@ -80,7 +85,7 @@ class ListingTest : public ::testing::Test {
   std::vector<Packet> packets() const {
     std::vector<Packet> out;
     std::string error;
-    hand_over_packets();
+    test_outbox().hand_over();
     EXPECT_TRUE(decode_packets(read("P100.NET"), &out, &error)) << error;
     return out;
   }
@@ -99,6 +104,7 @@ class ListingTest : public ::testing::Test {
     return r;
   }
 
+  Log log_;
   std::string dir_;
   std::filesystem::path old_cwd_;
 };

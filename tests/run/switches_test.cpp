@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "include/options.h"
-#include "run/log.h"
+#include "platform/log.h"
 #include "support/temp_log.h"
 
 namespace qm {
