@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "include/globals.h"
 #include "inputs/config.h"
 #include "inputs/node_list.h"
 #include "platform/file_system.h"
+#include "support/shared_state.h"
 
 namespace {
 
@@ -42,8 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   disk.put("CONFIG.DAT", config_dat());
   disk.put("DATA/NETWORKS.DAT", networks_dat());
   disk.put("NET/BBSLIST.NET", file);
-  if (qm::get_config(disk, "FUZZNET", &qm::g_config) != 0) __builtin_trap();
-  qm::get_nodes(disk, qm::net_file("BBSLIST.NET"), 1);
+  std::string why;
+  if (!qm::get_config(disk, "FUZZNET", &qm::g_config, &why)) __builtin_trap();
+  const bool loaded = qm::get_nodes(disk, qm::g_config, qm::g_config.net_file("BBSLIST.NET"), 1,
+                                    &qm::g_tables, &why);
 
   // The lines as a whole-file read sees them: after a byte-order mark, up to a Ctrl-Z,
   // each without its CR LF and cut where the readers cut a BBSLIST line.
@@ -60,6 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned mark = qm::coordinator_mark(line.substr(0, qm::kBbslistLine), &is_node);
     if (coordinator == 0) coordinator = mark;
     node_lines += is_node ? 1 : 0;
+  }
+  // More nodes than the table holds are refused whole; anything else is loaded.
+  if (!loaded) {
+    if (node_lines <= qm::kMaxNodes || qm::g_tables.node_count != 0) __builtin_trap();
+    return 0;
   }
   // The table is the destination list of packets to every node: every node line, once.
   if (qm::g_tables.node_count != node_lines) __builtin_trap();

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "include/globals.h"
 #include "inputs/categories.h"
+#include "support/shared_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const qm::fuzz::Input input;
@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (qm::g_tables.categories.highest < 0 || qm::g_tables.categories.highest > 255)
     __builtin_trap();
   for (int c = -2; c <= 300; ++c)
-    qm::valid_cat(c);
+    qm::g_tables.categories.valid(c);
   // A section's name comes from the first 99 bytes of its line, after the number's dot,
   // and the next section always has another number.
-  const auto& sections = qm::category_sections();
+  const auto& sections = qm::g_tables.categories.sections;
   for (size_t i = 0; i < sections.size(); ++i) {
     if (sections[i].name.size() > 98) __builtin_trap();
     if (i > 0 && sections[i].number == sections[i - 1].number) __builtin_trap();

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "include/globals.h"
 #include "netout/command_file.h"
+#include "support/shared_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool once = (qm::fuzz::select_network(), true);

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "include/globals.h"
 #include "inputs/config.h"
+#include "support/shared_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const qm::fuzz::Input input;
@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config.replace(0, std::min(parts[0].size(), config.size()), parts[0].substr(0, config.size()));
   qm::fuzz::disk().put("CONFIG.DAT", config);
   qm::fuzz::disk().put("DATA/NETWORKS.DAT", parts[1]);
-  qm::get_config(qm::fuzz::disk(), parts[2].substr(0, 24).c_str(), &qm::g_config);
+  std::string why;
+  qm::get_config(qm::fuzz::disk(), parts[2].substr(0, 24).c_str(), &qm::g_config, &why);
   return 0;
 }

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "include/globals.h"
 #include "inputs/config.h"
+#include "support/shared_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const qm::fuzz::Input input;
@@ -17,10 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // First config.json as given, then one that leads to the fuzzed networks.json.
   disk.put("config.json", parts[0]);
-  qm::get_config(disk, net_name, &qm::g_config);
+  std::string why;
+  qm::get_config(disk, net_name, &qm::g_config, &why);
 
   disk.put("config.json",
            R"({"config": {"gfilesdir": "gfiles", "datadir": "data", "sysopname": "S"}})");
-  qm::get_config(disk, net_name, &qm::g_config);
+  qm::get_config(disk, net_name, &qm::g_config, &why);
   return 0;
 }

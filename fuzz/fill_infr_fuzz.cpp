@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "include/globals.h"
 #include "inputs/subs_info.h"
+#include "support/shared_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const qm::fuzz::Input input;
@@ -17,8 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!parts[i + 1].empty()) disk.put(optional[i], parts[i + 1]);
   }
   int mode = parts[4].empty() ? 0 : parts[4][0] & 3;
-  int n = qm::fill_infr(disk, mode);
-  if (n < 0 || n > qm::kMaxRecords) __builtin_trap();
+  std::string why;
+  int n = qm::fill_infr(disk, qm::g_config, mode, &qm::g_tables, &why);
+  // Too many records is refused with its cause; nothing else may fail.
+  if (n < 0 && why.empty()) __builtin_trap();
+  if (n > qm::kMaxRecords) __builtin_trap();
   for (int i = 0; i < n; ++i) {
     const qm::subs_inf_rec& r = qm::g_tables.records[i];
     if (r.desc[60] != '\0' || r.type[7] != '\0' || r.options[5] != '\0') __builtin_trap();

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "console/screen.h"
-#include "include/globals.h"
 #include "include/run_summary.h"
 #include "platform/system.h"
+#include "support/shared_state.h"
 
 namespace qm::fuzz {
 

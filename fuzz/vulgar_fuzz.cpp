@@ -6,7 +6,7 @@
 
 #include "analysis/vulgarity.h"
 #include "fuzz_support.h"
-#include "include/globals.h"
+#include "support/shared_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const qm::fuzz::Input input;

@@ -7,7 +7,6 @@
 #include <iterator>
 #include <string_view>
 
-#include "include/globals.h"
 #include "include/numbers.h"
 #include "inputs/subs_info.h"
 #include "platform/file_system.h"
@@ -66,14 +65,6 @@ void load_categories(platform::FileSystem& fs, const std::string& path, Category
     name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
     table->sections.push_back({number, std::string(name)});
   }
-}
-
-int valid_cat(int cat_num) {
-  return g_tables.categories.valid(cat_num) ? 1 : 0;
-}
-
-const std::vector<CategoryTable::Section>& category_sections() {
-  return g_tables.categories.sections;
 }
 
 }  // namespace qm

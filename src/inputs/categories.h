@@ -14,11 +14,4 @@ namespace qm {
 // The run loads the run's table once, before anything asks it.
 void load_categories(platform::FileSystem& fs, const std::string& path, CategoryTable* table);
 
-// 1 when `cat_num` is a listed category of the run's table from 1 to the highest number,
-// else 0.
-int valid_cat(int cat_num);
-
-// The list's sections of the run's table, in file order.
-const std::vector<CategoryTable::Section>& category_sections();
-
 }  // namespace qm

@@ -12,12 +12,10 @@
 #include <vector>
 
 #include "include/ascii.h"
-#include "include/globals.h"
 #include "inputs/config_json.h"
 #include "inputs/node_list.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
-#include "include/run_summary.h"
 
 namespace qm {
 
@@ -105,7 +103,8 @@ bool read_json_file(platform::FileSystem& fs, const std::string& path, std::stri
 
 }  // namespace
 
-int get_config(platform::FileSystem& fs, const std::string& wanted, Config* config) {
+bool get_config(platform::FileSystem& fs, const std::string& wanted, Config* config,
+                std::string* cause) {
   const std::string net_name = wanted;  // `wanted` may be a member of `config`
   *config = Config{};
   config->net_name = net_name;
@@ -117,19 +116,18 @@ int get_config(platform::FileSystem& fs, const std::string& wanted, Config* conf
     if (!read_json_file(fs, kConfigJson, &text, &error) ||
         !parse_config_json(text, &syscfg, &error)) {
       log_it(0, "Cannot read %s: %s", kConfigJson, error.c_str());
-      run_summary().set_cause("cannot read " + here + "/" + kConfigJson + ": " + error);
-      return 5;
+      *cause = "cannot read " + here + "/" + kConfigJson + ": " + error;
+      return false;
     }
     log_it(0, "Configuration read from %s.", kConfigJson);
   } else {
     std::string config_dat, why;
     if (!fs.read_file("CONFIG.DAT", &config_dat, &why)) {
       log_it(0, "No CONFIG.DAT file found.");
-      run_summary().set_cause(fs.file_exists("CONFIG.DAT")
-                                  ? "cannot read " + here + "/CONFIG.DAT: " + why
-                                  : "CONFIG.DAT (or config.json) not found in " + here +
-                                        ": run it in the BBS main directory");
-      return 1;
+      *cause = fs.file_exists("CONFIG.DAT") ? "cannot read " + here + "/CONFIG.DAT: " + why
+                                            : "CONFIG.DAT (or config.json) not found in " + here +
+                                                  ": run it in the BBS main directory";
+      return false;
     }
     std::memcpy(syscfg.raw, config_dat.data(), std::min(config_dat.size(), configrec::kSize));
   }
@@ -144,8 +142,8 @@ int get_config(platform::FileSystem& fs, const std::string& wanted, Config* conf
         !parse_networks_json(text, &config->networks, &error)) {
       config->networks.clear();
       log_it(0, "Cannot read %s: %s", networks_json.c_str(), error.c_str());
-      run_summary().set_cause("cannot read " + networks_json + ": " + error);
-      return 5;
+      *cause = "cannot read " + networks_json + ": " + error;
+      return false;
     }
     log_it(0, "Networks read from %s.", networks_json.c_str());
   } else {
@@ -153,13 +151,13 @@ int get_config(platform::FileSystem& fs, const std::string& wanted, Config* conf
     const std::string networks_path = data_dir + "NETWORKS.DAT";
     if (!fs.read_file(networks_path, &networks, &why)) {
       log_it(0, "Cannot locate NETWORKS.DAT in the data dir!");
-      run_summary().set_cause("cannot read " + networks_path + ": " + why);
-      return 3;
+      *cause = "cannot read " + networks_path + ": " + why;
+      return false;
     }
     if (!load_networks(networks, &config->networks)) {
       log_it(1, "Cannot allocate memory to structure NN.");
-      run_summary().set_cause("not enough memory for the networks of " + networks_path);
-      return 2;
+      *cause = "not enough memory for the networks of " + networks_path;
+      return false;
     }
   }
 
@@ -171,24 +169,17 @@ int get_config(platform::FileSystem& fs, const std::string& wanted, Config* conf
     if (known.empty()) known = "none";
     if (net_name.empty()) {
       log_it(0, "You need to use the /N:<netname> parameter.");
-      run_summary().set_cause("no network chosen: use /N:<netname>; known: " + known);
+      *cause = "no network chosen: use /N:<netname>; known: " + known;
     } else {
       log_it(0, "You do not belong to %s!", net_name.c_str());
-      run_summary().set_cause("no network named " + net_name + "; known: " + known);
+      *cause = "no network named " + net_name + "; known: " + known;
     }
-    return 4;
+    return false;
   }
 
   config->net_dir = platform::map_dir(config->networks[config->net_index].dir);
   find_coordinator(fs, config);
-  return 0;
-}
-
-std::string net_file(std::string_view name) {
-  return g_config.net_file(name);
-}
-std::string gfiles_file(std::string_view name) {
-  return g_config.gfiles_file(name);
+  return true;
 }
 
 unsigned coordinator_mark(std::string_view line, bool* is_node) {

@@ -1,4 +1,4 @@
-// The node list: every node line of the BBSLIST files into `nr`, which is also the
+// The node list: every node line of the BBSLIST files into the node table, which is also the
 // destination list of packets to every node, and, when asked, the sysop's NODELIST.TXT.
 #include "inputs/node_list.h"
 
@@ -6,14 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "include/globals.h"
 #include "include/quilmark.h"
-#include "inputs/config.h"
 #include "platform/file_system.h"
-#include "platform/system.h"
 #include "platform/log.h"
-#include "run/exit.h"
-#include "include/run_summary.h"
+#include "platform/system.h"
 
 namespace qm {
 
@@ -35,11 +31,12 @@ long bbslist_node(const std::string& line) {
   return node;
 }
 
-void get_nodes(platform::FileSystem& fs, const std::string& fn, int nodelist) {
+bool get_nodes(platform::FileSystem& fs, const Config& config, const std::string& fn, int nodelist,
+               Tables* tables, std::string* error) {
   if (platform::free_memory() < kNodeMemory) {
     log_it(1, "Not enough memory for noderec.");
-    run_summary().set_cause("not enough memory for the node table");
-    exit_me(kExitMemory, 1);
+    *error = "not enough memory for the node table";
+    return false;
   }
 
   platform::TextLineReader reader(kBbslistLine);
@@ -51,11 +48,10 @@ void get_nodes(platform::FileSystem& fs, const std::string& fn, int nodelist) {
       if (node < 0) continue;
       // Stop before anything of this file is stored: every later step relies on the
       // table and NODELIST.TXT holding the same nodes.
-      if (nodes.size() >= static_cast<size_t>(kMaxNodes - g_tables.node_count)) {
+      if (nodes.size() >= static_cast<size_t>(kMaxNodes - tables->node_count)) {
         log_it(0, "Too many nodes in BBSLIST.* files (limit 4000).");
-        run_summary().set_cause("too many nodes in the BBSLIST files of " + g_config.net_dir +
-                                " (limit 4000)");
-        exit_me(kExitMemory, 1);
+        *error = "too many nodes in the BBSLIST files of " + config.net_dir + " (limit 4000)";
+        return false;
       }
       nodes.push_back(static_cast<uint16_t>(node));
     }
@@ -68,15 +64,15 @@ void get_nodes(platform::FileSystem& fs, const std::string& fn, int nodelist) {
       text += std::to_string(node);
       text += '\n';
     }
-    const std::string list_path = net_file("NODELIST.TXT");
+    const std::string list_path = config.net_file("NODELIST.TXT");
     if (!fs.append_text(list_path, text)) log_it(0, "Cannot write %s!", list_path.c_str());
   }
 
   for (uint16_t node : nodes) {
-    g_tables.nodes[g_tables.node_count].node = node;
-    g_tables.nodes[g_tables.node_count].checked = 0;
-    ++g_tables.node_count;
+    tables->nodes[tables->node_count] = noderec{node, 0};
+    ++tables->node_count;
   }
+  return true;
 }
 
 }  // namespace qm

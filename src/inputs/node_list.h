@@ -1,9 +1,11 @@
-// The node list: BBSLIST.NET and BBSLIST.<n> into `nr`, and NODELIST.TXT.
+// The node list: BBSLIST.NET and BBSLIST.<n> into the node table, and NODELIST.TXT.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
+#include "include/configuration.h"
+#include "include/tables.h"
 #include "platform/disk.h"
 
 namespace qm {
@@ -15,8 +17,10 @@ constexpr size_t kBbslistLine = 1024;
 // The node number of a BBSLIST line, or -1 when it is not a node line.
 long bbslist_node(const std::string& line);
 
-// Appends the nodes of one BBSLIST file, and with `nodelist` set writes them to
-// NODELIST.TXT.
-void get_nodes(platform::FileSystem& fs, const std::string& fn, int nodelist);
+// Appends the nodes of one BBSLIST file to the node table, and with `nodelist` set writes
+// them to the network's NODELIST.TXT. False when they do not fit (logged; `error` says
+// why, for the run's end): nothing of the file is stored then.
+bool get_nodes(platform::FileSystem& fs, const Config& config, const std::string& fn, int nodelist,
+               Tables* tables, std::string* error);
 
 }  // namespace qm

@@ -8,16 +8,12 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "include/globals.h"
 #include "include/key_table.h"
 #include "include/numbers.h"
 #include "include/quilmark.h"
-#include "inputs/config.h"
 #include "platform/file_system.h"
-#include "platform/system.h"
 #include "platform/log.h"
-#include "run/exit.h"
-#include "include/run_summary.h"
+#include "platform/system.h"
 
 namespace qm {
 
@@ -51,15 +47,23 @@ void show_line(int* counter) {
   prt_number(29, 7, 35, 1, 5, *counter);
 }
 
-void add_record(std::string_view line, int16_t newline, int* n) {
+// What one load fills and where it reads from.
+struct Load {
+  platform::FileSystem& fs;
+  const Config& config;
+  Tables* tables;
+  std::string* error;
+};
+
+bool add_record(const Load& load, std::string_view line, int16_t newline, int* n) {
   if (*n >= kMaxRecords) {
     log_it(0, "Too many records in SUBS/VSUBS.INF (limit 5000).");
-    run_summary().set_cause("too many records in SUBS.INF and VSUBS.INF of " + g_config.net_dir +
-                            " (limit 5000)");
-    exit_me(kExitMemory, 1);
+    *load.error =
+        "too many records in SUBS.INF and VSUBS.INF of " + load.config.net_dir + " (limit 5000)";
+    return false;
   }
   InfrFields f = parse_infr_data(line);
-  subs_inf_rec& r = g_tables.records[*n];
+  subs_inf_rec& r = load.tables->records[*n];
   r = subs_inf_rec{};
   r.node = static_cast<uint16_t>(read_number(f.snode));
   copy_field(r.type, sizeof r.type, f.type);
@@ -69,14 +73,16 @@ void add_record(std::string_view line, int16_t newline, int* n) {
   r.categ = read_number(f.scat);
   r.reject = 0;
   ++*n;
+  return true;
 }
 
 // One file and its previous copy: the loading pass, then the deleted pass. Both files are
 // streamed, since what the network sends can be of any size: the current file's keys are
 // kept (its records are bounded by the table), the previous copy is walked once, and the
 // added marks are set afterwards.
-void load_pair(platform::FileSystem& fs, const char* cur_name, const char* prev_name,
-               const char* load_text, const char* compare_text, int mode, int* n) {
+bool load_pair(const Load& load, const char* cur_name, const char* prev_name, const char* load_text,
+               const char* compare_text, int mode, int* n) {
+  platform::FileSystem& fs = load.fs;
   platform::TextLineReader reader(kMaxLine);
   platform::TextLine line;
   status(load_text);
@@ -85,19 +91,19 @@ void load_pair(platform::FileSystem& fs, const char* cur_name, const char* prev_
   KeyTable keys;              // the current file's, numbered
   std::vector<int> key_of;    // of the records from `first` on
   std::vector<bool> in_prev;  // by key number: the previous copy has it
-  if (fs.open_lines(net_file(cur_name), &reader)) {
+  if (fs.open_lines(load.config.net_file(cur_name), &reader)) {
     while (true) {
       show_line(&counter);
       if (!reader.next(&line)) break;
-      add_record(line.text, 0, n);
+      if (!add_record(load, line.text, 0, n)) return false;
       key_of.push_back(keys.add(sub_key(line.text)));
     }
   } else {
     show_line(&counter);
   }
 
-  const std::string prev_path = net_file(prev_name);
-  if (!fs.file_exists(prev_path)) return;
+  const std::string prev_path = load.config.net_file(prev_name);
+  if (!fs.file_exists(prev_path)) return true;
   in_prev.assign(keys.size(), false);
   const bool walk_deleted = mode != 1 && mode != 3;
   if (walk_deleted) status(compare_text);
@@ -109,8 +115,8 @@ void load_pair(platform::FileSystem& fs, const char* cur_name, const char* prev_
       if (const int key = keys.find(sub_key(line.text)); key >= 0) {
         in_prev[static_cast<size_t>(key)] = true;
       } else if (walk_deleted) {
-        ++g_tables.counters.deleted_subs;
-        add_record(line.text, 2, n);
+        ++load.tables->counters.deleted_subs;
+        if (!add_record(load, line.text, 2, n)) return false;
       }
     }
   } else if (walk_deleted) {
@@ -118,8 +124,9 @@ void load_pair(platform::FileSystem& fs, const char* cur_name, const char* prev_
   }
   for (size_t i = 0; i < key_of.size(); ++i) {
     if (!in_prev[static_cast<size_t>(key_of[i])])
-      g_tables.records[first + static_cast<int>(i)].newline = 1;
+      load.tables->records[first + static_cast<int>(i)].newline = 1;
   }
+  return true;
 }
 
 }  // namespace
@@ -179,20 +186,25 @@ bool same_sub(std::string_view a, std::string_view b) {
   return sub_key(a) == sub_key(b);
 }
 
-int fill_infr(platform::FileSystem& fs, int mode) {
-  g_tables.counters.deleted_subs = 0;
+int fill_infr(platform::FileSystem& fs, const Config& config, int mode, Tables* tables,
+              std::string* error) {
+  tables->counters.deleted_subs = 0;
   if (platform::free_memory() < kInfrMemory) {
     log_it(1, "Not enough memory for your SUBS/VSUBS.INF.");
-    run_summary().set_cause("not enough memory for the records of SUBS.INF and VSUBS.INF");
-    exit_me(kExitMemory, 1);
+    *error = "not enough memory for the records of SUBS.INF and VSUBS.INF";
+    return -1;
   }
+  const Load load{fs, config, tables, error};
   int n = 0;
-  ++g_tables.records_generation;
-  load_pair(fs, "SUBS.INF", "SUB_.INF", "Loading SUBS.INF info...", "Comparing SUB_.INF info...",
-            mode, &n);
-  if (fs.file_exists(net_file("VSUBS.INF"))) {
-    load_pair(fs, "VSUBS.INF", "VSUB_.INF", "Loading VSUBS.INF info...",
-              "Comparing VSUB_.INF info...", mode, &n);
+  ++tables->records_generation;
+  if (!load_pair(load, "SUBS.INF", "SUB_.INF", "Loading SUBS.INF info...",
+                 "Comparing SUB_.INF info...", mode, &n)) {
+    return -1;
+  }
+  if (fs.file_exists(config.net_file("VSUBS.INF")) &&
+      !load_pair(load, "VSUBS.INF", "VSUB_.INF", "Loading VSUBS.INF info...",
+                 "Comparing VSUB_.INF info...", mode, &n)) {
+    return -1;
   }
   return n;
 }

@@ -1,4 +1,4 @@
-// The sub information records: SUBS.INF and VSUBS.INF into `infr`, marked added and
+// The sub information records: SUBS.INF and VSUBS.INF into the record table, marked added and
 // deleted against SUB_.INF and VSUB_.INF.
 #pragma once
 
@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "include/configuration.h"
+#include "include/tables.h"
 #include "platform/disk.h"
 
 namespace qm {
@@ -27,7 +29,10 @@ InfrFields parse_infr_data(std::string_view s);
 // that matches only an identical line.
 bool same_sub(std::string_view a, std::string_view b);
 
-// Loads the records; the result is their number. `mode` is the /G setting.
-int fill_infr(platform::FileSystem& fs, int mode);
+// Loads the records of the network's SUBS.INF and VSUBS.INF into `tables`; the result is
+// their number. `mode` is the /G setting. -1 when they do not fit (logged; `error` says
+// why, for the run's end).
+int fill_infr(platform::FileSystem& fs, const Config& config, int mode, Tables* tables,
+              std::string* error);
 
 }  // namespace qm

@@ -12,8 +12,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "inputs/categories.h"
-#include "inputs/config.h"
 #include "listing/layout.h"
 #include "listing/list_file.h"
 #include "netout/ssm.h"
@@ -81,13 +79,14 @@ void append_record_line(std::string* out, const subs_inf_rec& r) {
 }
 
 // Whether record `r` stands in the section `cat`, and the text after its line.
-bool listed_in(const subs_inf_rec& r, int cat, int misc_cat, int mode, std::string* suffix) {
+bool listed_in(const CategoryTable& categories, const subs_inf_rec& r, int cat, int misc_cat,
+               int mode, std::string* suffix) {
   if (cat == kAddedSection) return r.newline == 1;
   if (cat == kDeletedSection) return r.newline == 2;
   if (!(r.newline == 0 || (r.newline == 1 && (mode == 1 || mode == 2)))) return false;
   // Every section walks the whole table: rule out the other categories before the lookup.
   if (cat >= 1 && r.categ != cat && cat != misc_cat) return false;
-  const bool valid = valid_cat(r.categ) != 0;
+  const bool valid = categories.valid(r.categ);
   if (cat >= 1) return (valid && r.categ == cat) || (!valid && cat == misc_cat);
   if (cat == kInvalidSection) {
     if (r.categ == 0) return true;
@@ -112,7 +111,7 @@ const ListSections::CategoryIndex& ListSections::category_index(int count) {
     index.generation = tables_.records_generation;
     index.count = count;
     for (int i = 0; i < count && i < kMaxRecords; ++i) {
-      if (valid_cat(tables_.records[i].categ)) {
+      if (tables_.categories.valid(tables_.records[i].categ)) {
         index.by_categ[tables_.records[i].categ].push_back(i);
       } else {
         index.invalid.push_back(i);
@@ -180,7 +179,7 @@ FormattedSection ListSections::format(int cat, const std::string& desc, int coun
     const subs_inf_rec& r = tables_.records[i];
     if ((r.reject & static_cast<uint32_t>(options_.reject_mask)) != 0) return;
     std::string suffix;
-    if (!listed_in(r, cat, misc_cat, mode, &suffix)) return;
+    if (!listed_in(tables_.categories, r, cat, misc_cat, mode, &suffix)) return;
     if (cat == kDeletedSection) text += '\xFF';
     append_record_line(&text, r);
     text += suffix;

@@ -12,10 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "include/globals.h"
 #include "include/numbers.h"
 #include "include/quilmark.h"
-#include "inputs/config.h"
 #include "listing/rotation.h"
 #include "netout/distribution.h"
 #include "netout/outbox.h"

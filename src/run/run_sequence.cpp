@@ -13,7 +13,6 @@
 #include "analysis/record_analysis.h"
 #include "console/screen.h"
 #include "include/ascii.h"
-#include "include/globals.h"
 #include "include/quilmark.h"
 #include "include/run_summary.h"
 #include "inputs/categories.h"
@@ -152,30 +151,38 @@ void usage_notice(const Options& options, const Config& config, const Schedule& 
   messenger->ssm(1, config.coordinator, text, config.net_index, SsmKind::kNotice);
 }
 
-void load_node_list(platform::FileSystem& fs, const Options& options) {
-  g_tables.node_count = 0;
-  platform::remove_file(net_file("NODELIST.TXT"));
-  const std::string main_list = net_file("BBSLIST.NET");
+void load_node_list(platform::FileSystem& fs, const Options& options, const Config& config,
+                    Tables* tables) {
+  tables->node_count = 0;
+  platform::remove_file(config.net_file("NODELIST.TXT"));
+  std::string why;
+  auto load = [&](const std::string& path) {
+    if (!get_nodes(fs, config, path, options.nodelist, tables, &why)) {
+      run_summary().set_cause(why);
+      exit_me(kExitMemory, 1);
+    }
+  };
+  const std::string main_list = config.net_file("BBSLIST.NET");
   if (platform::file_exists(main_list)) {
     status("Loading in BBSLIST.NET...");
-    get_nodes(fs, main_list, options.nodelist);
+    load(main_list);
   }
   // The numbered lists end at the first gap of two missing numbers.
   int misses = 0;
   for (int n = 0; n <= kMaxBbslist && misses < 2; ++n) {
-    const std::string path = net_file("BBSLIST." + std::to_string(n));
+    const std::string path = config.net_file("BBSLIST." + std::to_string(n));
     if (platform::file_exists(path)) {
       misses = 0;
       prt(23, 13, 65, 1, "Loading in %s...", path.c_str());
-      get_nodes(fs, path, options.nodelist);
+      load(path);
     } else {
       ++misses;
     }
   }
-  if (g_tables.node_count < 1) {
+  if (tables->node_count < 1) {
     log_it(0, "No nodes in BBSLIST.* files!");
     run_summary().set_cause("no nodes in the BBSLIST files of " +
-                            (g_config.net_dir.empty() ? "./" : g_config.net_dir));
+                            (config.net_dir.empty() ? "./" : config.net_dir));
     exit_me(kExitNoNodes, 1);
   }
 }
@@ -186,31 +193,33 @@ void log_title(std::string_view text) {
   log_text(0, s);
 }
 
-void compose_list(platform::FileSystem& fs, const Schedule& schedule, bool kudos_now,
-                  Messenger* messenger) {
-  Options& options = g_options;
-  const Config& config = g_config;
-  Tables& tables = g_tables;
+void compose_list(platform::FileSystem& fs, Options& options, const Config& config, Tables& tables,
+                  const Schedule& schedule, bool kudos_now, Messenger* messenger) {
   Counters& counters = tables.counters;
   if (kudos_now) log_it(0, "Sending SSM's to all systems.");
 
   // The work lists of an earlier run: SUBS_.LST and SUBS_.1 to SUBS_.99, found with one
   // directory search rather than a lookup for each number.
-  for (const platform::DirEntry& e : platform::find_files(g_config.net_dir, "SUBS_.*")) {
+  for (const platform::DirEntry& e : platform::find_files(config.net_dir, "SUBS_.*")) {
     const std::string ext = e.name.substr(e.name.find('.') + 1);
     const bool list = equal_ignoring_case(ext, "LST");
     const bool numbered = !ext.empty() && ext[0] != '0' && ext.size() <= 3 &&
                           ext.find_first_not_of("0123456789") == std::string::npos &&
                           std::stoi(ext) <= kMaxWorkLists;
-    if (list || numbered) platform::remove_file(g_config.net_dir + e.name);
+    if (list || numbered) platform::remove_file(config.net_dir + e.name);
   }
   // Sections go straight into their files now; earlier versions passed them through
   // SUBS_.TMP, which a split run killed half-way left behind.
-  if (options.individual != 0) platform::remove_file(net_file("SUBS_.TMP"));
+  if (options.individual != 0) platform::remove_file(config.net_file("SUBS_.TMP"));
   if (!header(config)) exit_me(kExitConfig, 1);
 
-  if (!platform::file_exists(gfiles_file("VULGAR.TXT"))) options.censor = 0;
-  const int record_count = fill_infr(fs, options.changes);
+  if (!platform::file_exists(config.gfiles_file("VULGAR.TXT"))) options.censor = 0;
+  std::string why;
+  const int record_count = fill_infr(fs, config, options.changes, &tables, &why);
+  if (record_count < 0) {
+    run_summary().set_cause(why);
+    exit_me(kExitMemory, 1);
+  }
 
   if (options.log_mask != 0) log_title("[ Begin Analyzing of SUBS/VSUBS.INF ]");
   status("Analyzing SUBS.INF info....");
@@ -236,13 +245,13 @@ void compose_list(platform::FileSystem& fs, const Schedule& schedule, bool kudos
   if (misc_cat == -1) body(-1, invalid, -1);
   if (changes != 1 && changes != 2) body(-2, "Recently Added Subs ;8-}", -2);
   if (changes != 1 && changes != 3) body(-3, "Recently Deleted Subs :(", -3);
-  for (const CategoryTable::Section& section : category_sections())
+  for (const CategoryTable::Section& section : tables.categories.sections)
     body(section.number, section.name, misc_cat);
   if (misc_cat == 0) body(-1, invalid, 0);
   if (!footer(config)) exit_me(kExitConfig, 1);
 
   uint64_t size = 0;
-  if (platform::file_size(net_file("SUBS_.LST"), &size) && size >= kListSizeWarning) {
+  if (platform::file_size(config.net_file("SUBS_.LST"), &size) && size >= kListSizeWarning) {
     const char* warning =
         "SUBS_.LST is > 35k, during update part could be lost, please use /I mode.";
     log_it(0, "%s", warning);
@@ -253,11 +262,9 @@ void compose_list(platform::FileSystem& fs, const Schedule& schedule, bool kudos
   std::snprintf(report_line, sizeof report_line,
                 "  CATEG=%d DESCR=%d DUPES=%d BADSY=%d DELET=%d SUBST=%d SYSTM=%d",
                 counters.category_errors, counters.missing_descriptions, counters.duplicates,
-                counters.bad_nodes, counters.deleted_subs, counters.listed_subs,
-                g_tables.node_count);
+                counters.bad_nodes, counters.deleted_subs, counters.listed_subs, tables.node_count);
   log_it(0, "Report:%s", report_line);
   if (kudos_now) {
-    const Config& config = g_config;
     messenger->ssm(1, config.coordinator,
                    std::string("Quilmark v") + kVersion + " Report: ", config.net_index,
                    SsmKind::kReport);
@@ -307,7 +314,8 @@ std::string mask_env_entry(std::string_view entry) {
 }
 
 void run_quilmark(int argc, char** argv, char** env) {
-  reset_globals();
+  // A run decides afresh which of two case variants of a file it uses.
+  platform::forget_case_variants();
   run_summary() = RunSummary{};
 
   std::vector<std::string> args;
@@ -340,10 +348,15 @@ void run_quilmark(int argc, char** argv, char** env) {
   platform::RealFileSystem disk;
 
   std::srand(static_cast<unsigned>(platform::now() & 0xffff));
+  // The run's state: the configuration and the tables, passed down to every step; the
+  // options follow from the switches. The tables stay in static storage, which costs
+  // nothing until a page of them is used: most of them never are on a small network.
+  Config config;
+  static Tables tables;
   // The run's packets wait in the outbox until the way out hands them over.
   Outbox outbox(&run_summary());
-  Messenger messenger(g_config, g_tables, &outbox, &run_summary());
-  prepare_exit(g_config, &messenger, platform::now(), dry_run);
+  Messenger messenger(config, tables, &outbox, &run_summary());
+  prepare_exit(config, &messenger, platform::now(), dry_run);
 
   if (argc > 1 && equal_ignoring_case(argv[1], "/VERSION")) {
     platform::console_write(std::string("Quilmark v") + kVersion + "\n");
@@ -357,9 +370,7 @@ void run_quilmark(int argc, char** argv, char** env) {
   log_it(1, "Quilmark v%s Opening Session: %s @ %s", kVersion, date().c_str(), times().c_str());
   detect_wwiv();
 
-  g_options = parse_switches(args);
-  Options& options = g_options;
-  Config& config = g_config;
+  Options options = parse_switches(args);
   if (options.help != 0) help_exit(kExitHelp);
 
   display();
@@ -372,7 +383,10 @@ void run_quilmark(int argc, char** argv, char** env) {
   }
   if (options.memory_report == 1) log_environment(env);
 
-  if (get_config(disk, options.net_name, &config) != 0) help_exit(kExitConfig);
+  if (std::string why; !get_config(disk, options.net_name, &config, &why)) {
+    run_summary().set_cause(why);
+    help_exit(kExitConfig);
+  }
   del_files(config);
 
   if (options.individual != 0 && options.misc_cat >= 1) options.misc_cat = -1;
@@ -385,14 +399,14 @@ void run_quilmark(int argc, char** argv, char** env) {
   remove_stale_semaphore(config.net_dir);
   if (!complete_interrupted_update(config, &outbox, &run_summary())) exit_me(kExitConfig, 1);
   if (options.send == -2) {
-    const std::string subs_inf = net_file("SUBS.INF");
+    const std::string subs_inf = config.net_file("SUBS.INF");
     if (!platform::file_exists(subs_inf)) {
       log_it(0, "Cannot locate %s!", subs_inf.c_str());
       run_summary().set_cause(subs_inf + " not found: no sub lines to build the list from");
       exit_me(kExitNoSubsInf, 1);
     }
   }
-  load_categories(disk, net_file("CATEG.NET"), &g_tables.categories);
+  load_categories(disk, config.net_file("CATEG.NET"), &tables.categories);
 
   Schedule schedule;
   if ((options.update_age >= 0 || options.update_day != 0) && options.send == -2) {
@@ -405,7 +419,7 @@ void run_quilmark(int argc, char** argv, char** env) {
     kudos_now = options.kudos == 1 || (options.kudos == 2 && schedule.match == 1);
   }
 
-  load_node_list(disk, options);
+  load_node_list(disk, options, config, &tables);
 
   if (options.send >= -1) {
     update(&messenger, options.external_send, 1, 0, options.send, options.send_end);
@@ -419,7 +433,7 @@ void run_quilmark(int argc, char** argv, char** env) {
     exit_me(kExitOk, 1);
   }
 
-  compose_list(disk, schedule, kudos_now, &messenger);
+  compose_list(disk, options, config, tables, schedule, kudos_now, &messenger);
 
   if (options.external_send == 1) log_it(0, "Internal update/ping code DISABLED!!");
   if (schedule.match == 1) {

@@ -13,12 +13,12 @@
 #include "analysis/fault_report.h"
 #include "analysis/node_validation.h"
 #include "analysis/record_analysis.h"
-#include "include/globals.h"
 #include "netout/outbox.h"
 #include "netout/packets.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
+#include "support/shared_state.h"
 #include "support/test_post.h"
 
 namespace qm::analysis_test {
@@ -106,7 +106,7 @@ void analyze_and_report(int i, bool ssm_today) {
 }
 
 void AnalysisTest::SetUp() {
-  reset_globals();
+  reset_shared_state();
   reset_test_post();
   dir_ = make_temp_dir("analysis");
   net_networks_rec net;

@@ -5,7 +5,7 @@
 
 #include "analysis/fixture.h"
 #include "analysis/record_analysis.h"
-#include "include/globals.h"
+#include "support/shared_state.h"
 
 namespace qm::analysis_test {
 namespace {

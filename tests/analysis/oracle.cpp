@@ -6,11 +6,11 @@
 #include <string>
 
 #include "analysis/vulgarity.h"
-#include "include/globals.h"
 #include "inputs/config.h"
 #include "netout/ssm.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
+#include "support/shared_state.h"
 #include "support/test_post.h"
 
 namespace qm::analysis_test {
@@ -42,8 +42,8 @@ std::string note() {
 
 void vulgarity_check(subs_inf_rec* r, bool ssm_today) {
   std::string bytes;
-  if (!platform::file_exists(gfiles_file("VULGAR.TXT"))) return;
-  platform::read_file(gfiles_file("VULGAR.TXT"), &bytes);
+  if (!platform::file_exists(g_config.gfiles_file("VULGAR.TXT"))) return;
+  platform::read_file(g_config.gfiles_file("VULGAR.TXT"), &bytes);
   for (const std::string& listed : parse_vulgar_words(bytes)) {
     std::string copy = r->desc;
     if (copy.empty()) continue;

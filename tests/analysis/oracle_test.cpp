@@ -12,9 +12,9 @@
 #include "analysis/node_validation.h"
 #include "analysis/oracle.h"
 #include "analysis/record_analysis.h"
-#include "include/globals.h"
 #include "platform/file_system.h"
 #include "run/schedule.h"
+#include "support/shared_state.h"
 #include "support/test_post.h"
 
 namespace qm::analysis_test {

@@ -12,7 +12,7 @@
 #include "analysis/fault_report.h"
 #include "analysis/fixture.h"
 #include "analysis/node_validation.h"
-#include "include/globals.h"
+#include "support/shared_state.h"
 #include "support/test_post.h"
 
 namespace qm::analysis_test {

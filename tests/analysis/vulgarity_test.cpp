@@ -9,8 +9,8 @@
 
 #include "analysis/fixture.h"
 #include "analysis/record_analysis.h"
-#include "include/globals.h"
 #include "platform/file_system.h"
+#include "support/shared_state.h"
 
 namespace qm::analysis_test {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "support/temp_log.h"
 
-#include "include/globals.h"
 #include "platform/log.h"
 #include "platform/memory_disk.h"
+#include "support/shared_state.h"
 
 namespace qm {
 namespace {
@@ -53,7 +53,7 @@ TEST_F(CategoriesTest, NumbersOfTheFile) {
                      {0, 0},  {-3, 0}, {3, 0},   {4, 0},   {6, 0},    {8, 0},
                      {10, 0}, {13, 0}, {255, 0}, {300, 0}, {4465, 0}, {-1, 0}};
   for (const auto& c : cases)
-    EXPECT_EQ(valid_cat(c.cat), c.valid) << c.cat;
+    EXPECT_EQ((g_tables.categories.valid(c.cat) ? 1 : 0), c.valid) << c.cat;
   EXPECT_EQ(g_tables.categories.highest, 12);
 }
 
@@ -109,7 +109,7 @@ TEST_F(CategoriesTest, NumbersAndSectionsOfOneReading) {
       if (g_tables.categories.defined[n]) defined.push_back(n);
     EXPECT_EQ(defined, c.defined);
     Sections sections;
-    for (const CategoryTable::Section& s : category_sections())
+    for (const CategoryTable::Section& s : g_tables.categories.sections)
       sections.emplace_back(s.number, s.name);
     EXPECT_EQ(sections, c.sections);
   }
@@ -118,20 +118,20 @@ TEST_F(CategoriesTest, NumbersAndSectionsOfOneReading) {
 
 TEST_F(CategoriesTest, AnswersComeFromTheTableNotTheFile) {
   load("1. A\r\n4. D\r\n");
-  EXPECT_EQ(valid_cat(0), 0);
+  EXPECT_EQ((g_tables.categories.valid(0) ? 1 : 0), 0);
   EXPECT_EQ(g_tables.categories.highest, 4);
   disk_.put(kPath, "1. A\r\n4. D\r\n6. F\r\n");
-  EXPECT_EQ(valid_cat(6), 0);
-  EXPECT_EQ(valid_cat(4), 1);
-  EXPECT_EQ(category_sections().size(), 2u);
+  EXPECT_EQ((g_tables.categories.valid(6) ? 1 : 0), 0);
+  EXPECT_EQ((g_tables.categories.valid(4) ? 1 : 0), 1);
+  EXPECT_EQ(g_tables.categories.sections.size(), 2u);
 }
 
 TEST_F(CategoriesTest, MissingFileLoggedOnceAndNoCategories) {
   load_categories(disk_, kPath, &g_tables.categories);
-  EXPECT_EQ(valid_cat(0), 0);
-  EXPECT_EQ(valid_cat(1), 0);
+  EXPECT_EQ((g_tables.categories.valid(0) ? 1 : 0), 0);
+  EXPECT_EQ((g_tables.categories.valid(1) ? 1 : 0), 0);
   EXPECT_EQ(g_tables.categories.highest, 0);
-  EXPECT_TRUE(category_sections().empty());
+  EXPECT_TRUE(g_tables.categories.sections.empty());
   EXPECT_EQ(read("QUILMARK.LOG"), "Cannot locate NET/CATEG.NET!\r\n");
 }
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "include/globals.h"
 #include "inputs/config.h"
 #include "inputs/config_json.h"
 #include "platform/file_system.h"
+#include "support/shared_state.h"
 #include "support/temp_log.h"
 
 namespace qm {
@@ -38,10 +38,14 @@ void set_net_name(const char* name) {
   g_config.net_name = name;
 }
 
-// get_config on the real files of the test's directory.
-int read_config() {
+// get_config on the real files of the test's directory: 0 when it loaded, else 1, with
+// the cause it gives for the run's end.
+int read_config(std::string* cause = nullptr) {
   platform::RealFileSystem disk;
-  return get_config(disk, g_config.net_name, &g_config);
+  std::string why;
+  const bool ok = get_config(disk, g_config.net_name, &g_config, &why);
+  if (cause != nullptr) *cause = why;
+  return ok ? 0 : 1;
 }
 
 TEST(WwivFiveConfig, JsonAndDatFilesOfTheRealSystemGiveTheSameValues) {
@@ -179,7 +183,11 @@ TEST(WwivFiveConfig, UnusableJsonFileEndsTheLoadWithOneLogLine) {
     copy_fixture("data/networks.json");
     write(c.file, c.bytes);
     set_net_name("RushNet");
-    EXPECT_EQ(read_config(), 5);
+    std::string cause;
+    EXPECT_EQ(read_config(&cause), 1);
+    // The cause for the run's end names the file and the same fault as the log line.
+    EXPECT_EQ(cause.rfind("cannot read ", 0), 0u) << cause;
+    EXPECT_TRUE(cause.ends_with(c.line.substr(c.line.find(": ")))) << cause;
     std::vector<std::string> want;
     if (c.file != "config.json") want.push_back("Configuration read from config.json.");
     want.push_back(c.line);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "include/globals.h"
 #include "inputs/config.h"
+#include "support/shared_state.h"
 #include "support/temp_log.h"
 
 namespace qm {
@@ -44,10 +44,14 @@ void set_net_name(const char* name) {
   g_config.net_name = name;
 }
 
-// get_config on the real files of the test's directory.
-int read_config() {
+// get_config on the real files of the test's directory: 0 when it loaded, else 1, with
+// the cause it gives for the run's end.
+int read_config(std::string* cause = nullptr) {
   platform::RealFileSystem disk;
-  return get_config(disk, g_config.net_name, &g_config);
+  std::string why;
+  const bool ok = get_config(disk, g_config.net_name, &g_config, &why);
+  if (cause != nullptr) *cause = why;
+  return ok ? 0 : 1;
 }
 
 TEST(CoordinatorMark, MarkerFieldRules) {
@@ -111,7 +115,7 @@ TEST(GetConfig, SelectsTheNetwork) {
     write("DATA/NETWORKS.DAT", dat);
     set_net_name(c.wanted);
 
-    EXPECT_EQ(read_config(), c.result);
+    EXPECT_EQ(read_config() == 0, c.result == 0);
     EXPECT_EQ(g_config.net_index, c.net_index);
     EXPECT_EQ(g_config.networks.size(), static_cast<size_t>(c.networks));
     EXPECT_EQ(g_config.alt_net_index, c.alt_net_index);
@@ -124,7 +128,7 @@ TEST(GetConfig, SelectsTheNetwork) {
       EXPECT_EQ(g_config.net_dir, "NET" + std::to_string(c.net_index) + "/");
       EXPECT_EQ(g_config.own_node(), c.net_index + 10);
       EXPECT_EQ(g_config.gfiles_dir, "GFILES/");
-      EXPECT_EQ(net_file("SUBS.INF"), g_config.net_dir + "SUBS.INF");
+      EXPECT_EQ(g_config.net_file("SUBS.INF"), g_config.net_dir + "SUBS.INF");
     }
   }
 }
@@ -139,7 +143,7 @@ TEST(GetConfig, MissingFilesAndShortConfig) {
     TempLog log;
     write("CONFIG.DAT", config_dat("G\\", "NODATA\\", "Sysop"));
     set_net_name("TESTNET");
-    EXPECT_EQ(read_config(), 3);
+    EXPECT_EQ(read_config(), 1);
     EXPECT_EQ(log.lines(), std::vector<std::string>{"Cannot locate NETWORKS.DAT in the data dir!"});
     EXPECT_EQ(g_config.sysop_name, "Sysop");
     EXPECT_EQ(g_config.net_index, -1);

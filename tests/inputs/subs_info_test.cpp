@@ -11,9 +11,9 @@
 
 #include "support/temp_log.h"
 
-#include "include/globals.h"
 #include "platform/console.h"
 #include "platform/log.h"
+#include "support/shared_state.h"
 
 namespace qm {
 namespace {
@@ -116,6 +116,7 @@ class FillInfrTest : public ::testing::Test {
 
   TempLog log_;
   platform::RealFileSystem disk_;
+  std::string why_;  // what a failed load gives as the cause
 };
 
 // The fields the run writes to the screen, in order: status texts as "S:text", the line
@@ -156,10 +157,10 @@ TEST_F(FillInfrTest, MarksAndOrderInEveryMode) {
   } const cases[] = {
       {0, &with_deleted, 4}, {1, &without, 0}, {2, &with_deleted, 4}, {3, &without, 0}};
   for (const auto& c : cases) {
-    reset_globals();
+    reset_shared_state();
     g_config.net_dir = log_.dir();
     g_tables.counters.deleted_subs = 99;
-    int n = fill_infr(disk_, c.mode);
+    int n = fill_infr(disk_, g_config, c.mode, &g_tables, &why_);
     EXPECT_EQ(table(n), *c.records) << "mode " << c.mode;
     EXPECT_EQ(g_tables.counters.deleted_subs, c.delsub) << "mode " << c.mode;
   }
@@ -168,7 +169,7 @@ TEST_F(FillInfrTest, MarksAndOrderInEveryMode) {
 TEST_F(FillInfrTest, RecordFieldsAndScreen) {
   write("SUBS.INF", "LONGTYPENAME 70001 TR Fun games~ 12\r\n\r\nX -1 N y~-3");
   write("SUB_.INF", "GONE 5 R Old~4\r\n");
-  int n = fill_infr(disk_, 0);
+  int n = fill_infr(disk_, g_config, 0, &g_tables, &why_);
   const std::string out = screen();
   ::testing::internal::CaptureStdout();
 
@@ -205,12 +206,12 @@ TEST_F(FillInfrTest, MissingPreviousCopies) {
   write("SUBS.INF", "AAA 1 R A~1\r\nBBB 2 R B~1\r\n");
   write("VSUBS.INF", "VVV 3 R V~1\r\n");
   write("VSUB_.INF", "OLD 4 R O~1\r\n");
-  int n = fill_infr(disk_, 0);
+  int n = fill_infr(disk_, g_config, 0, &g_tables, &why_);
   EXPECT_EQ(table(n), (std::vector<std::string>{"AAA:0", "BBB:0", "VVV:1", "OLD:2"}));
   EXPECT_EQ(g_tables.counters.deleted_subs, 1);
 
   fs::remove(log_.path("VSUBS.INF"));
-  n = fill_infr(disk_, 0);
+  n = fill_infr(disk_, g_config, 0, &g_tables, &why_);
   EXPECT_EQ(table(n), (std::vector<std::string>{"AAA:0", "BBB:0"}));
   EXPECT_EQ(g_tables.counters.deleted_subs, 0);
 }

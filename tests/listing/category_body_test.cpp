@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <string>
 
-#include "include/globals.h"
 #include "inputs/categories.h"
 #include "listing/listing_fixture.h"
 #include "platform/memory_disk.h"
+#include "support/shared_state.h"
 
 namespace qm {
 namespace {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "include/globals.h"
 #include "netout/outbox.h"
 #include "netout/packets.h"
 #include "platform/log.h"
 #include "platform/system.h"
+#include "support/shared_state.h"
 #include "support/test_post.h"
 
 namespace qm {
@@ -26,7 +26,7 @@ namespace qm {
 class ListingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_globals();
+    reset_shared_state();
     reset_test_post();
     setenv("TZ", "UTC", 1);
     tzset();

@@ -14,7 +14,6 @@
 #include <iterator>
 #include <utility>
 
-#include "include/globals.h"
 #include "netout/command_file.h"
 #include "netout/distribution.h"
 #include "netout/netout_fixture.h"
@@ -22,6 +21,7 @@
 #include "netout/packets.h"
 #include "platform/log.h"
 #include "platform/system.h"
+#include "support/shared_state.h"
 #include "support/test_post.h"
 
 namespace qm {

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "include/globals.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
+#include "support/shared_state.h"
 #include "support/temp_log.h"
 
 namespace qm {

@@ -9,7 +9,6 @@
 #include <iterator>
 
 #include "include/coding.h"
-#include "include/globals.h"
 #include "netout/distribution.h"
 #include "netout/netout_fixture.h"
 #include "netout/outbox.h"
@@ -17,6 +16,7 @@
 #include "netout/ssm.h"
 #include "platform/log.h"
 #include "platform/system.h"
+#include "support/shared_state.h"
 #include "support/test_post.h"
 
 namespace qm {

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "include/globals.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
+#include "support/shared_state.h"
 #include "support/test_post.h"
 
 namespace qm {
@@ -22,7 +22,7 @@ namespace qm {
 class TempLog {
  public:
   TempLog() {
-    reset_globals();
+    reset_shared_state();
     reset_test_post();
     old_ = std::filesystem::current_path();
     std::string tmpl = (std::filesystem::temp_directory_path() / "qm-run-XXXXXX").string();

@@ -2,10 +2,10 @@
 // emptied by each fixture, so that a test hands over and reads only its own packets.
 #pragma once
 
-#include "include/globals.h"
 #include "include/run_summary.h"
 #include "netout/outbox.h"
 #include "netout/ssm.h"
+#include "support/shared_state.h"
 
 namespace qm {
 

@@ -1,5 +1,5 @@
 // Storage and start values of the shared state values.
-#include "include/globals.h"
+#include "support/shared_state.h"
 
 #include "platform/file_system.h"
 
@@ -9,7 +9,7 @@ Options g_options;
 Config g_config;
 Tables g_tables;
 
-void reset_globals() {
+void reset_shared_state() {
   // A run decides afresh which of two case variants of a file it uses.
   platform::forget_case_variants();
   g_options = Options{};
