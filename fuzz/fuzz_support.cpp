@@ -55,7 +55,6 @@ Input::~Input() {
   g_options = Options{};
   g_config = Config{};
   g_tables.categories = CategoryTable{};
-  run_summary() = RunSummary{};
 }
 
 std::vector<std::string> split_parts(const uint8_t* data, size_t size, size_t n) {

@@ -104,9 +104,4 @@ std::vector<std::string> RunSummary::lines(int errorlevel) const {
   return out;
 }
 
-RunSummary& run_summary() {
-  static RunSummary summary;
-  return summary;
-}
-
 }  // namespace qm

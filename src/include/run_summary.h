@@ -64,7 +64,4 @@ class RunSummary {
   std::string cause_;
 };
 
-// The current run's summary; a run starts it afresh.
-RunSummary& run_summary();
-
 }  // namespace qm

@@ -77,8 +77,8 @@ void note_failure() {
 
 namespace {
 
-std::string failure_cause(int val) {
-  if (!run_summary().cause().empty()) return run_summary().cause();
+std::string failure_cause(const RunSummary& summary, int val) {
+  if (!summary.cause().empty()) return summary.cause();
   std::string path, reason;
   if (platform::first_failed_write(&path, &reason)) return "cannot write " + path + ": " + reason;
   return "ended with errorlevel " + std::to_string(val) + ": QUILMARK.LOG says why";
@@ -130,7 +130,7 @@ void exit_me(int val, int cls) {
     const std::string thanks = std::string("Thank you for using Quilmark v") + kVersion + "!!";
     if (plain_output()) {
       plain_line(thanks);
-      for (const std::string& line : run_summary().lines(first_val))
+      for (const std::string& line : messenger->summary().lines(first_val))
         plain_line(line);
     } else {
       platform::console_write("\n\n" + thanks + "\n");
@@ -141,9 +141,10 @@ void exit_me(int val, int cls) {
   if (Log* log = current_log()) log->close();
   // After the screen, so that clearing it cannot hide the line on a terminal.
   if (first_val != kExitOk && first_val != kExitHelp)
-    std::fprintf(stderr, "quilmark: %s\n", platform::guard_text(failure_cause(first_val)).c_str());
+    std::fprintf(stderr, "quilmark: %s\n",
+                 platform::guard_text(failure_cause(messenger->summary(), first_val)).c_str());
   // The log is whole now: its last line is part of the preview.
-  if (end.dry_run.on) first_val = finish_dry_run(end.dry_run, run_summary(), first_val);
+  if (end.dry_run.on) first_val = finish_dry_run(end.dry_run, messenger->summary(), first_val);
   platform::exit_process(first_val);
 }
 

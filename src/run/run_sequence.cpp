@@ -152,13 +152,13 @@ void usage_notice(const Options& options, const Config& config, const Schedule& 
 }
 
 void load_node_list(platform::FileSystem& fs, const Options& options, const Config& config,
-                    Tables* tables) {
+                    Tables* tables, RunSummary* summary) {
   tables->node_count = 0;
   platform::remove_file(config.net_file("NODELIST.TXT"));
   std::string why;
   auto load = [&](const std::string& path) {
     if (!get_nodes(fs, config, path, options.nodelist, tables, &why)) {
-      run_summary().set_cause(why);
+      summary->set_cause(why);
       exit_me(kExitMemory, 1);
     }
   };
@@ -181,8 +181,8 @@ void load_node_list(platform::FileSystem& fs, const Options& options, const Conf
   }
   if (tables->node_count < 1) {
     log_it(0, "No nodes in BBSLIST.* files!");
-    run_summary().set_cause("no nodes in the BBSLIST files of " +
-                            (config.net_dir.empty() ? "./" : config.net_dir));
+    summary->set_cause("no nodes in the BBSLIST files of " +
+                       (config.net_dir.empty() ? "./" : config.net_dir));
     exit_me(kExitNoNodes, 1);
   }
 }
@@ -217,7 +217,7 @@ void compose_list(platform::FileSystem& fs, Options& options, const Config& conf
   std::string why;
   const int record_count = fill_infr(fs, config, options.changes, &tables, &why);
   if (record_count < 0) {
-    run_summary().set_cause(why);
+    messenger->summary().set_cause(why);
     exit_me(kExitMemory, 1);
   }
 
@@ -316,7 +316,6 @@ std::string mask_env_entry(std::string_view entry) {
 void run_quilmark(int argc, char** argv, char** env) {
   // A run decides afresh which of two case variants of a file it uses.
   platform::forget_case_variants();
-  run_summary() = RunSummary{};
 
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i)
@@ -353,9 +352,11 @@ void run_quilmark(int argc, char** argv, char** env) {
   // nothing until a page of them is used: most of them never are on a small network.
   Config config;
   static Tables tables;
+  // What the run did, for its closing lines and the cause of a failure.
+  RunSummary summary;
   // The run's packets wait in the outbox until the way out hands them over.
-  Outbox outbox(&run_summary());
-  Messenger messenger(config, tables, &outbox, &run_summary());
+  Outbox outbox(&summary);
+  Messenger messenger(config, tables, &outbox, &summary);
   prepare_exit(config, &messenger, platform::now(), dry_run);
 
   if (argc > 1 && equal_ignoring_case(argv[1], "/VERSION")) {
@@ -384,7 +385,7 @@ void run_quilmark(int argc, char** argv, char** env) {
   if (options.memory_report == 1) log_environment(env);
 
   if (std::string why; !get_config(disk, options.net_name, &config, &why)) {
-    run_summary().set_cause(why);
+    summary.set_cause(why);
     help_exit(kExitConfig);
   }
   del_files(config);
@@ -397,12 +398,12 @@ void run_quilmark(int argc, char** argv, char** env) {
 
   log_it(0, "Quilmark operating on: %s", config.net_name.c_str());
   remove_stale_semaphore(config.net_dir);
-  if (!complete_interrupted_update(config, &outbox, &run_summary())) exit_me(kExitConfig, 1);
+  if (!complete_interrupted_update(config, &outbox, &summary)) exit_me(kExitConfig, 1);
   if (options.send == -2) {
     const std::string subs_inf = config.net_file("SUBS.INF");
     if (!platform::file_exists(subs_inf)) {
       log_it(0, "Cannot locate %s!", subs_inf.c_str());
-      run_summary().set_cause(subs_inf + " not found: no sub lines to build the list from");
+      summary.set_cause(subs_inf + " not found: no sub lines to build the list from");
       exit_me(kExitNoSubsInf, 1);
     }
   }
@@ -412,14 +413,14 @@ void run_quilmark(int argc, char** argv, char** env) {
   if ((options.update_age >= 0 || options.update_day != 0) && options.send == -2) {
     schedule = decide_schedule(config, &options);
   }
-  run_summary().set_update(schedule.match == 1);
+  summary.set_update(schedule.match == 1);
   usage_notice(options, config, schedule, &messenger);
   bool kudos_now = false;
   if (options.kudos != 0 && options.send == -2) {
     kudos_now = options.kudos == 1 || (options.kudos == 2 && schedule.match == 1);
   }
 
-  load_node_list(disk, options, config, &tables);
+  load_node_list(disk, options, config, &tables, &summary);
 
   if (options.send >= -1) {
     update(&messenger, options.external_send, 1, 0, options.send, options.send_end);

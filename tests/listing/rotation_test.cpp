@@ -13,6 +13,7 @@
 
 #include "listing/listing_fixture.h"
 #include "platform/file_system.h"
+#include "support/test_post.h"
 
 namespace qm {
 namespace {
@@ -42,7 +43,7 @@ TEST_F(RotationTest, PublishesWorkListsAndKeepsBackups) {
     write(std::string("SUBS_.") + n, "new " + std::string(n));
 
   RotationPlan plan;
-  ASSERT_TRUE(plan_rotation(g_config, &run_summary(), &plan));
+  ASSERT_TRUE(plan_rotation(g_config, &test_post().summary, &plan));
   // Staging changes nothing a reader sees; the lists to send are the ones to be published.
   EXPECT_EQ(read("SUB_.INF"), "old subs, longer than the new");
   EXPECT_FALSE(exists("VSUB_.INF"));
@@ -54,8 +55,8 @@ TEST_F(RotationTest, PublishesWorkListsAndKeepsBackups) {
                        {g_config.net_dir + "SUBS.2", g_config.net_dir + "SUBS_.2"}}));
 
   // A second finish (the next run completing this one) moves nothing further.
-  finish_rotation(g_config, &run_summary(), plan);
-  finish_rotation(g_config, &run_summary(), plan);
+  finish_rotation(g_config, &test_post().summary, plan);
+  finish_rotation(g_config, &test_post().summary, plan);
 
   expect_files({{"SUB_.INF", "subs"},
                 {"VSUBS.INF", "vsubs"},
@@ -76,9 +77,9 @@ TEST_F(RotationTest, WalksStopWhenTheFirstTwoAreMissing) {
   write("SUBS.2", "old 2");
   write("SUBS_.2", "new 2");
   RotationPlan plan;
-  ASSERT_TRUE(plan_rotation(g_config, &run_summary(), &plan));
+  ASSERT_TRUE(plan_rotation(g_config, &test_post().summary, &plan));
   EXPECT_TRUE(lists_after(g_config, plan).empty());
-  finish_rotation(g_config, &run_summary(), plan);
+  finish_rotation(g_config, &test_post().summary, plan);
   expect_files({{"SUBS.2", "old 2"}, {"SUBS_.2", "new 2"}}, {"SUB_.2", "SUB_.LST", "SUBS.LST"});
 }
 
@@ -88,12 +89,12 @@ TEST_F(RotationTest, FinishHalfDoneCompletesAndKeepsLinesThatArrivedSince) {
   write("SUBS.1", "old 1");
   write("SUBS_.LST", "new list");
   RotationPlan plan;
-  ASSERT_TRUE(plan_rotation(g_config, &run_summary(), &plan));
+  ASSERT_TRUE(plan_rotation(g_config, &test_post().summary, &plan));
   // As if a run stopped after its first moves, and a host's line came in meanwhile.
   std::filesystem::rename(path("SUBS.LST"), path("SUB_.LST"));
   std::filesystem::rename(path("SUBS_.LST"), path("SUBS.LST"));
   write("SUBS.INF", "subs\r\nnew line");
-  finish_rotation(g_config, &run_summary(), plan);
+  finish_rotation(g_config, &test_post().summary, plan);
   expect_files({{"SUB_.INF", "subs"},
                 {"SUBS.INF", "subs\r\nnew line"},
                 {"SUB_.LST", "old list"},
@@ -109,7 +110,7 @@ TEST_F(RotationTest, FailedCopyStagesNothing) {
   write("SUBS_.LST", "new list");
   platform::set_fail_write(3);  // the copy of VSUBS.INF, after the log line and SUBS.INF's
   RotationPlan plan;
-  EXPECT_FALSE(plan_rotation(g_config, &run_summary(), &plan));
+  EXPECT_FALSE(plan_rotation(g_config, &test_post().summary, &plan));
   platform::clear_fail_write();
   expect_files({{"SUBS.INF", "subs"}, {"SUBS.LST", "old list"}, {"SUBS_.LST", "new list"}},
                {"SUB_.INF", "VSUB_.INF", "SUB_INF.NEW", "VSUB_INF.NEW", "COPY_.TMP"});

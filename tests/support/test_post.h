@@ -10,8 +10,9 @@
 namespace qm {
 
 struct TestPost {
-  Outbox outbox{&run_summary()};
-  Messenger messenger{g_config, g_tables, &outbox, &run_summary()};
+  RunSummary summary;
+  Outbox outbox{&summary};
+  Messenger messenger{g_config, g_tables, &outbox, &summary};
 };
 
 inline TestPost& test_post() {
@@ -29,7 +30,9 @@ inline Outbox& test_outbox() {
 
 // Drops whatever an earlier test left gathered.
 inline void reset_test_post() {
-  test_post().outbox = Outbox(&run_summary());
+  TestPost& post = test_post();
+  post.summary = RunSummary{};
+  post.outbox = Outbox(&post.summary);
 }
 
 }  // namespace qm
