@@ -3,6 +3,7 @@
 #include "platform/system.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -209,6 +210,15 @@ void sleep_ms(int milliseconds) {
   left.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
   while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
+}
+
+void tune_allocator() {
+  // Without this, every buffer above 128 KB (the outbox, a list file) got pages of its
+  // own, given back when freed, and the heap was cut back whenever its top came free:
+  // about a third of a full-size run's page faults. Its peak stays a few megabytes.
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  ::mallopt(M_TOP_PAD, 1 << 20);
 }
 
 void exit_process(int status) {
