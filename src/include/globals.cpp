@@ -62,11 +62,17 @@ void reset_globals() {
   std::memset(valid_categ, 0, sizeof valid_categ);
   hicat = 0;
   categ_sections.clear();
-  for (auto& n : nr)
-    n = noderec{};
+  // Static storage starts out as the tables are reset to. Clearing them at the first reset
+  // would fault in all of their 440 KB for a run that may use a few pages of it.
+  static bool tables_written = false;
+  if (tables_written) {
+    for (auto& n : nr)
+      n = noderec{};
+    for (auto& r : infr)
+      r = subs_inf_rec{};
+  }
+  tables_written = true;
   nr_num = 0;
-  for (auto& r : infr)
-    r = subs_inf_rec{};
   ++infr_generation;
 }
 
