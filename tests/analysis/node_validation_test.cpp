@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "analysis/fixture.h"
+#include "analysis/oracle.h"
 #include "analysis/record_analysis.h"
 #include "include/globals.h"
+#include "include/quilmark.h"
 
 namespace qm::analysis_test {
 namespace {
@@ -98,6 +100,33 @@ TEST_F(NodeValidation, CheckedCountsListedSubsOnly) {
       checked.push_back(nr[j].checked);
     EXPECT_EQ(checked, c.checked);
   }
+}
+
+TEST_F(NodeValidation, CheckedCountsMatchAPlainCountInAFullNodeTable) {
+  // Numbers that share their low bits, both ends of the range, and every tenth node
+  // listed twice; records hosted by listed nodes and by numbers next to them.
+  nr_num = 0;
+  for (int j = 0; nr_num < kMaxNodes; ++j) {
+    const auto node = static_cast<uint16_t>(j % 3 == 0 ? j * 16 : 65535 - j);
+    nr[nr_num++] = noderec{node, 0};
+    if (j % 10 == 0 && nr_num < kMaxNodes) nr[nr_num++] = noderec{node, 0};
+  }
+  for (int k = 0; k < kMaxRecords; ++k) {
+    infr[k] = subs_inf_rec{};
+    infr[k].node = static_cast<uint16_t>(nr[(k * 7) % kMaxNodes].node + k % 3);
+    infr[k].newline = static_cast<int16_t>(k % 11 == 0 ? 2 : 0);
+    infr[k].reject = k % 13 == 0 ? 4 : 0;
+  }
+  reject = 4;
+  count_subs_per_node(kMaxRecords);
+  std::vector<int16_t> got;
+  for (int j = 0; j < nr_num; ++j) {
+    got.push_back(nr[j].checked);
+    nr[j].checked = 0;
+  }
+  oracle_count_subs_per_node(kMaxRecords);
+  for (int j = 0; j < nr_num; ++j)
+    ASSERT_EQ(got[j], nr[j].checked) << "node @" << nr[j].node;
 }
 
 }  // namespace
