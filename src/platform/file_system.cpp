@@ -194,6 +194,13 @@ class Directories {
     if (variants.empty()) d->entries.erase(it);
   }
 
+  // Whether `path` is in a directory read whole that holds no name like it, so that
+  // deleting it would only be told there is no such file.
+  bool known_absent(const std::string& path) {
+    Dir* d = known(path);
+    return d != nullptr && d->entries.count(ascii_lowered(path.substr(path.rfind('/') + 1))) == 0;
+  }
+
   // Reads `dir` again at its next use; the groups of variants stay as they were chosen.
   void reread(const std::string& dir) {
     std::string where;
@@ -549,6 +556,7 @@ bool remove_file(const std::string& path) {
   if (overlay().on()) return overlay().remove_file(path);
   release_append();
   const std::string target = resolve_existing(path);
+  if (g_directories.known_absent(target)) return true;
   if (::unlink(target.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) return false;
   g_directories.removed(target);
   return true;
