@@ -153,17 +153,28 @@ void replace_vulgarity(std::string* s, std::string_view word) {
 
 namespace {
 
+// The first position from `p` on whose byte begins some word; `n` when there is none.
+// Most bytes begin no word, so this loop is most of the search; on its own it keeps its
+// counters in registers.
+[[gnu::noinline]] size_t next_start(const unsigned char* t, size_t p, size_t n,
+                                    const bool* starts) {
+  while (p < n && !starts[t[p]])
+    ++p;
+  return p;
+}
+
 // The indices of the words that occur in `text`, ascending, from `from` on.
 std::vector<int> words_in(std::string_view text, const VulgarWords& v, int from) {
   std::vector<int> found;
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
-  for (size_t p = 0; p < text.size(); ++p) {
-    // Most bytes begin no word: one table look skips them.
-    if (!v.starts[t[p]]) continue;
+  const size_t n = text.size();
+  for (size_t p = 0;; ++p) {
+    p = next_start(t, p, n, v.starts);
+    if (p == n) break;
     for (int w : v.singles[t[p]]) {
       if (w >= from) found.push_back(w);
     }
-    if (p + 1 == text.size()) break;
+    if (p + 1 == n) break;
     const size_t group = static_cast<size_t>(v.row_of[t[p]]) * 256 + t[p + 1];
     for (uint32_t k = v.pair_at[group]; k < v.pair_at[group + 1]; ++k) {
       const int w = v.pair_words[k];
