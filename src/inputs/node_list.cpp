@@ -2,6 +2,7 @@
 // destination list of packets to every node, and, when asked, the sysop's NODELIST.TXT.
 #include "inputs/node_list.h"
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,14 +62,18 @@ void get_nodes(const std::string& fn, int nodelist) {
   }
 
   if (nodelist != 0) {
+    // "@%u\n" in DOS text, built with its CR LF in place.
     std::string text;
+    text.reserve(nodes.size() * 8);
     for (uint16_t node : nodes) {
-      text += '@';  // "@%u\n"
-      text += std::to_string(node);
-      text += '\n';
+      char digits[8];
+      char* end = std::to_chars(digits, digits + sizeof digits, node).ptr;
+      text += '@';
+      text.append(digits, static_cast<size_t>(end - digits));
+      text += "\r\n";
     }
     const std::string list_path = net_file("NODELIST.TXT");
-    if (!platform::append_text(list_path, text)) log_it(0, "Cannot write %s!", list_path.c_str());
+    if (!platform::append_file(list_path, text)) log_it(0, "Cannot write %s!", list_path.c_str());
   }
 
   for (uint16_t node : nodes) {
