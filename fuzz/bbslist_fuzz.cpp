@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     node_lines += is_node ? 1 : 0;
   }
   // The table is the destination list of packets to every node: every node line, once.
-  if (qm::nr_num != node_lines) __builtin_trap();
+  if (qm::g_tables.node_count != node_lines) __builtin_trap();
   return 0;
 }

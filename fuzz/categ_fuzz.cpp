@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qm::fuzz::select_network();
   qm::fuzz::put_file("NET/CATEG.NET", std::string_view(reinterpret_cast<const char*>(data), size));
   qm::valid_cat(0);
-  if (qm::hicat < 0 || qm::hicat > 255) __builtin_trap();
+  if (qm::g_tables.categories.highest < 0 || qm::g_tables.categories.highest > 255)
+    __builtin_trap();
   for (int c = -2; c <= 300; ++c)
     qm::valid_cat(c);
   // A section's name comes from the first 99 bytes of its line, after the number's dot,

@@ -23,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::create_directories(qm::fuzz::scratch() + "DATA");
   qm::fuzz::put_file("DATA/NETWORKS.DAT", parts[1]);
   qm::reset_globals();
-  std::snprintf(qm::net_name, sizeof qm::net_name, "%.24s", parts[2].c_str());
-  qm::get_config();
+  qm::get_config(parts[2].substr(0, 24).c_str(), &qm::g_config);
   return 0;
 }

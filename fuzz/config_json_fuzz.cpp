@@ -19,13 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // First config.json as given, then one that leads to the fuzzed networks.json.
   qm::fuzz::put_file("config.json", parts[0]);
   qm::reset_globals();
-  std::snprintf(qm::net_name, sizeof qm::net_name, "%.24s", parts[2].c_str());
-  qm::get_config();
+  qm::get_config(parts[2].substr(0, 24).c_str(), &qm::g_config);
 
   qm::fuzz::put_file("config.json",
                      R"({"config": {"gfilesdir": "gfiles", "datadir": "data", "sysopname": "S"}})");
   qm::reset_globals();
-  std::snprintf(qm::net_name, sizeof qm::net_name, "%.24s", parts[2].c_str());
-  qm::get_config();
+  qm::get_config(parts[2].substr(0, 24).c_str(), &qm::g_config);
   return 0;
 }

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int n = qm::fill_infr(mode);
   if (n < 0 || n > qm::kMaxRecords) __builtin_trap();
   for (int i = 0; i < n; ++i) {
-    const qm::subs_inf_rec& r = qm::infr[i];
+    const qm::subs_inf_rec& r = qm::g_tables.records[i];
     if (r.desc[60] != '\0' || r.type[7] != '\0' || r.options[5] != '\0') __builtin_trap();
   }
   return 0;

@@ -34,12 +34,11 @@ void select_network() {
   rec.name = "FUZZNET";
   rec.dir = "NET\\";
   rec.sysnum = 1;
-  nn.push_back(rec);
-  net_num_max = 1;
-  net_num = 0;
-  std::snprintf(net_name, sizeof net_name, "%s", "FUZZNET");
-  net_dir = scratch() + "NET/";
-  gfiles_dir = scratch() + "GFILES/";
+  g_config.networks.push_back(rec);
+  g_config.net_index = 0;
+  g_config.net_name = "FUZZNET";
+  g_config.net_dir = scratch() + "NET/";
+  g_config.gfiles_dir = scratch() + "GFILES/";
 }
 
 std::vector<std::string> split_parts(const uint8_t* data, size_t size, size_t n) {

@@ -16,10 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::strncpy(r.desc, parts[1].c_str(), 60);
   std::strncpy(r.type, "FUZZ", 7);
   r.node = 2;
-  qm::censor = 1;
-  qm::error_to_log = 16;
+  qm::g_options.log_mask = 16;
   size_t before = std::strlen(r.desc);
-  qm::check_vulgarity(&r, qm::index_vulgar_words(words));
+  qm::check_vulgarity(&r, qm::index_vulgar_words(words), true);
   if (std::strlen(r.desc) != before) __builtin_trap();
   std::string s = parts[1];
   for (const auto& w : words) {

@@ -7,9 +7,8 @@
 
 #include "analysis/record_analysis.h"
 #include "include/ascii.h"
-#include "include/globals.h"
 #include "netout/ssm.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 
@@ -19,17 +18,17 @@ bool holds(int32_t mask, uint32_t bit) {
   return (static_cast<uint32_t>(mask) & bit) != 0;
 }
 
-std::string text_of(const Fault& f) {
-  const subs_inf_rec& r = infr[f.record];
+std::string text_of(const Fault& f, const Config& config, const Tables& tables) {
+  const subs_inf_rec& r = tables.records[f.record];
   const std::string type(type_of(r));
   switch (f.kind) {
     case FaultKind::kInvalidNode:
-      return "@" + std::to_string(r.node) + " is not a valid " + net_name + " node!";
+      return "@" + std::to_string(r.node) + " is not a valid " + config.net_name + " node!";
     case FaultKind::kDuplicateType:
       return "Duplicate SubType " + type + " found with @" + std::to_string(r.node) + " & @" +
-             std::to_string(infr[f.partner].node) + ".";
+             std::to_string(tables.records[f.partner].node) + ".";
     case FaultKind::kDuplicateDesc: {
-      const std::string_view other = type_of(infr[f.partner]);
+      const std::string_view other = type_of(tables.records[f.partner]);
       if (equal_ignoring_case(type, other)) {
         return "Sub type " + type + " has a duplicate description.";
       }
@@ -51,52 +50,47 @@ std::string text_of(const Fault& f) {
 }
 
 // The hosts a fault's message goes to, in order; none for the faults only logged.
-int hosts_of(const Fault& f, uint16_t hosts[2]) {
+int hosts_of(const Fault& f, const Tables& tables, uint16_t hosts[2]) {
   switch (f.kind) {
     case FaultKind::kInvalidNode:
     case FaultKind::kUnreportedPairs:
       return 0;
     case FaultKind::kDuplicateType:
-      hosts[0] = infr[f.partner].node;
-      hosts[1] = infr[f.record].node;
+      hosts[0] = tables.records[f.partner].node;
+      hosts[1] = tables.records[f.record].node;
       return 2;
     default:
-      hosts[0] = infr[f.record].node;
+      hosts[0] = tables.records[f.record].node;
       return 1;
   }
 }
 
 }  // namespace
 
-bool ssm_day_test() {
-  return ssm_day == 0 || (ssm_day == today && day != 0) || (ssm_day == slst_day && automode >= 0);
+std::string omission_note(std::string_view net_name) {
+  return std::string(net_name.size() + 2, ' ') + "This sub was omitted from the current SUBS.LST";
 }
 
-std::string omission_note() {
-  return std::string(std::strlen(net_name) + 2, ' ') +
-         "This sub was omitted from the current SUBS.LST";
-}
-
-void report_faults(const Faults& faults) {
+void report_faults(const Faults& faults, const Options& options, const Config& config,
+                   const Tables& tables, Messenger* messenger, bool ssm_today) {
   if (faults.empty()) return;
-  const bool ssm_today = ssm_day_test();
-  const std::string note = omission_note();
+  const std::string note = omission_note(config.net_name);
   for (const Fault& f : faults) {
     uint16_t hosts[2];
-    const int host_count = hosts_of(f, hosts);
-    const bool logged = holds(error_to_log, f.bit);
-    const bool sent = host_count > 0 && holds(error_ssm, f.bit) && ssm_today;
+    const int host_count = hosts_of(f, tables, hosts);
+    const bool logged = holds(options.log_mask, f.bit);
+    const bool sent = host_count > 0 && holds(options.ssm_mask, f.bit) && ssm_today;
     if (!logged && !sent) continue;
-    const bool omitted = holds(reject, f.bit);
-    const std::string message = text_of(f);
+    const bool omitted = holds(options.reject_mask, f.bit);
+    const std::string message = text_of(f, config, tables);
     for (int n = 0; n < f.times; ++n) {
       if (logged) log_text(0, message);
       if (!sent) continue;
       for (int h = 0; h < host_count; ++h)
-        ssm1(1, hosts[h], message);
+        messenger->ssm1(1, hosts[h], message);
       if (!omitted) continue;
       for (int h = 0; h < host_count; ++h)
-        ssm(1, hosts[h], note, net_num, SsmKind::kFault);
+        messenger->ssm(1, hosts[h], note, config.net_index, SsmKind::kFault);
     }
   }
 }

@@ -3,23 +3,26 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "analysis/faults.h"
+#include "include/configuration.h"
+#include "include/options.h"
+#include "include/tables.h"
+#include "netout/ssm.h"
 
 namespace qm {
 
-// Whether an error SSM may go out today (/SSM with the schedule values).
-bool ssm_day_test();
-
 // The note sent after a fault SSM when the fault leaves the sub out of the list; its
 // blanks line it up under the text that follows the network-name prefix of ssm1.
-std::string omission_note();
+std::string omission_note(std::string_view net_name);
 
-// Tells each fault about the records of infr it names: the log line when /R holds its
-// bit; when /E holds it and today is an SSM day, the message to #1 at each of its hosts
+// Tells each fault about the records it names: the log line when /R holds its
+// bit; when /E holds it and `ssm_today` (an SSM day), the message to #1 at each of its hosts
 // in turn (for a duplicate type the later record's host first) and, when /O holds it
 // too, the omission note to each of them in the same order. Unknown hosts and unreported
 // pairs are only logged.
-void report_faults(const Faults& faults);
+void report_faults(const Faults& faults, const Options& options, const Config& config,
+                   const Tables& tables, Messenger* messenger, bool ssm_today);
 
 }  // namespace qm

@@ -6,16 +6,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "include/globals.h"
 #include "include/quilmark.h"
 
 namespace qm {
 
 namespace {
 
-int node_count() {
-  if (nr_num < 0) return 0;
-  return nr_num > kMaxNodes ? kMaxNodes : nr_num;
+int node_count(const Tables& tables) {
+  if (tables.node_count < 0) return 0;
+  return tables.node_count > kMaxNodes ? kMaxNodes : tables.node_count;
 }
 
 int record_count(int i) {
@@ -25,17 +24,17 @@ int record_count(int i) {
 
 }  // namespace
 
-int invalid_nodes(int i, Faults* faults) {
+int invalid_nodes(int i, Tables* tables, Faults* faults) {
   i = record_count(i);
   if (i == 0) return 0;
   std::vector<bool> known(65536, false);
-  for (int j = 0; j < node_count(); ++j)
-    known[nr[j].node] = true;
+  for (int j = 0; j < node_count(*tables); ++j)
+    known[tables->nodes[j].node] = true;
 
   int16_t count = 0;
   uint16_t last_told = 0;
   for (int k = 0; k < i; ++k) {
-    subs_inf_rec& r = infr[k];
+    subs_inf_rec& r = tables->records[k];
     if (r.newline == 2 || known[r.node]) {
       r.reject = 0;
       continue;
@@ -51,12 +50,13 @@ int invalid_nodes(int i, Faults* faults) {
   return count;
 }
 
-void count_subs_per_node(int infr_db) {
-  infr_db = record_count(infr_db);
+void count_subs_per_node(int count, const Options& options, Tables* tables) {
+  count = record_count(count);
+  const int nodes = node_count(*tables);
   // The counts go in an open-addressed table of the node table's numbers, at most half
   // full: a count for each of the 65536 numbers cost more to clear than all the counting.
   int bits = 4;
-  while ((size_t{1} << bits) < 2 * static_cast<size_t>(node_count()))
+  while ((size_t{1} << bits) < 2 * static_cast<size_t>(nodes))
     ++bits;
   const size_t size = size_t{1} << bits;
   std::vector<uint32_t> keys(size, 0);  // node number + 1; 0 for a free slot
@@ -68,17 +68,18 @@ void count_subs_per_node(int infr_db) {
       i = (i + 1) & (size - 1);
     return i;
   };
-  for (int j = 0; j < node_count(); ++j)
-    keys[slot_of(nr[j].node)] = nr[j].node + 1u;
-  for (int k = 0; k < infr_db; ++k) {
-    const subs_inf_rec& r = infr[k];
-    if (r.newline == 2 || (r.reject & static_cast<uint32_t>(reject)) != 0) continue;
+  for (int j = 0; j < nodes; ++j)
+    keys[slot_of(tables->nodes[j].node)] = tables->nodes[j].node + 1u;
+  for (int k = 0; k < count; ++k) {
+    const subs_inf_rec& r = tables->records[k];
+    if (r.newline == 2 || (r.reject & static_cast<uint32_t>(options.reject_mask)) != 0) continue;
     const size_t i = slot_of(r.node);
     if (keys[i] != 0) ++hosted[i];
   }
   // A node listed twice gets the count in both entries.
-  for (int j = 0; j < node_count(); ++j) {
-    nr[j].checked = static_cast<int16_t>(nr[j].checked + hosted[slot_of(nr[j].node)]);
+  for (int j = 0; j < nodes; ++j) {
+    noderec& n = tables->nodes[j];
+    n.checked = static_cast<int16_t>(n.checked + hosted[slot_of(n.node)]);
   }
 }
 

@@ -14,7 +14,6 @@
 #include "analysis/vulgarity.h"
 #include "console/screen.h"
 #include "include/ascii.h"
-#include "include/globals.h"
 #include "include/key_table.h"
 #include "include/quilmark.h"
 
@@ -22,8 +21,8 @@ namespace qm {
 
 namespace {
 
-void add_dupe() {
-  dupes = static_cast<int16_t>(dupes + 1);
+void add_dupe(Tables* t) {
+  t->counters.duplicates = static_cast<int16_t>(t->counters.duplicates + 1);
 }
 
 // Records grouped by a case-folded key. Each group stands in one run of `order`, its
@@ -94,33 +93,33 @@ bool may_report(int k, uint32_t bit, int* reported, Faults* faults) {
   return false;
 }
 
-void dup_type_check(int k, int q, int* reported, Faults* faults) {
-  if (infr[k].node == infr[q].node) return;
-  add_dupe();
-  infr[q].reject |= kFaultDupType;
+void dup_type_check(Tables* t, int k, int q, int* reported, Faults* faults) {
+  if (t->records[k].node == t->records[q].node) return;
+  add_dupe(t);
+  t->records[q].reject |= kFaultDupType;
   if (!may_report(k, kFaultDupType, reported, faults)) return;
   faults->push_back({FaultKind::kDuplicateType, kFaultDupType, k, q});
 }
 
-void dup_desc_check(int k, int q, int* reported, Faults* faults) {
-  add_dupe();
-  infr[q].reject |= kFaultDupDesc;
+void dup_desc_check(Tables* t, int k, int q, int* reported, Faults* faults) {
+  add_dupe(t);
+  t->records[q].reject |= kFaultDupDesc;
   if (!may_report(k, kFaultDupDesc, reported, faults)) return;
   faults->push_back({FaultKind::kDuplicateDesc, kFaultDupDesc, k, q});
 }
 
-void category_check(int k, Faults* faults) {
-  const int16_t categ = infr[k].categ;
-  if (categ > 0 && categ <= hicat) return;
-  categ_err = static_cast<int16_t>(categ_err + 1);
+void category_check(Tables* t, int k, Faults* faults) {
+  const int16_t categ = t->records[k].categ;
+  if (categ > 0 && categ <= t->categories.highest) return;
+  t->counters.category_errors = static_cast<int16_t>(t->counters.category_errors + 1);
   faults->push_back(
       {categ <= 0 ? FaultKind::kMissingCategory : FaultKind::kInvalidCategory, kFaultCategory, k});
 }
 
-void description_check(int k, Faults* faults) {
-  if (desc_of(infr[k]).size() > 1) return;
-  infr[k].reject |= kFaultNoDesc;
-  descr_err = static_cast<int16_t>(descr_err + 1);
+void description_check(Tables* t, int k, Faults* faults) {
+  if (desc_of(t->records[k]).size() > 1) return;
+  t->records[k].reject |= kFaultNoDesc;
+  t->counters.missing_descriptions = static_cast<int16_t>(t->counters.missing_descriptions + 1);
   faults->push_back({FaultKind::kMissingDesc, kFaultNoDesc, k});
 }
 
@@ -144,12 +143,16 @@ std::string_view desc_of(const subs_inf_rec& r) {
   return std::string_view(r.desc, strnlen(r.desc, sizeof r.desc - 1));
 }
 
-void analyze_infr(int i, Faults* faults) {
+void analyze_infr(int i, const Options& options, const Config& config, Tables* tables,
+                  Faults* faults) {
   if (i <= 0) return;
   if (i > kMaxRecords) i = kMaxRecords;
-  const uint32_t checks = static_cast<uint32_t>(error_ssm) | static_cast<uint32_t>(error_to_log) |
-                          static_cast<uint32_t>(reject);
-  if (static_cast<uint32_t>(reject) & kFaultVulgar) censor = 0;
+  const uint32_t checks = static_cast<uint32_t>(options.ssm_mask) |
+                          static_cast<uint32_t>(options.log_mask) |
+                          static_cast<uint32_t>(options.reject_mask);
+  // A sub left out for its words is not censored as well.
+  const bool censor =
+      options.censor == 1 && (static_cast<uint32_t>(options.reject_mask) & kFaultVulgar) == 0;
 
   const bool types = checks & kFaultDupType;
   const bool descs = checks & kFaultDupDesc;
@@ -159,16 +162,16 @@ void analyze_infr(int i, Faults* faults) {
   // turn, after every pair it is the first of, and later turns pair later records only.
   Groups by_type(i), by_desc(i);
   for (int k = 0; k < i; ++k) {
-    if (types) by_type.add(type_of(infr[k]), k);
-    if (descs && !desc_of(infr[k]).empty()) by_desc.add(desc_of(infr[k]), k);
+    if (types) by_type.add(type_of(tables->records[k]), k);
+    if (descs && !desc_of(tables->records[k]).empty()) by_desc.add(desc_of(tables->records[k]), k);
   }
   by_type.build();
   by_desc.build();
   VulgarWords words;
-  if (vulgar) words = read_vulgar_words();
+  if (vulgar) words = read_vulgar_words(config.gfiles_file("VULGAR.TXT"));
 
   for (int k = 0; k < i; ++k) {
-    subs_inf_rec& r = infr[k];
+    subs_inf_rec& r = tables->records[k];
     prt_number(29, 7, 35, 1, 5, k + 1);
     if (r.newline == 2) continue;
     show_record(r);
@@ -184,14 +187,14 @@ void analyze_infr(int i, Faults* faults) {
         const bool same_desc = b < d.size() && d[b] == q;
         a += same_type;
         b += same_desc;
-        if (same_type) dup_type_check(k, q, &type_reports, faults);
-        if (same_desc) dup_desc_check(k, q, &desc_reports, faults);
+        if (same_type) dup_type_check(tables, k, q, &type_reports, faults);
+        if (same_desc) dup_desc_check(tables, k, q, &desc_reports, faults);
       }
     }
-    if (checks & kFaultCategory) category_check(k, faults);
-    if (checks & kFaultNoDesc) description_check(k, faults);
+    if (checks & kFaultCategory) category_check(tables, k, faults);
+    if (checks & kFaultNoDesc) description_check(tables, k, faults);
     if (vulgar && !words.empty()) {
-      const int found = check_vulgarity(&r, words);
+      const int found = check_vulgarity(&r, words, censor);
       if (found > 0) faults->push_back({FaultKind::kVulgar, kFaultVulgar, k, -1, found});
     }
   }

@@ -6,7 +6,10 @@
 #include <string_view>
 
 #include "analysis/faults.h"
+#include "include/configuration.h"
+#include "include/options.h"
 #include "include/records.h"
+#include "include/tables.h"
 
 namespace qm {
 
@@ -14,10 +17,11 @@ namespace qm {
 std::string_view type_of(const subs_inf_rec& r);
 std::string_view desc_of(const subs_inf_rec& r);
 
-// Checks the first `i` records of infr with the checks the masks ask for, showing each
+// Checks the first `i` records with the checks the masks ask for, showing each
 // record on the status screen as it is reached. Appends the faults to `faults` in the
 // order of the plain walk: each record in turn, its pairs with every later record, then
 // its category, its description and its words.
-void analyze_infr(int i, Faults* faults);
+void analyze_infr(int i, const Options& options, const Config& config, Tables* tables,
+                  Faults* faults);
 
 }  // namespace qm

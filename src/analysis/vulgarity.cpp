@@ -9,9 +9,7 @@
 
 #include "analysis/record_analysis.h"
 #include "include/ascii.h"
-#include "include/globals.h"
 #include "include/quilmark.h"
-#include "inputs/config.h"
 #include "platform/file_system.h"
 
 namespace qm {
@@ -122,8 +120,7 @@ VulgarWords index_vulgar_words(std::vector<std::string> words) {
   return v;
 }
 
-VulgarWords read_vulgar_words() {
-  std::string path = gfiles_file("VULGAR.TXT");
+VulgarWords read_vulgar_words(const std::string& path) {
   platform::ChunkReader file;
   if (!platform::file_exists(path) || !file.open(path)) return {};
   std::vector<std::string> words;
@@ -189,7 +186,7 @@ std::vector<int> words_in(std::string_view text, const VulgarWords& v, int from)
 
 }  // namespace
 
-int check_vulgarity(subs_inf_rec* r, const VulgarWords& v) {
+int check_vulgarity(subs_inf_rec* r, const VulgarWords& v, bool censor) {
   // The capitalised copy is searched in a buffer on the stack; only a record that is
   // censored needs it as a string. Until a word is censored that copy stays the same, and
   // after censoring the stored description is that copy, so one copy serves every word.
@@ -201,7 +198,7 @@ int check_vulgarity(subs_inf_rec* r, const VulgarWords& v) {
   std::string text;
   for (size_t i = 0; i < found.size(); ++i) {
     const std::string& word = v.words[static_cast<size_t>(found[i])];
-    if (censor == 1) {
+    if (censor) {
       if (text.empty()) text.assign(upper, desc.size());
       replace_vulgarity(&text, word);
       std::memcpy(r->desc, text.data(), text.size());
@@ -209,7 +206,7 @@ int check_vulgarity(subs_inf_rec* r, const VulgarWords& v) {
     }
     r->reject |= kFaultVulgar;
     // The symbols can make or break a later word's match: look again in what is left.
-    if (censor == 1) {
+    if (censor) {
       std::vector<int> rest = words_in(text, v, found[i] + 1);
       found.resize(i + 1);
       found.insert(found.end(), rest.begin(), rest.end());

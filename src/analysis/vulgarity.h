@@ -34,9 +34,9 @@ struct VulgarWords {
 // Capitalises and indexes a parsed word list.
 VulgarWords index_vulgar_words(std::vector<std::string> words);
 
-// The words of the gfiles directory's VULGAR.TXT, ready for check_vulgarity; empty when
-// the file is missing.
-VulgarWords read_vulgar_words();
+// The words of the VULGAR.TXT at `path`, ready for check_vulgarity; empty when the file
+// is missing.
+VulgarWords read_vulgar_words(const std::string& path);
 
 // Censors, in place, every occurrence of `word` in `s` (ignoring case) with symbols from
 // "#@$%&*?_+~" drawn by std::rand(); each window is tested against the text as censored
@@ -44,8 +44,8 @@ VulgarWords read_vulgar_words();
 void replace_vulgarity(std::string* s, std::string_view word);
 
 // The vulgarity check of one record: every word found in the description, in file
-// order, marks the record and, under /V, is censored. Returns how many were found; each
-// is one fault.
-int check_vulgarity(subs_inf_rec* r, const VulgarWords& words);
+// order, marks the record and, when `censor` is set (/V), is censored. Returns how many were found;
+// each is one fault.
+int check_vulgarity(subs_inf_rec* r, const VulgarWords& words, bool censor);
 
 }  // namespace qm

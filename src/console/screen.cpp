@@ -305,7 +305,27 @@ void show(const Painter& p) {
   platform::console_flush();
 }
 
-bool plain_mode = false;
+// A field write held back until the screen is flushed. The per-record fields change for
+// every record, so a held write that a later one covers (same row, no column outside
+// it) is dropped: the screen ends exactly as if every write had been sent.
+struct HeldField {
+  int x, y, flen, color;
+  int last;  // last column it draws
+  int n;
+  char text[kMaxFieldText + 1];
+};
+
+// Everything the screen keeps between writes: the one screen of the process.
+struct ScreenState {
+  bool plain = false;
+  std::vector<HeldField> held;
+  bool drain_hooked = false;
+};
+
+ScreenState& screen() {
+  static ScreenState state;
+  return state;
+}
 
 // The Status field: in plain mode the only field that shows, one line per write.
 bool is_status_field(int x, int y) {
@@ -315,15 +335,15 @@ bool is_status_field(int x, int y) {
 }  // namespace
 
 void set_plain_output(bool plain) {
-  plain_mode = plain;
+  screen().plain = plain;
 }
 
 bool plain_output() {
-  return plain_mode;
+  return screen().plain;
 }
 
 void plain_line(std::string_view text) {
-  if (!plain_mode) return;
+  if (!screen().plain) return;
   std::string line(text);
   platform::guard_in_place(&line, 0);
   // A mail from cron is read without code page 437: its letters and box characters
@@ -338,7 +358,7 @@ void plain_line(std::string_view text) {
 }
 
 void display() {
-  if (plain_mode) return;
+  if (screen().plain) return;
   Painter p;
   clear_to_black(&p);
   draw_banner(&p);
@@ -349,7 +369,7 @@ void display() {
 }
 
 void pr_help() {
-  if (plain_mode) {
+  if (screen().plain) {
     // The same rows without the frame, from the first text column on.
     for (int y = 5; y <= 17; ++y) {
       std::string line;
@@ -380,19 +400,8 @@ void pr_help() {
 
 namespace {
 
-// A field write held back until the screen is flushed. The per-record fields change for
-// every record, so a held write that a later one covers (same row, no column outside
-// it) is dropped: the screen ends exactly as if every write had been sent.
-struct HeldField {
-  int x, y, flen, color;
-  int last;  // last column it draws
-  int n;
-  char text[kMaxFieldText + 1];
-};
-
 std::vector<HeldField>& held() {
-  static std::vector<HeldField> fields;
-  return fields;
+  return screen().held;
 }
 
 void render(int x, int y, int flen, int color, std::string_view text) {
@@ -423,8 +432,10 @@ int last_column(int x, int flen, size_t n) {
 
 // Holds one field write, or sends it at once when it would wrap.
 void hold(HeldField* f) {
-  static bool hooked = (platform::set_console_drain(render_held), true);
-  (void)hooked;
+  if (!screen().drain_hooked) {
+    platform::set_console_drain(render_held);
+    screen().drain_hooked = true;
+  }
   f->last = last_column(f->x, f->flen, static_cast<size_t>(f->n));
   // Past column 80 the terminal wraps and the write is no longer one row: send it now.
   if (f->last > 80) {
@@ -441,14 +452,14 @@ void hold(HeldField* f) {
 }  // namespace
 
 void prt(int x, int y, int flen, int color, const char* fmt, ...) {
-  if (plain_mode && !is_status_field(x, y)) return;
+  if (screen().plain && !is_status_field(x, y)) return;
   HeldField f{x, y, flen, color, 0, 0, {}};
   va_list args;
   va_start(args, fmt);
   int n = std::vsnprintf(f.text, sizeof f.text, fmt, args);
   va_end(args);
   f.n = n < 0 ? 0 : (n > kMaxFieldText ? kMaxFieldText : n);
-  if (plain_mode) {
+  if (screen().plain) {
     plain_line(std::string_view(f.text, static_cast<size_t>(f.n)));
     return;
   }
@@ -456,7 +467,7 @@ void prt(int x, int y, int flen, int color, const char* fmt, ...) {
 }
 
 void prt_text(int x, int y, int flen, int color, std::string_view text) {
-  if (plain_mode) {
+  if (screen().plain) {
     if (is_status_field(x, y)) plain_line(text.substr(0, kMaxFieldText));
     return;
   }
@@ -467,7 +478,7 @@ void prt_text(int x, int y, int flen, int color, std::string_view text) {
 }
 
 void prt_number(int x, int y, int flen, int color, int width, int value) {
-  if (plain_mode) return;  // a number is never a step text
+  if (screen().plain) return;  // a number is never a step text
   std::string digits;
   append_number(&digits, value < 0 ? 0ull - static_cast<unsigned long long>(value)
                                    : static_cast<unsigned long long>(value));
@@ -480,7 +491,7 @@ void prt_number(int x, int y, int flen, int color, int width, int value) {
 void status(std::string_view txt) {
   // The step texts always go out, in order; the text is data, not a format.
   txt = txt.substr(0, kMaxFieldText);
-  if (plain_mode) {
+  if (screen().plain) {
     plain_line(txt);
     return;
   }
@@ -489,7 +500,7 @@ void status(std::string_view txt) {
 }
 
 void clear_screen() {
-  if (plain_mode) return;
+  if (screen().plain) return;
   platform::console_write("\x1b[0m\x1b[2J\x1b[1;1H");
   platform::console_flush();
 }

@@ -4,14 +4,15 @@
 #include "inputs/categories.h"
 
 #include <algorithm>
-#include <cstring>
+#include <iterator>
 #include <string_view>
 
+#include "include/globals.h"
 #include "include/numbers.h"
 #include "inputs/config.h"
 #include "inputs/subs_info.h"
 #include "platform/file_system.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 
@@ -29,14 +30,11 @@ std::string_view without_leading_dots(std::string_view s) {
   return s;
 }
 
-void load_categories() {
-  hicat = 0;
-  categ_sections.clear();
-  // Index 255 stays NUL; a NUL at index 0 would mean "not loaded".
-  std::memset(valid_categ, ' ', sizeof valid_categ - 1);
-  valid_categ[sizeof valid_categ - 1] = '\0';
+}  // namespace
 
-  const std::string path = net_file("CATEG.NET");
+void load_categories(const std::string& path, CategoryTable* table) {
+  *table = CategoryTable{};
+  table->loaded = true;
   platform::TextLineReader reader(kCategLine);
   if (!reader.open(path)) {
     log_it(0, "Cannot locate %s!", path.c_str());
@@ -53,9 +51,9 @@ void load_categories() {
     // A number that does not fit the table still counts as the line before the next.
     if (num != last_defined) {
       last_defined = num;
-      if (num >= 0 && num < static_cast<int>(sizeof valid_categ)) {
-        valid_categ[num] = '.';
-        if (num > hicat) hicat = num;
+      if (num >= 0 && num < static_cast<int>(std::size(table->defined))) {
+        table->defined[num] = true;
+        if (num > table->highest) table->highest = num;
       }
     }
 
@@ -67,21 +65,20 @@ void load_categories() {
     last_section = number;
     std::string_view name = dot == std::string_view::npos ? "" : s.substr(dot + 1);
     name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
-    categ_sections.push_back({number, std::string(name)});
+    table->sections.push_back({number, std::string(name)});
   }
 }
 
-}  // namespace
-
 int valid_cat(int cat_num) {
-  if (valid_categ[0] == '\0') load_categories();
-  if (cat_num < 1 || cat_num > hicat) return 0;
-  return valid_categ[cat_num] == '.' ? 1 : 0;
+  CategoryTable& table = g_tables.categories;
+  if (!table.loaded) load_categories(net_file("CATEG.NET"), &table);
+  return table.valid(cat_num) ? 1 : 0;
 }
 
-const std::vector<CategorySection>& category_sections() {
-  if (valid_categ[0] == '\0') load_categories();
-  return categ_sections;
+const std::vector<CategoryTable::Section>& category_sections() {
+  CategoryTable& table = g_tables.categories;
+  if (!table.loaded) load_categories(net_file("CATEG.NET"), &table);
+  return table.sections;
 }
 
 }  // namespace qm

@@ -17,8 +17,8 @@
 #include "inputs/node_list.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
-#include "run/log.h"
-#include "run/summary.h"
+#include "platform/log.h"
+#include "include/run_summary.h"
 
 namespace qm {
 
@@ -34,41 +34,41 @@ constexpr AltNetwork kAltNetworks[] = {{"IceNET", 1}, {"WWIVlink", 1}, {"WWIVnet
 // A current system keeps its configuration here, in the BBS main directory.
 constexpr char kConfigJson[] = "config.json";
 
-// Loads the NETWORKS.DAT records into `nn`; false when the table cannot be allocated.
-bool load_networks(const std::string& data) {
-  // A count beyond the 16-bit signed range could not be indexed by net_num.
+// Loads the NETWORKS.DAT records into `networks`; false when the table cannot be allocated.
+bool load_networks(const std::string& data, std::vector<net_networks_rec>* networks) {
+  // A count beyond the 16-bit signed range could not be indexed by a network number.
   const size_t count =
       std::min<size_t>(data.size() / net_networks_rec::kSize, std::numeric_limits<int16_t>::max());
-  net_num_max = static_cast<int16_t>(count);
-  nn.clear();
+  networks->clear();
   try {
-    nn.reserve(count);
+    networks->reserve(count);
   } catch (const std::bad_alloc&) {
     return false;
   }
   for (size_t i = 0; i < count; ++i) {
-    nn.push_back(net_networks_rec::decode(data.data() + i * net_networks_rec::kSize));
+    networks->push_back(net_networks_rec::decode(data.data() + i * net_networks_rec::kSize));
   }
   return true;
 }
 
 // Every record is compared, so when several match the last one wins.
-void select_network() {
-  const std::string_view wanted(net_name, strnlen(net_name, sizeof net_name));
-  for (int16_t i = 0; i < net_num_max; ++i) {
-    const std::string& name = nn[i].name;
-    if (equal_ignoring_case(name, wanted)) net_num = i;
+void select_network(Config* config) {
+  for (size_t i = 0; i < config->networks.size(); ++i) {
+    const std::string& name = config->networks[i].name;
+    if (equal_ignoring_case(name, config->net_name)) config->net_index = static_cast<int>(i);
     for (const AltNetwork& alt : kAltNetworks) {
       if (equal_ignoring_case(name, alt.name)) {
-        alt_net_num = i;
-        alt_node = alt.node;
+        config->alt_net_index = static_cast<int>(i);
+        config->alt_node = alt.node;
       }
     }
   }
 }
 
 // The first marked node of the BBSLIST files, in the order the directory search gives them.
-void find_coordinator() {
+void find_coordinator(Config* config) {
+  uint16_t& nc_sys = config->coordinator;
+  const std::string& net_dir = config->net_dir;
   nc_sys = 0;
   platform::TextLineReader reader(kBbslistLine);
   platform::TextLine line;
@@ -105,7 +105,11 @@ bool read_json_file(const std::string& path, std::string* text, std::string* err
 
 }  // namespace
 
-int get_config() {
+int get_config(const std::string& wanted, Config* config) {
+  const std::string net_name = wanted;  // `wanted` may be a member of `config`
+  *config = Config{};
+  config->net_name = net_name;
+  configrec syscfg;
   std::string error;
   const std::string here = platform::current_directory();
   if (platform::file_exists(kConfigJson)) {
@@ -117,8 +121,8 @@ int get_config() {
     }
     log_it(0, "Configuration read from %s.", kConfigJson);
   } else {
-    std::string config, why;
-    if (!platform::read_file("CONFIG.DAT", &config, &why)) {
+    std::string config_dat, why;
+    if (!platform::read_file("CONFIG.DAT", &config_dat, &why)) {
       log_it(0, "No CONFIG.DAT file found.");
       run_summary().set_cause(platform::file_exists("CONFIG.DAT")
                                   ? "cannot read " + here + "/CONFIG.DAT: " + why
@@ -126,22 +130,22 @@ int get_config() {
                                         ": run it in the BBS main directory");
       return 1;
     }
-    syscfg = configrec{};
-    std::memcpy(syscfg.raw, config.data(), std::min(config.size(), configrec::kSize));
+    std::memcpy(syscfg.raw, config_dat.data(), std::min(config_dat.size(), configrec::kSize));
   }
-  gfiles_dir = platform::map_dir(syscfg.gfilesdir());
+  config->sysop_name = syscfg.sysopname();
+  config->gfiles_dir = platform::map_dir(syscfg.gfilesdir());
 
   const std::string data_dir = platform::map_dir(syscfg.datadir());
   const std::string networks_json = data_dir + "networks.json";
   if (platform::file_exists(networks_json)) {
     std::string text;
-    if (!read_json_file(networks_json, &text, &error) || !parse_networks_json(text, &nn, &error)) {
-      nn.clear();
+    if (!read_json_file(networks_json, &text, &error) ||
+        !parse_networks_json(text, &config->networks, &error)) {
+      config->networks.clear();
       log_it(0, "Cannot read %s: %s", networks_json.c_str(), error.c_str());
       run_summary().set_cause("cannot read " + networks_json + ": " + error);
       return 5;
     }
-    net_num_max = static_cast<int16_t>(nn.size());
     log_it(0, "Networks read from %s.", networks_json.c_str());
   } else {
     std::string networks, why;
@@ -151,39 +155,39 @@ int get_config() {
       run_summary().set_cause("cannot read " + networks_path + ": " + why);
       return 3;
     }
-    if (!load_networks(networks)) {
+    if (!load_networks(networks, &config->networks)) {
       log_it(1, "Cannot allocate memory to structure NN.");
       run_summary().set_cause("not enough memory for the networks of " + networks_path);
       return 2;
     }
   }
 
-  select_network();
-  if (net_num < 0) {
+  select_network(config);
+  if (config->net_index < 0) {
     std::string known;
-    for (const net_networks_rec& n : nn)
+    for (const net_networks_rec& n : config->networks)
       known += (known.empty() ? "" : ", ") + n.name;
     if (known.empty()) known = "none";
-    if (net_name[0] == '\0') {
+    if (net_name.empty()) {
       log_it(0, "You need to use the /N:<netname> parameter.");
       run_summary().set_cause("no network chosen: use /N:<netname>; known: " + known);
     } else {
-      log_it(0, "You do not belong to %s!", net_name);
-      run_summary().set_cause("no network named " + std::string(net_name) + "; known: " + known);
+      log_it(0, "You do not belong to %s!", net_name.c_str());
+      run_summary().set_cause("no network named " + net_name + "; known: " + known);
     }
     return 4;
   }
 
-  net_dir = platform::map_dir(nn[net_num].dir);
-  find_coordinator();
+  config->net_dir = platform::map_dir(config->networks[config->net_index].dir);
+  find_coordinator(config);
   return 0;
 }
 
 std::string net_file(std::string_view name) {
-  return net_dir + std::string(name);
+  return g_config.net_file(name);
 }
 std::string gfiles_file(std::string_view name) {
-  return gfiles_dir + std::string(name);
+  return g_config.gfiles_file(name);
 }
 
 unsigned coordinator_mark(std::string_view line, bool* is_node) {

@@ -4,13 +4,16 @@
 #include <string>
 #include <string_view>
 
+#include "include/configuration.h"
+
 namespace qm {
 
 // Reads config.json from the current directory when it is there, else CONFIG.DAT, and
 // networks.json from the data directory when it is there, else NETWORKS.DAT.
 // 0 loaded; 1 no CONFIG.DAT; 2 no memory; 3 no NETWORKS.DAT; 4 no such network;
 // 5 a JSON file that cannot be used (logged with what is wrong).
-int get_config();
+// `config` is filled afresh for the network named `net_name`.
+int get_config(const std::string& net_name, Config* config);
 
 // A file of the selected network's directory ("%sSUBS.INF"), or of the gfiles directory.
 std::string net_file(std::string_view name);

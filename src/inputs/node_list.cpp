@@ -12,8 +12,9 @@
 #include "inputs/config.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
-#include "run/log.h"
-#include "run/summary.h"
+#include "platform/log.h"
+#include "run/exit.h"
+#include "include/run_summary.h"
 
 namespace qm {
 
@@ -51,9 +52,9 @@ void get_nodes(const std::string& fn, int nodelist) {
       if (node < 0) continue;
       // Stop before anything of this file is stored: every later step relies on the
       // table and NODELIST.TXT holding the same nodes.
-      if (nodes.size() >= static_cast<size_t>(kMaxNodes - nr_num)) {
+      if (nodes.size() >= static_cast<size_t>(kMaxNodes - g_tables.node_count)) {
         log_it(0, "Too many nodes in BBSLIST.* files (limit 4000).");
-        run_summary().set_cause("too many nodes in the BBSLIST files of " + net_dir +
+        run_summary().set_cause("too many nodes in the BBSLIST files of " + g_config.net_dir +
                                 " (limit 4000)");
         exit_me(kExitMemory, 1);
       }
@@ -77,9 +78,9 @@ void get_nodes(const std::string& fn, int nodelist) {
   }
 
   for (uint16_t node : nodes) {
-    nr[nr_num].node = node;
-    nr[nr_num].checked = 0;
-    ++nr_num;
+    g_tables.nodes[g_tables.node_count].node = node;
+    g_tables.nodes[g_tables.node_count].checked = 0;
+    ++g_tables.node_count;
   }
 }
 

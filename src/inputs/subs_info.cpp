@@ -15,8 +15,9 @@
 #include "inputs/config.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
-#include "run/log.h"
-#include "run/summary.h"
+#include "platform/log.h"
+#include "run/exit.h"
+#include "include/run_summary.h"
 
 namespace qm {
 
@@ -53,12 +54,12 @@ void show_line(int* counter) {
 void add_record(std::string_view line, int16_t newline, int* n) {
   if (*n >= kMaxRecords) {
     log_it(0, "Too many records in SUBS/VSUBS.INF (limit 5000).");
-    run_summary().set_cause("too many records in SUBS.INF and VSUBS.INF of " + net_dir +
+    run_summary().set_cause("too many records in SUBS.INF and VSUBS.INF of " + g_config.net_dir +
                             " (limit 5000)");
     exit_me(kExitMemory, 1);
   }
   InfrFields f = parse_infr_data(line);
-  subs_inf_rec& r = infr[*n];
+  subs_inf_rec& r = g_tables.records[*n];
   r = subs_inf_rec{};
   r.node = static_cast<uint16_t>(read_number(f.snode));
   copy_field(r.type, sizeof r.type, f.type);
@@ -108,7 +109,7 @@ void load_pair(const char* cur_name, const char* prev_name, const char* load_tex
       if (const int key = keys.find(sub_key(line.text)); key >= 0) {
         in_prev[static_cast<size_t>(key)] = true;
       } else if (walk_deleted) {
-        ++delsub;
+        ++g_tables.counters.deleted_subs;
         add_record(line.text, 2, n);
       }
     }
@@ -116,7 +117,8 @@ void load_pair(const char* cur_name, const char* prev_name, const char* load_tex
     show_line(&counter);
   }
   for (size_t i = 0; i < key_of.size(); ++i) {
-    if (!in_prev[static_cast<size_t>(key_of[i])]) infr[first + static_cast<int>(i)].newline = 1;
+    if (!in_prev[static_cast<size_t>(key_of[i])])
+      g_tables.records[first + static_cast<int>(i)].newline = 1;
   }
 }
 
@@ -178,14 +180,14 @@ bool same_sub(std::string_view a, std::string_view b) {
 }
 
 int fill_infr(int mode) {
-  delsub = 0;
+  g_tables.counters.deleted_subs = 0;
   if (platform::free_memory() < kInfrMemory) {
     log_it(1, "Not enough memory for your SUBS/VSUBS.INF.");
     run_summary().set_cause("not enough memory for the records of SUBS.INF and VSUBS.INF");
     exit_me(kExitMemory, 1);
   }
   int n = 0;
-  ++infr_generation;
+  ++g_tables.records_generation;
   load_pair("SUBS.INF", "SUB_.INF", "Loading SUBS.INF info...", "Comparing SUB_.INF info...", mode,
             &n);
   if (platform::file_exists(net_file("VSUBS.INF"))) {

@@ -13,14 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "include/globals.h"
 #include "inputs/categories.h"
 #include "inputs/config.h"
 #include "listing/layout.h"
 #include "listing/list_file.h"
 #include "netout/ssm.h"
 #include "platform/file_system.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 
@@ -102,25 +101,22 @@ bool listed_in(const subs_inf_rec& r, int cat, int misc_cat, int mode, std::stri
   return false;  // a section 0 lists nothing: 0 is never a valid category
 }
 
-// The records that a category section can list, by category number, and those whose
-// category is invalid: built once per table, so that each of the sections does not
-// walk the whole table.
-struct CategoryIndex {
-  uint32_t generation = 0;
-  int count = -1;
-  std::unordered_map<int, std::vector<int>> by_categ;
-  std::vector<int> invalid;
-};
+}  // namespace
 
-const CategoryIndex& category_index(int infr_db) {
-  static CategoryIndex index;
-  if (index.generation != infr_generation || index.count != infr_db) {
+ListSections::ListSections(const Options& options, const Config& config, const Tables& tables,
+                           Messenger* messenger)
+    : options_(options), config_(config), tables_(tables), messenger_(messenger) {}
+
+// Built once per table, so that each of the sections does not walk the whole table.
+const ListSections::CategoryIndex& ListSections::category_index(int count) {
+  CategoryIndex& index = index_;
+  if (index.generation != tables_.records_generation || index.count != count) {
     index = CategoryIndex{};
-    index.generation = infr_generation;
-    index.count = infr_db;
-    for (int i = 0; i < infr_db && i < kMaxRecords; ++i) {
-      if (valid_cat(infr[i].categ)) {
-        index.by_categ[infr[i].categ].push_back(i);
+    index.generation = tables_.records_generation;
+    index.count = count;
+    for (int i = 0; i < count && i < kMaxRecords; ++i) {
+      if (valid_cat(tables_.records[i].categ)) {
+        index.by_categ[tables_.records[i].categ].push_back(i);
       } else {
         index.invalid.push_back(i);
       }
@@ -130,8 +126,8 @@ const CategoryIndex& category_index(int infr_db) {
 }
 
 // The records that section `cat` (1 or more) may list, in table order.
-std::vector<int> category_candidates(int cat, int infr_db, int misc_cat) {
-  const CategoryIndex& index = category_index(infr_db);
+std::vector<int> ListSections::category_candidates(int cat, int count, int misc_cat) {
+  const CategoryIndex& index = category_index(count);
   std::vector<int> out;
   if (auto it = index.by_categ.find(cat); it != index.by_categ.end()) out = it->second;
   if (cat == misc_cat) {
@@ -144,39 +140,37 @@ std::vector<int> category_candidates(int cat, int infr_db, int misc_cat) {
   return out;
 }
 
-std::string group_file(int n) {
-  return net_file("SUBS_." + std::to_string(n));
+std::string ListSections::group_file(int n) const {
+  return config_.net_file("SUBS_." + std::to_string(n));
 }
 
 // The file that receives a kept section in the split modes; starts a new group file
 // when the section opens one.
-std::string destination(int cat, uint64_t section_size) {
-  if (cat < 0 && cat >= kDeletedSection) return net_file("SUBS_.LST");
-  if (individual == 1) {
+std::string ListSections::destination(int cat, uint64_t section_size) {
+  if (cat < 0 && cat >= kDeletedSection) return config_.net_file("SUBS_.LST");
+  if (options_.individual == 1) {
     std::string path = group_file(cat);
     platform::remove_file(path);
     return path;
   }
   bool new_group = false;
-  if (individual >= 2) {
-    new_group = cat % individual == 0;
+  if (options_.individual >= 2) {
+    new_group = cat % options_.individual == 0;
   } else {
     // Every negative value groups by size, as /I+ does.
     uint64_t group_size = 0;
-    if (!platform::file_size(group_file(ind_cat), &group_size)) group_size = 0;
+    if (!platform::file_size(group_file(group_number_), &group_size)) group_size = 0;
     new_group = section_size + group_size >= kGroupLimit;
   }
-  if (!new_group) return group_file(ind_cat);
-  ind_cat = static_cast<int16_t>(ind_cat + 1);
-  std::string path = group_file(ind_cat);
+  if (!new_group) return group_file(group_number_);
+  group_number_ = static_cast<int16_t>(group_number_ + 1);
+  std::string path = group_file(group_number_);
   platform::remove_file(path);
   return path;
 }
 
-}  // namespace
-
-FormattedSection format_section(int cat, const std::string& desc, int infr_db, int misc_cat,
-                                int mode) {
+FormattedSection ListSections::format(int cat, const std::string& desc, int count, int misc_cat,
+                                      int mode) {
   // Written with CR LF line ends as it goes: no field of a record or of CATEG.NET holds a
   // line feed, so nothing else would change in DOS text mode, and the text is not copied
   // once more to convert it.
@@ -189,8 +183,8 @@ FormattedSection format_section(int cat, const std::string& desc, int infr_db, i
 
   int lines = 0;
   auto list = [&](int i) {
-    const subs_inf_rec& r = infr[i];
-    if ((r.reject & static_cast<uint32_t>(reject)) != 0) return;
+    const subs_inf_rec& r = tables_.records[i];
+    if ((r.reject & static_cast<uint32_t>(options_.reject_mask)) != 0) return;
     std::string suffix;
     if (!listed_in(r, cat, misc_cat, mode, &suffix)) return;
     if (cat == kDeletedSection) text += '\xFF';
@@ -200,28 +194,29 @@ FormattedSection format_section(int cat, const std::string& desc, int infr_db, i
     ++lines;
   };
   if (cat >= 1) {
-    for (int i : category_candidates(cat, infr_db, misc_cat))
+    for (int i : category_candidates(cat, count, misc_cat))
       list(i);
   } else {
-    for (int i = 0; i < infr_db && i < kMaxRecords; ++i)
+    for (int i = 0; i < count && i < kMaxRecords; ++i)
       list(i);
   }
   if (lines == 0) text += "    <none>\r\n";
   return {std::move(text), lines};
 }
 
-void body(int cat, const std::string& desc, int infr_db, int misc_cat, int mode) {
-  const FormattedSection section = format_section(cat, desc, infr_db, misc_cat, mode);
+bool ListSections::write(int cat, const std::string& desc, int count, int misc_cat, int mode) {
+  const FormattedSection section = format(cat, desc, count, misc_cat, mode);
   const int lines = section.lines;
   if (lines == 0 && cat >= 1) log_it(0, "No subs hosted for category %d.", cat);
 
   // In the split modes an empty section is dropped, so it never opens a group file.
-  const bool split = individual != 0;
+  const bool split = options_.individual != 0;
   const bool dropped = split && lines == 0 && cat != kInvalidSection;
   // The section's size is known before it is written, so it goes straight to its file.
-  if (!dropped) {
-    list_append_bytes(split ? destination(cat, section.bytes.size()) : net_file("SUBS_.LST"),
-                      section.bytes);
+  if (!dropped && !list_append_bytes(split ? destination(cat, section.bytes.size())
+                                           : config_.net_file("SUBS_.LST"),
+                                     section.bytes)) {
+    return false;
   }
 
   if (lines >= kLongSection) {
@@ -229,8 +224,9 @@ void body(int cat, const std::string& desc, int infr_db, int misc_cat, int mode)
     std::snprintf(msg, sizeof msg, "Possibly too many subs in cat #%d, manual editing required!",
                   cat);
     log_text(0, msg);
-    ssm(1, own_node(), msg, net_num);
+    messenger_->ssm(1, config_.own_node(), msg, config_.net_index);
   }
+  return true;
 }
 
 }  // namespace qm

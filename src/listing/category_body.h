@@ -1,7 +1,15 @@
 // One section of the list: a category, or the invalid, added or deleted subs.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "include/configuration.h"
+#include "include/options.h"
+#include "include/tables.h"
+#include "netout/ssm.h"
 
 namespace qm {
 
@@ -10,12 +18,45 @@ struct FormattedSection {
   std::string bytes;
   int lines = 0;
 };
-// Section `cat`'s text from the record table; writes nothing.
-FormattedSection format_section(int cat, const std::string& desc, int infr_db, int misc_cat,
-                                int mode);
 
-// Formats section `cat` and appends it to SUBS_.LST or, in the split modes, to its group
-// file; an empty section is left out of the split files.
-void body(int cat, const std::string& desc, int infr_db, int misc_cat, int mode);
+// Writes the list's sections in their order: into SUBS_.LST or, in the split modes (/I),
+// into the group files, which it numbers as it goes.
+class ListSections {
+ public:
+  // The long-section warning goes to the own sysop through `messenger`.
+  ListSections(const Options& options, const Config& config, const Tables& tables,
+               Messenger* messenger);
+
+  // Section `cat`'s text from the first `count` records; writes nothing.
+  FormattedSection format(int cat, const std::string& desc, int count, int misc_cat, int mode);
+  // Formats section `cat` and appends it to SUBS_.LST or, in the split modes, to its group
+  // file; an empty section is left out of the split files. False when it cannot be
+  // written (logged): a list with a missing section must never be published.
+  bool write(int cat, const std::string& desc, int count, int misc_cat, int mode);
+
+  // The number of the group file being filled (1 until a section opens another).
+  int group_number() const { return group_number_; }
+
+ private:
+  // The records that a category section can list, by category number, and those whose
+  // category is invalid.
+  struct CategoryIndex {
+    uint32_t generation = 0;
+    int count = -1;
+    std::unordered_map<int, std::vector<int>> by_categ;
+    std::vector<int> invalid;
+  };
+  const CategoryIndex& category_index(int count);
+  std::vector<int> category_candidates(int cat, int count, int misc_cat);
+  std::string group_file(int n) const;
+  std::string destination(int cat, uint64_t section_size);
+
+  const Options& options_;
+  const Config& config_;
+  const Tables& tables_;
+  Messenger* messenger_;
+  CategoryIndex index_;
+  int16_t group_number_ = 1;  // the group file being filled under /I+ and /I:n
+};
 
 }  // namespace qm

@@ -6,27 +6,20 @@
 #include <string>
 
 #include "console/screen.h"
-#include "include/globals.h"
 #include "include/quilmark.h"
-#include "inputs/config.h"
 #include "listing/layout.h"
 #include "listing/list_file.h"
 #include "platform/file_system.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 
 namespace {
 
-std::string network_name() {
-  if (net_num < 0 || static_cast<size_t>(net_num) >= nn.size()) return "";
-  return nn[net_num].name;
-}
-
 // A sysop file goes into the list as stored, but with the list's CR LF line ends (a file
 // written on Linux has bare LFs) and without a byte-order mark. False when it is not there.
-bool sysop_file(const char* name, const char* log_line, std::string* out) {
-  const std::string path = net_file(name);
+bool sysop_file(const Config& config, const char* name, const char* log_line, std::string* out) {
+  const std::string path = config.net_file(name);
   if (!platform::file_exists(path)) return false;
   log_text(0, log_line);
   std::string bytes;
@@ -38,8 +31,8 @@ bool sysop_file(const char* name, const char* log_line, std::string* out) {
   return true;
 }
 
-std::string date_line() {
-  const std::string ping = net_file("SUB_.INF");
+std::string date_line(const Config& config) {
+  const std::string ping = config.net_file("SUB_.INF");
   platform::DateTime when;
   char buf[96];
   if (platform::file_exists(ping) && platform::file_date(ping, &when)) {
@@ -55,15 +48,15 @@ std::string date_line() {
 
 }  // namespace
 
-void header() {
+bool header(const Config& config) {
   status("Building headers...");
-  std::string text = center(network_name() + " Official SUBS.LST") + "\n";
-  text += center(date_line()) + "\n";
-  text += center("Compiled by " + syscfg.sysopname() + " #1 @" + std::to_string(own_node()));
+  std::string text = center(config.network_name() + " Official SUBS.LST") + "\n";
+  text += center(date_line(config)) + "\n";
+  text += center("Compiled by " + config.sysop_name + " #1 @" + std::to_string(config.own_node()));
   text += "\n\n";
   std::string out = platform::to_dos_text(text);
 
-  sysop_file("HEADER1.TXT", "Using user defined HEADER1.TXT for headers.", &out);
+  sysop_file(config, "HEADER1.TXT", "Using user defined HEADER1.TXT for headers.", &out);
 
   std::string legend;
   title("\xC4", "\xB6 Flags \xC7", 1, &legend);
@@ -75,16 +68,17 @@ void header() {
       " T -  Means this sub does NOT allow TAGLINES\n";
   out += platform::to_dos_text(legend);
 
-  sysop_file("HEADER2.TXT", "Using user defined HEADER2.TXT for headers.", &out);
+  sysop_file(config, "HEADER2.TXT", "Using user defined HEADER2.TXT for headers.", &out);
   out += "\r\n";
-  list_append_bytes(net_file("SUBS_.LST"), out);
+  return list_append_bytes(config.net_file("SUBS_.LST"), out);
 }
 
-void footer() {
+bool footer(const Config& config) {
   status("Building footers...");
   std::string out;
-  if (sysop_file("FOOTER.TXT", "Using user defined FOOTER.TXT for footers.", &out))
-    list_append_bytes(net_file("SUBS_.LST"), out);
+  if (!sysop_file(config, "FOOTER.TXT", "Using user defined FOOTER.TXT for footers.", &out))
+    return true;
+  return list_append_bytes(config.net_file("SUBS_.LST"), out);
 }
 
 }  // namespace qm

@@ -1,9 +1,12 @@
 // The header and the footer of SUBS_.LST.
 #pragma once
 
+#include "include/configuration.h"
+
 namespace qm {
 
-void header();
-void footer();
+// Each appends its part to SUBS_.LST; false when it could not be written (logged).
+bool header(const Config& config);
+bool footer(const Config& config);
 
 }  // namespace qm

@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "include/globals.h"
-#include "inputs/config.h"
 #include "listing/layout.h"
 #include "listing/list_file.h"
 #include "netout/ssm.h"
 #include "platform/file_system.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 
@@ -41,23 +39,25 @@ void append_right(std::string* out, std::string_view s, size_t width) {
 constexpr int kNotHostingPerLine = 11;
 constexpr int kHostingPerLine = 7;
 
-bool kudo_target(uint16_t node) {
-  return node != own_node() && node != nc_sys;
+bool kudo_target(const Config& config, uint16_t node) {
+  return node != config.own_node() && node != config.coordinator;
 }
 
-void send_to_subset(const std::vector<uint16_t>& subset, const std::string& text, SsmKind kind) {
-  if (!subset.empty()) send_ssm_all(text, &subset, kind);
+void send_to_subset(Messenger* m, const std::vector<uint16_t>& subset, const std::string& text,
+                    SsmKind kind) {
+  if (!subset.empty()) m->send_ssm_all(text, &subset, kind);
 }
 
 }  // namespace
 
-void report(int ssm_out) {
-  const bool not_hosting_part = headers == 2 || headers == 3;
-  const bool hosting_part = headers == 1 || headers == 3;
-  const std::string name(net_name, strnlen(net_name, sizeof net_name));
-  const std::string nmm_path = gfiles_file("NO_HOST.NMM");
-  if (nmmail) log_it(0, "Creating %s.", nmm_path.c_str());
-  if (headers == 0) log_text(0, "Not using status headers.");
+bool report(const Options& options, const Config& config, Tables* tables, bool kudos,
+            Messenger* messenger) {
+  const bool not_hosting_part = options.headers == 2 || options.headers == 3;
+  const bool hosting_part = options.headers == 1 || options.headers == 3;
+  const std::string& name = config.net_name;
+  const std::string nmm_path = config.gfiles_file("NO_HOST.NMM");
+  if (options.no_host_mail) log_it(0, "Creating %s.", nmm_path.c_str());
+  if (options.headers == 0) log_text(0, "Not using status headers.");
 
   std::string text;
   std::string nmm;
@@ -71,8 +71,8 @@ void report(int ssm_out) {
   std::vector<uint16_t> subset;
   int column = 0;
   int highest = 0;
-  for (int i = 0; i < nr_num && i < kMaxNodes; ++i) {
-    const noderec& n = nr[i];
+  for (int i = 0; i < tables->node_count && i < kMaxNodes; ++i) {
+    const noderec& n = tables->nodes[i];
     if (n.checked != 0) {
       if (n.checked > highest) highest = n.checked;
       continue;
@@ -83,12 +83,12 @@ void report(int ssm_out) {
       append_right(&text, at, 6);  // "%6s "
       text += ' ';
     }
-    if (nmmail) {
+    if (options.no_host_mail) {
       nmm += '1';
       nmm += at;
       nmm += "=0\n";
     }
-    if (ssm_out && kudo_target(n.node)) {
+    if (kudos && kudo_target(config, n.node)) {
       subset.push_back(n.node);
     }
     if (++column == kNotHostingPerLine) {
@@ -96,7 +96,7 @@ void report(int ssm_out) {
       if (not_hosting_part) text += "\n ";
     }
   }
-  send_to_subset(subset,
+  send_to_subset(messenger, subset,
                  "\x03"
                  "6You should consider hosting some " +
                      name + " subs....",
@@ -117,10 +117,10 @@ void report(int ssm_out) {
       ", \x03"
       "6CONGRATS\x03"
       "2!!!";
-  for (int i = 0; i < nr_num && i < kMaxNodes; ++i) {
-    const noderec& n = nr[i];
+  for (int i = 0; i < tables->node_count && i < kMaxNodes; ++i) {
+    const noderec& n = tables->nodes[i];
     if (n.checked == 0) continue;
-    num_subs = static_cast<int16_t>(num_subs + n.checked);
+    tables->counters.listed_subs = static_cast<int16_t>(tables->counters.listed_subs + n.checked);
     if (hosting_part) {
       char buf[8];
       append_right(&text, at_node(buf, n.node), 6);  // "%6s=%-2d "
@@ -130,30 +130,32 @@ void report(int ssm_out) {
       if (count.size() < 2) text += ' ';
       text += ' ';
     }
-    if (ssm_out && kudo_target(n.node)) {
+    if (kudos && kudo_target(config, n.node)) {
       if (n.checked >= 2) {
         subset.push_back(n.node);
       }
-      if (n.checked >= highest) ssm(1, n.node, congrats, net_num, SsmKind::kCongrats);
+      if (n.checked >= highest) {
+        messenger->ssm(1, n.node, congrats, config.net_index, SsmKind::kCongrats);
+      }
     }
     if (++column == kHostingPerLine) {
       column = 0;
       if (hosting_part) text += "\n ";
     }
   }
-  send_to_subset(subset,
+  send_to_subset(messenger, subset,
                  "\x03"
                  "4Thank you for promoting " +
                      name + " by hosting subs!",
                  SsmKind::kThanks);
   if (hosting_part) {
-    title(" ", "{ Total Subs=" + std::to_string(num_subs) + " }", 1, &bar);
+    title(" ", "{ Total Subs=" + std::to_string(tables->counters.listed_subs) + " }", 1, &bar);
     text += "\n" + bar;
   }
 
-  if (nmmail && !platform::write_file(nmm_path, platform::to_dos_text(nmm)))
+  if (options.no_host_mail && !platform::write_file(nmm_path, platform::to_dos_text(nmm)))
     log_it(0, "Cannot write %s!", nmm_path.c_str());
-  if (!text.empty()) list_append_text(net_file("SUBS_.LST"), text);
+  return text.empty() || list_append_text(config.net_file("SUBS_.LST"), text);
 }
 
 }  // namespace qm

@@ -1,27 +1,27 @@
-// Appending to the list files. Each block lands whole or the run ends: a list with a
+// Appending to the list files. Each block lands whole or the caller stops: a list with a
 // missing block must never be rotated or sent.
 #include "listing/list_file.h"
 
 #include "platform/file_system.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 
 namespace {
 
-[[noreturn]] void cannot_write(const std::string& path) {
+bool cannot_write(const std::string& path) {
   log_it(0, "Cannot write %s!", path.c_str());
-  exit_me(3, 1);
+  return false;
 }
 
 }  // namespace
 
-void list_append_text(const std::string& path, std::string_view text) {
-  if (!platform::append_file(path, platform::to_dos_text(text))) cannot_write(path);
+bool list_append_text(const std::string& path, std::string_view text) {
+  return platform::append_file(path, platform::to_dos_text(text)) || cannot_write(path);
 }
 
-void list_append_bytes(const std::string& path, std::string_view bytes) {
-  if (!platform::append_file(path, bytes)) cannot_write(path);
+bool list_append_bytes(const std::string& path, std::string_view bytes) {
+  return platform::append_file(path, bytes) || cannot_write(path);
 }
 
 }  // namespace qm

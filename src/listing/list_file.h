@@ -1,5 +1,5 @@
-// Appending to the list files: every write lands whole or the run ends, so a list that
-// is only half written can never be published.
+// Appending to the list files: every write lands whole or is reported, so that the run
+// can stop before a list that is only half written is published.
 #pragma once
 
 #include <string>
@@ -7,9 +7,10 @@
 
 namespace qm {
 
-// Appends `text` in DOS text mode ("\n" becomes CR LF).
-void list_append_text(const std::string& path, std::string_view text);
-// Appends bytes as they are.
-void list_append_bytes(const std::string& path, std::string_view bytes);
+// Appends `text` in DOS text mode ("\n" becomes CR LF); false when it could not be
+// written ("Cannot write <path>!" is logged).
+bool list_append_text(const std::string& path, std::string_view text);
+// Appends bytes as they are, likewise.
+bool list_append_bytes(const std::string& path, std::string_view bytes);
 
 }  // namespace qm

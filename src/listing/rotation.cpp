@@ -9,10 +9,9 @@
 
 #include "console/screen.h"
 #include "include/quilmark.h"
-#include "inputs/config.h"
+#include "include/run_summary.h"
 #include "platform/file_system.h"
-#include "run/log.h"
-#include "run/summary.h"
+#include "platform/log.h"
 
 namespace qm {
 
@@ -28,11 +27,11 @@ std::string list_name(const char* base, int n) {
 
 // The numbers n of the <base>.n present, 0 (LST) up to 256, stopping after two missing
 // numbers in a row.
-std::vector<int> present_lists(const char* base) {
+std::vector<int> present_lists(const Config& config, const char* base) {
   std::vector<int> found;
   int misses = 0;
   for (int n = 0; n <= kMaxListFiles && misses < 2; ++n) {
-    if (platform::file_exists(net_file(list_name(base, n)))) {
+    if (platform::file_exists(config.net_file(list_name(base, n)))) {
       misses = 0;
       found.push_back(n);
     } else {
@@ -46,17 +45,17 @@ bool contains(const std::vector<int>& v, int n) {
   return std::find(v.begin(), v.end(), n) != v.end();
 }
 
-bool move_file(const std::string& from_name, const std::string& to_name) {
-  const std::string dst = net_file(to_name);
+bool move_file(const Config& config, const std::string& from_name, const std::string& to_name) {
+  const std::string dst = config.net_file(to_name);
   platform::remove_file(dst);
-  return platform::rename_file(net_file(from_name), dst);
+  return platform::rename_file(config.net_file(from_name), dst);
 }
 
 // A staged copy takes its final name, replacing the old one.
-void place_staged(const char* staged, const char* name, const char* shown) {
-  if (!platform::file_exists(net_file(staged))) return;
+void place_staged(const Config& config, const char* staged, const char* name, const char* shown) {
+  if (!platform::file_exists(config.net_file(staged))) return;
   status(std::string("Renaming ") + shown + "...");
-  move_file(staged, name);
+  move_file(config, staged, name);
 }
 
 }  // namespace
@@ -72,7 +71,7 @@ bool copyfile(const std::string& in, const std::string& out) {
   return false;
 }
 
-bool plan_rotation(RotationPlan* plan) {
+bool plan_rotation(const Config& config, RunSummary* summary, RotationPlan* plan) {
   *plan = RotationPlan{};
   log_text(0, "Backing up SUBS.* to SUB_.*");
   const struct {
@@ -83,66 +82,68 @@ bool plan_rotation(RotationPlan* plan) {
   } copies[] = {{"SUBS.INF", "SUB_.INF", kStagedSubs, &plan->subs_inf},
                 {"VSUBS.INF", "VSUB_.INF", kStagedVsubs, &plan->vsubs_inf}};
   for (const auto& c : copies) {
-    const std::string from = net_file(c.from);
+    const std::string from = config.net_file(c.from);
     if (!platform::file_exists(from)) continue;
     // A directory in the copy's place could not be replaced when the files move.
-    if (platform::is_directory(net_file(c.to)) || !copyfile(from, net_file(c.staged))) {
-      log_it(0, "Cannot copy %s to %s!", from.c_str(), net_file(c.to).c_str());
-      run_summary().set_cause("cannot copy " + from + " to " + net_file(c.to) +
-                              "; nothing was rotated or sent");
-      drop_rotation(*plan);
+    if (platform::is_directory(config.net_file(c.to)) ||
+        !copyfile(from, config.net_file(c.staged))) {
+      log_it(0, "Cannot copy %s to %s!", from.c_str(), config.net_file(c.to).c_str());
+      summary->set_cause("cannot copy " + from + " to " + config.net_file(c.to) +
+                         "; nothing was rotated or sent");
+      drop_rotation(config, *plan);
       return false;
     }
     *c.flag = true;
   }
-  plan->backups = present_lists("SUBS.");
-  plan->publish = present_lists("SUBS_.");
+  plan->backups = present_lists(config, "SUBS.");
+  plan->publish = present_lists(config, "SUBS_.");
   return true;
 }
 
-void finish_rotation(const RotationPlan& plan) {
+void finish_rotation(const Config& config, RunSummary* summary, const RotationPlan& plan) {
   if (plan.subs_inf) {
-    place_staged(kStagedSubs, "SUB_.INF", "SUBS.INF to SUB_.INF");
+    place_staged(config, kStagedSubs, "SUB_.INF", "SUBS.INF to SUB_.INF");
     // SUBS.INF may be the only copy of the records: it goes only while SUB_.INF holds
     // exactly them (lines that arrived since keep it).
-    if (platform::same_contents(net_file("SUBS.INF"), net_file("SUB_.INF"))) {
-      platform::remove_file(net_file("SUBS.INF"));
+    if (platform::same_contents(config.net_file("SUBS.INF"), config.net_file("SUB_.INF"))) {
+      platform::remove_file(config.net_file("SUBS.INF"));
     }
   }
-  if (plan.vsubs_inf) place_staged(kStagedVsubs, "VSUB_.INF", "VSUBS.INF to VSUB_.INF");
+  if (plan.vsubs_inf) place_staged(config, kStagedVsubs, "VSUB_.INF", "VSUBS.INF to VSUB_.INF");
   // A published list is still the old one while its successor waits as a work list,
   // or when it has none.
   for (int n : plan.backups) {
     const std::string from = list_name("SUBS.", n), to = list_name("SUB_.", n);
-    if (!platform::file_exists(net_file(from))) continue;
-    if (contains(plan.publish, n) && !platform::file_exists(net_file(list_name("SUBS_.", n))))
+    if (!platform::file_exists(config.net_file(from))) continue;
+    if (contains(plan.publish, n) &&
+        !platform::file_exists(config.net_file(list_name("SUBS_.", n))))
       continue;
     status("Renaming " + from + " to " + to + "...");
-    move_file(from, to);
+    move_file(config, from, to);
   }
   for (int n : plan.publish) {
     const std::string from = list_name("SUBS_.", n), to = list_name("SUBS.", n);
-    if (!platform::file_exists(net_file(from))) continue;
+    if (!platform::file_exists(config.net_file(from))) continue;
     status("Renaming " + from + " to " + to + "...");
-    if (move_file(from, to)) run_summary().published(to);
+    if (move_file(config, from, to)) summary->published(to);
   }
 }
 
-void drop_rotation(const RotationPlan& plan) {
-  if (plan.subs_inf) platform::remove_file(net_file(kStagedSubs));
-  if (plan.vsubs_inf) platform::remove_file(net_file(kStagedVsubs));
+void drop_rotation(const Config& config, const RotationPlan& plan) {
+  if (plan.subs_inf) platform::remove_file(config.net_file(kStagedSubs));
+  if (plan.vsubs_inf) platform::remove_file(config.net_file(kStagedVsubs));
 }
 
-std::vector<PlannedList> lists_after(const RotationPlan& plan) {
+std::vector<PlannedList> lists_after(const Config& config, const RotationPlan& plan) {
   // SUBS.n exists afterwards when it is published now, or was there and stays (beyond a
   // gap of the old lists); the walk stops after two missing numbers, as the sending does.
   std::vector<PlannedList> lists;
   int misses = 0;
   for (int n = 0; n <= kMaxListFiles && misses < 2; ++n) {
-    const std::string name = net_file(list_name("SUBS.", n));
+    const std::string name = config.net_file(list_name("SUBS.", n));
     std::string source;
     if (contains(plan.publish, n)) {
-      source = net_file(list_name("SUBS_.", n));
+      source = config.net_file(list_name("SUBS_.", n));
     } else if (!contains(plan.backups, n) && platform::file_exists(name)) {
       source = name;
     }
@@ -156,9 +157,9 @@ std::vector<PlannedList> lists_after(const RotationPlan& plan) {
   return lists;
 }
 
-void update_subs_list_date() {
+void update_subs_list_date(const Config& config) {
   // Setting the time in place never leaves the list under another name.
-  const std::string list = net_file("SUBS_.LST");
+  const std::string list = config.net_file("SUBS_.LST");
   if (platform::file_exists(list) && !platform::touch_file(list)) {
     log_it(0, "Cannot write %s!", list.c_str());
   }

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "include/configuration.h"
+#include "include/run_summary.h"
+
 namespace qm {
 
 // Replaces `out` with a byte copy of `in`; true when the copy is complete.
@@ -19,13 +22,14 @@ struct RotationPlan {
 };
 
 // Logs the backup, finds what moves and stages the copies of SUBS.INF and VSUBS.INF
-// under names of their own; nothing visible changes. False when a copy failed (logged;
-// nothing stays staged).
-bool plan_rotation(RotationPlan* plan);
-// Moves the files as planned. A step already done is skipped, so it may be repeated.
-void finish_rotation(const RotationPlan& plan);
+// under names of their own; nothing visible changes. False when a copy failed (logged,
+// and the cause told to `summary`; nothing stays staged).
+bool plan_rotation(const Config& config, RunSummary* summary, RotationPlan* plan);
+// Moves the files as planned, telling `summary` what was published. A step already done
+// is skipped, so it may be repeated.
+void finish_rotation(const Config& config, RunSummary* summary, const RotationPlan& plan);
 // Removes the staged copies (an update rolled back).
-void drop_rotation(const RotationPlan& plan);
+void drop_rotation(const Config& config, const RotationPlan& plan);
 
 // The lists published once `plan` is done, in sending order: the name each will have
 // and the file that holds its bytes now.
@@ -33,8 +37,9 @@ struct PlannedList {
   std::string name;
   std::string source;
 };
-std::vector<PlannedList> lists_after(const RotationPlan& plan);
+std::vector<PlannedList> lists_after(const Config& config, const RotationPlan& plan);
 
-void update_subs_list_date();
+// Gives the work list SUBS_.LST today's date (a night that only writes the node list).
+void update_subs_list_date(const Config& config);
 
 }  // namespace qm

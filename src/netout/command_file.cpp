@@ -5,24 +5,22 @@
 #include <string>
 
 #include "console/screen.h"
-#include "include/globals.h"
-#include "inputs/config.h"
 #include "netout/outbox.h"
 #include "platform/file_system.h"
+#include "platform/log.h"
 #include "platform/system.h"
-#include "run/log.h"
 
 namespace qm {
 
-void do_commands() {
-  const std::string fn = net_file("QUILMARK.CMD");
+void do_commands(const Config& config, Outbox* outbox) {
+  const std::string fn = config.net_file("QUILMARK.CMD");
   platform::TextLineReader reader(kCommandLine);
   if (!reader.open(fn)) {
     log_it(0, "Cannot read %s!", fn.c_str());
     return;
   }
   // A program may be the network software: it must find every packet made so far.
-  hand_over_packets();
+  outbox->hand_over();
   platform::TextLine line;
   int number = 0;
   while (reader.next(&line)) {
@@ -34,24 +32,24 @@ void do_commands() {
              kCommandLine);
       continue;
     }
-    const std::string cl = cmd_in(line.text);
+    const std::string cl = cmd_in(config, line.text);
     status("Running " + cl + "...");
     do_it(cl);
   }
 }
 
-std::string cmd_in(std::string_view s) {
+std::string cmd_in(const Config& config, std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '%' && i + 1 < s.size()) {
       const char code = s[i + 1];
       if (code == '1') {
-        out += std::to_string(net_num);
+        out += std::to_string(config.net_index);
       } else if (code == '2') {
-        out += net_name;
+        out += config.net_name;
       } else if (code == '3') {
-        out += net_dir;
+        out += config.net_dir;
       } else {
         out += s[i];
         continue;

@@ -6,23 +6,20 @@
 #include <string>
 
 #include "console/screen.h"
-#include "include/globals.h"
 #include "include/quilmark.h"
-#include "inputs/config.h"
+#include "include/run_summary.h"
 #include "netout/command_file.h"
-#include "netout/packets.h"
 #include "netout/ssm.h"
 #include "platform/file_system.h"
-#include "run/log.h"
-#include "run/summary.h"
+#include "platform/log.h"
 
 namespace qm {
 
 namespace {
 
 // Number 0 is SUBS.LST, n is SUBS.n.
-std::string list_file(int n) {
-  return net_file(n == 0 ? std::string("SUBS.LST") : "SUBS." + std::to_string(n));
+std::string list_file(const Config& config, int n) {
+  return config.net_file(n == 0 ? std::string("SUBS.LST") : "SUBS." + std::to_string(n));
 }
 
 // The minor type of a list file: 0 for .LST, else the digits of its extension.
@@ -43,73 +40,74 @@ uint16_t minor_type_of(const std::string& fn) {
 }
 
 // Sends one list file when it exists; false when it does not.
-bool send_if_present(int n, bool show) {
-  const std::string fn = list_file(n);
+bool send_if_present(Messenger* m, int n, bool show) {
+  const std::string fn = list_file(m->config(), n);
   uint64_t size = 0;
   if (!platform::file_exists(fn) || !platform::file_size(fn, &size)) return false;
   if (show) status("Updating " + fn + "...");
-  send_update_file(fn, static_cast<uint32_t>(size));
+  send_update_file(m, fn, static_cast<uint32_t>(size));
   return true;
 }
 
-void announce(int files, int end);
+void announce(Messenger* m, int files, int end);
 
 }  // namespace
 
-void update(int ext, int sup, int ping, int files, int end) {
+void update(Messenger* m, int ext, int sup, int ping, int files, int end) {
   bool sent = false;
   if (ext != 0) {
-    const std::string cmd = net_file("QUILMARK.CMD");
+    const std::string cmd = m->config().net_file("QUILMARK.CMD");
     if (platform::file_exists(cmd)) {
-      do_commands();
+      do_commands(m->config(), &m->outbox());
       sent = true;
     } else {
       log_it(0, "Cannot locate %s!", cmd.c_str());
     }
   } else {
-    if (ping != 0) send_ping();
-    send_updates(files, end);
+    if (ping != 0) send_ping(m);
+    send_updates(m, files, end);
     sent = true;
   }
   if (!sent || sup == 0) return;
-  announce(files, end);
+  announce(m, files, end);
 }
 
-void send_update(const std::vector<std::pair<std::string, std::string>>& lists, int sup) {
-  send_ping();
+void send_update(Messenger* m, const std::vector<std::pair<std::string, std::string>>& lists,
+                 int sup) {
+  send_ping(m);
   for (size_t i = 0; i < lists.size(); ++i) {
     status("Updating " + lists[i].first + "...");
-    send_list_file(lists[i].first, lists[i].second);
+    send_list_file(m, lists[i].first, lists[i].second);
   }
-  if (sup != 0) announce(-1, 0);
+  if (sup != 0) announce(m, -1, 0);
 }
 
 namespace {
 
 // "<net>: Received SUBS.LST update(s) from <sysop> #1 @<node>." to every node.
-void announce(int files, int end) {
+void announce(Messenger* m, int files, int end) {
+  const Config& config = m->config();
   const std::string part = files > 0 && end == 0 ? "." + std::to_string(files) : ".LST";
   const char* plural = files <= -1 || end != 0 ? "s" : "";
-  const std::string name =
-      net_num >= 0 && static_cast<size_t>(net_num) < nn.size() ? nn[net_num].name : std::string();
+  const std::string name = config.network_name();
   char text[256];
   std::snprintf(text, sizeof text, "%s: Received SUBS%s update%s from %s #1 @%u.", name.c_str(),
-                part.c_str(), plural, syscfg.sysopname().c_str(), unsigned{own_node()});
-  send_ssm_all(text);
+                part.c_str(), plural, config.sysop_name.c_str(), unsigned{config.own_node()});
+  m->send_ssm_all(text);
 }
 
 }  // namespace
 
-void send_updates(int files, int end) {
+void send_updates(Messenger* m, int files, int end) {
   if (end == 0 && files >= 0) {
-    send_if_present(files, false);
+    send_if_present(m, files, false);
     return;
   }
   const int first = end != 0 && files >= 0 ? files : 0;
   const int last = end != 0 ? end : kMaxListFiles;
   int misses = 0;
   for (int n = first; n <= last && misses < 2; ++n) {
-    if (send_if_present(n, true)) {
+    if (send_if_present(m, n, true)) {
       misses = 0;
     } else {
       ++misses;
@@ -119,11 +117,11 @@ void send_updates(int files, int end) {
 
 // `size` is what the directory showed; the packet carries what is read now, so its
 // length can never disagree with its text.
-void send_update_file(const std::string& fn, uint32_t /*size*/) {
-  send_list_file(fn, fn);
+void send_update_file(Messenger* m, const std::string& fn, uint32_t /*size*/) {
+  send_list_file(m, fn, fn);
 }
 
-void send_list_file(const std::string& name, const std::string& source) {
+void send_list_file(Messenger* m, const std::string& name, const std::string& source) {
   log_it(0, "Updating %s to the entire net!", name.c_str());
   std::string bytes;
   if (!platform::read_file(source, &bytes)) {
@@ -131,15 +129,15 @@ void send_list_file(const std::string& name, const std::string& source) {
     return;
   }
   const size_t nodes =
-      write_main_header(9, minor_type_of(name), static_cast<uint32_t>(bytes.size()));
-  if (finish_packet(bytes)) run_summary().list_file(nodes);
+      m->write_main_header(9, minor_type_of(name), static_cast<uint32_t>(bytes.size()));
+  if (m->finish_packet(bytes)) m->summary().list_file(nodes);
 }
 
-void send_ping() {
+void send_ping(Messenger* m) {
   log_it(0, "Sending SUBS.INF *PING*!");
   status("Sending SUBS.INF *PING*");
-  const size_t nodes = write_main_header(20, 0, 1);
-  if (finish_packet("!")) run_summary().ping(nodes);
+  const size_t nodes = m->write_main_header(20, 0, 1);
+  if (m->finish_packet("!")) m->summary().ping(nodes);
 }
 
 }  // namespace qm

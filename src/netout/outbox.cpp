@@ -11,11 +11,11 @@
 
 #include "include/numbers.h"
 #include "include/quilmark.h"
+#include "include/run_summary.h"
 #include "netout/packets.h"
 #include "platform/file_system.h"
+#include "platform/log.h"
 #include "platform/system.h"
-#include "run/log.h"
-#include "run/summary.h"
 
 namespace qm {
 
@@ -23,13 +23,6 @@ namespace {
 
 constexpr int kDefaultWaitMs = 60000;
 constexpr int kPollMs = 100;
-
-// Everything the outbox keeps between the steps of a run.
-struct Outbox {
-  std::vector<std::pair<std::string, std::string>> pending;  // directory, packets
-  bool network_busy = false;  // the semaphore stayed taken: no further waits
-};
-Outbox g_outbox;
 
 // Test seam: QUILMARK_BUSY_WAIT_MS=<n> shortens the wait for the semaphore.
 int64_t semaphore_wait_ms() {
@@ -54,41 +47,37 @@ int semaphore_owner(const std::string& path) {
 
 }  // namespace
 
-void queue_packet(const std::string& dir, std::string_view packet, std::string_view text) {
+void Outbox::queue(const std::string& dir, std::string_view packet, std::string_view text) {
   std::string* bytes = nullptr;
-  for (auto& [where, held] : g_outbox.pending) {
+  for (auto& [where, held] : pending_) {
     if (where == dir) {
       bytes = &held;
       break;
     }
   }
-  if (bytes == nullptr) bytes = &g_outbox.pending.emplace_back(dir, std::string()).second;
+  if (bytes == nullptr) bytes = &pending_.emplace_back(dir, std::string()).second;
   bytes->append(packet);
   bytes->append(text);
 }
 
-std::string take_packets(const std::string& dir) {
-  for (auto it = g_outbox.pending.begin(); it != g_outbox.pending.end(); ++it) {
+std::string Outbox::take(const std::string& dir) {
+  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
     if (it->first == dir) {
       std::string bytes = std::move(it->second);
-      g_outbox.pending.erase(it);
+      pending_.erase(it);
       return bytes;
     }
   }
   return {};
 }
 
-void discard_packets() {
-  g_outbox.pending.clear();
-  run_summary().packets_dropped();
+void Outbox::discard() {
+  pending_.clear();
+  summary_->packets_dropped();
 }
 
-void reset_outbox() {
-  g_outbox = Outbox{};
-}
-
-bool take_semaphore(const std::string& dir) {
-  if (g_outbox.network_busy) return false;
+bool Outbox::take_semaphore(const std::string& dir) {
+  if (network_busy_) return false;
   const std::string path = dir + kSemaphore;
   const int64_t wait = semaphore_wait_ms();
   for (int64_t waited = 0;; waited += kPollMs) {
@@ -107,12 +96,12 @@ bool take_semaphore(const std::string& dir) {
     if (waited >= wait) break;
     platform::sleep_ms(static_cast<int>(std::min<int64_t>(kPollMs, wait - waited)));
   }
-  g_outbox.network_busy = true;
+  network_busy_ = true;
   char line[kMaxLogText + 1];
   std::snprintf(line, sizeof line, "The network software is busy (%s): nothing was sent.",
                 path.c_str());
   log_text(0, line);
-  run_summary().set_cause("the network software is busy (" + path + "): nothing was sent");
+  summary_->set_cause("the network software is busy (" + path + "): nothing was sent");
   return false;
 }
 
@@ -167,13 +156,13 @@ bool hand_over_work_file(const std::string& dir, std::string_view bytes) {
   return true;
 }
 
-bool hand_over_packets() {
+bool Outbox::hand_over() {
   bool ok = true;
-  for (auto it = g_outbox.pending.begin(); it != g_outbox.pending.end();) {
+  for (auto it = pending_.begin(); it != pending_.end();) {
     const std::string& dir = it->first;
     const std::string& bytes = it->second;
     if (bytes.empty()) {
-      it = g_outbox.pending.erase(it);
+      it = pending_.erase(it);
       continue;
     }
     if (!take_semaphore(dir)) {
@@ -199,13 +188,13 @@ bool hand_over_packets() {
     }
     release_semaphore(dir);
     if (sent) {
-      it = g_outbox.pending.erase(it);
+      it = pending_.erase(it);
     } else {
       ok = false;
       ++it;
     }
   }
-  if (ok) run_summary().packets_handed_over();
+  if (ok) summary_->packets_handed_over();
   return ok;
 }
 

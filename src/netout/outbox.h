@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "include/run_summary.h"
 
 namespace qm {
 
@@ -14,25 +18,36 @@ namespace qm {
 inline constexpr const char kOutboxWork[] = "OUTBOX.TMP";
 inline constexpr const char kSemaphore[] = "network1.bsy";
 
-// Adds one whole packet for the P100.NET of the network directory `dir`: `packet`, then
-// `text` (a header and its text need not be joined first).
-void queue_packet(const std::string& dir, std::string_view packet, std::string_view text = {});
-// The packets gathered for `dir`, taken out of the outbox.
-std::string take_packets(const std::string& dir);
-// Drops every gathered packet (an update rolled back: nothing of it goes out).
-void discard_packets();
-// The outbox as at the start of a run (for tests).
-void reset_outbox();
+// The run's outbox: the packets gathered per network directory, in the order they
+// were made, until they are handed over.
+class Outbox {
+ public:
+  // What is handed over, or dropped, is told to `summary`.
+  explicit Outbox(RunSummary* summary) : summary_(summary) {}
 
-// Hands the gathered packets of every directory to its P100.NET, each in one step with
-// the semaphore held. False when some could not be (logged); those stay gathered.
-// Does nothing at all when nothing is gathered, or after the network software was busy.
-bool hand_over_packets();
+  // Adds one whole packet for the P100.NET of the network directory `dir`: `packet`,
+  // then `text` (a header and its text need not be joined first).
+  void queue(const std::string& dir, std::string_view packet, std::string_view text = {});
+  // The packets gathered for `dir`, taken out of the outbox.
+  std::string take(const std::string& dir);
+  // Drops every gathered packet (an update rolled back: nothing of it goes out).
+  void discard();
+  // Hands the gathered packets of every directory to its P100.NET, each in one step with
+  // the semaphore held. False when some could not be (logged); those stay gathered.
+  // Does nothing at all when nothing is gathered, or after the network software was busy.
+  bool hand_over();
 
-// Creates `dir`'s network1.bsy, waiting while the network software holds it (60 s, or
-// QUILMARK_BUSY_WAIT_MS). False when it stays busy (logged and on standard error; later
-// hand-overs then give up at once) or cannot be written (logged).
-bool take_semaphore(const std::string& dir);
+  // Creates `dir`'s network1.bsy, waiting while the network software holds it (60 s, or
+  // QUILMARK_BUSY_WAIT_MS). False when it stays busy (logged and on standard error; later
+  // hand-overs then give up at once) or cannot be written (logged).
+  bool take_semaphore(const std::string& dir);
+
+ private:
+  RunSummary* summary_;
+  std::vector<std::pair<std::string, std::string>> pending_;  // directory, packets
+  bool network_busy_ = false;  // the semaphore stayed taken: no further waits
+};
+
 void release_semaphore(const std::string& dir);
 // Removes a network1.bsy left by a Quilmark run that no longer runs (logged).
 void remove_stale_semaphore(const std::string& dir);

@@ -1,28 +1,15 @@
-// Packet assembly: the header and node list, the text behind them, and delivery of each
-// finished packet, whole, to the run's outbox.
+// Packet decoding: a P100.NET image split into its packets, each checked against what
+// its header promises.
 #include "netout/packets.h"
 
-#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <utility>
 
 #include "include/coding.h"
-#include "include/globals.h"
-#include "inputs/config.h"
-#include "netout/outbox.h"
-#include "platform/file_system.h"
-#include "platform/system.h"
-#include "run/log.h"
 
 namespace qm {
 
 namespace {
-
-constexpr size_t kMaxListEntries = 0xffff;  // list_len is 16 bits
-
-// Header and node list of the packet being assembled.
-std::string g_started;
 
 // "truncated packet at byte 31: " and what is missing.
 std::string truncated(size_t offset, const char* fmt, uint64_t want, size_t have) {
@@ -34,55 +21,6 @@ std::string truncated(size_t offset, const char* fmt, uint64_t want, size_t have
 }
 
 }  // namespace
-
-size_t write_main_header(uint16_t main, uint16_t minor, uint32_t length,
-                         const std::vector<uint16_t>* subset) {
-  // list_len is what the list really holds: a receiver has nothing but list_len to find
-  // where the text begins.
-  size_t entries =
-      subset != nullptr ? subset->size() : static_cast<size_t>(std::max<int>(nr_num, 0));
-  if (entries > kMaxListEntries) entries = kMaxListEntries;
-  std::string list(entries * 2, '\0');
-  for (size_t i = 0; i < entries; ++i)
-    encode_fixed16(&list[2 * i], subset != nullptr ? (*subset)[i] : nr[i].node);
-
-  net_header_rec h;
-  // A message to many nodes is meant for each node's sysop; a receiving BBS keeps a
-  // message to user 0 as no one's.
-  h.touser = main == 15 ? 1 : 0;
-  h.fromsys = own_node();
-  h.fromuser = 1;
-  h.main_type = main;
-  h.minor_type = minor;
-  h.list_len = static_cast<uint16_t>(entries);
-  h.daten = main == 9 ? kSubListDaten : static_cast<uint32_t>(platform::now());
-  h.length = length;
-
-  g_started.clear();
-  g_started.reserve(net_header_rec::kSize + list.size());
-  h.encode_to(&g_started);
-  g_started += list;
-  return entries;
-}
-
-bool finish_packet(std::string_view text) {
-  // Deliver only the header just started with exactly its text: a header that was never
-  // started (the text alone could pass for a packet) or a length that disagrees would
-  // garble every packet after it.
-  std::string header = std::move(g_started);
-  g_started.clear();
-  if (header.empty() || net_header_rec::decode(header.data()).length != text.size()) {
-    log_text(0, "A packet whose text does not fit its header was not sent.");
-    return false;
-  }
-  // The text, often a whole list, goes straight after its header into the outbox.
-  deliver_packet(net_dir, header, text);
-  return true;
-}
-
-void deliver_packet(const std::string& dir, std::string_view packet, std::string_view text) {
-  queue_packet(dir, packet, text);
-}
 
 size_t packet_end(const Packet& p) {
   return p.offset + net_header_rec::kSize + size_t{p.header.list_len} * 2 + p.header.length;

@@ -1,4 +1,5 @@
-// WWIV network packets: assembly, delivery to the outbox, and decoding.
+// WWIV network packets as P100.NET holds them: decoding, for the checks of the run's own
+// output and for quilmark-pkt.
 #pragma once
 
 #include <cstdint>
@@ -9,20 +10,6 @@
 #include "include/records.h"
 
 namespace qm {
-
-// Starts a packet to every node of the node table, or to the nodes of `subset`: its
-// header and node list are held until finish_packet. Returns the number of nodes in the
-// list.
-size_t write_main_header(uint16_t main, uint16_t minor, uint32_t length,
-                         const std::vector<uint16_t>* subset = nullptr);
-
-// Puts `text` behind the header started and gathers the whole packet for P100.NET of the
-// selected network. False when the packet could not be assembled (nothing is gathered).
-bool finish_packet(std::string_view text);
-
-// Gathers one whole packet (`packet`, then `text`) for the P100.NET of the network
-// directory `dir`; the run hands its packets over in one step at the end.
-void deliver_packet(const std::string& dir, std::string_view packet, std::string_view text = {});
 
 struct Packet {
   size_t offset = 0;  // where it starts in the file

@@ -1,28 +1,39 @@
 // Short system messages: one line to one user at one node, with or without the network's
-// name in front, and one message to every node or to a subset of them.
+// name in front, and one packet to every node or to a subset of them.
 #include "netout/ssm.h"
 
+#include <algorithm>
 #include <string>
 
-#include "include/globals.h"
+#include "include/coding.h"
 #include "include/quilmark.h"
 #include "include/records.h"
-#include "netout/packets.h"
 #include "platform/file_system.h"
+#include "platform/log.h"
 #include "platform/system.h"
 
 namespace qm {
 
-// Never ends the run on a failure: exit_me itself sends an SSM.
-void ssm(uint16_t un, uint16_t sy, std::string_view s, int net_numb, SsmKind kind) {
+namespace {
+
+constexpr size_t kMaxListEntries = 0xffff;  // list_len is 16 bits
+
+}  // namespace
+
+Messenger::Messenger(const Config& config, const Tables& tables, Outbox* outbox,
+                     RunSummary* summary)
+    : config_(config), tables_(tables), outbox_(outbox), summary_(summary) {}
+
+// Never ends the run on a failure: the run's end itself sends an SSM.
+void Messenger::ssm(uint16_t un, uint16_t sy, std::string_view s, int net_numb, SsmKind kind) {
   if (un == 0 || un == 65535 || sy == 0) return;
-  if (net_numb < 0 || static_cast<size_t>(net_numb) >= nn.size()) return;
+  if (net_numb < 0 || static_cast<size_t>(net_numb) >= config_.networks.size()) return;
   if (s.size() > static_cast<size_t>(kMaxSsmText)) s = s.substr(0, kMaxSsmText);
 
   net_header_rec h;
   h.tosys = sy;
   h.touser = un;
-  h.fromsys = nn[net_numb].sysnum;
+  h.fromsys = config_.networks[net_numb].sysnum;
   h.fromuser = 1;
   h.main_type = 15;
   h.daten = static_cast<uint32_t>(platform::now());
@@ -31,20 +42,68 @@ void ssm(uint16_t un, uint16_t sy, std::string_view s, int net_numb, SsmKind kin
   std::string packet;
   h.encode_to(&packet);
   packet += s;
-  deliver_packet(net_numb == net_num ? net_dir : platform::map_dir(nn[net_numb].dir), packet);
-  run_summary().ssm_to(kind, sy);
+  outbox_->queue(net_numb == config_.net_index ? config_.net_dir
+                                               : platform::map_dir(config_.networks[net_numb].dir),
+                 packet);
+  summary_->ssm_to(kind, sy);
 }
 
-void ssm1(uint16_t un, uint16_t sy, std::string_view s) {
-  std::string text = net_name;
+void Messenger::ssm1(uint16_t un, uint16_t sy, std::string_view s) {
+  std::string text = config_.net_name;
   text += ": ";
   text += s;
-  ssm(un, sy, text, net_num, SsmKind::kFault);
+  ssm(un, sy, text, config_.net_index, SsmKind::kFault);
 }
 
-void send_ssm_all(std::string_view s3, const std::vector<uint16_t>* subset, SsmKind kind) {
+void Messenger::send_ssm_all(std::string_view s3, const std::vector<uint16_t>* subset,
+                             SsmKind kind) {
   const size_t nodes = write_main_header(15, 0, static_cast<uint32_t>(s3.size()), subset);
-  if (finish_packet(s3)) run_summary().ssm_to_list(kind, nodes);
+  if (finish_packet(s3)) summary_->ssm_to_list(kind, nodes);
+}
+
+size_t Messenger::write_main_header(uint16_t main, uint16_t minor, uint32_t length,
+                                    const std::vector<uint16_t>* subset) {
+  // list_len is what the list really holds: a receiver has nothing but list_len to find
+  // where the text begins.
+  size_t entries = subset != nullptr ? subset->size()
+                                     : static_cast<size_t>(std::max<int>(tables_.node_count, 0));
+  if (entries > kMaxListEntries) entries = kMaxListEntries;
+  std::string list(entries * 2, '\0');
+  for (size_t i = 0; i < entries; ++i)
+    encode_fixed16(&list[2 * i], subset != nullptr ? (*subset)[i] : tables_.nodes[i].node);
+
+  net_header_rec h;
+  // A message to many nodes is meant for each node's sysop; a receiving BBS keeps a
+  // message to user 0 as no one's.
+  h.touser = main == 15 ? 1 : 0;
+  h.fromsys = config_.own_node();
+  h.fromuser = 1;
+  h.main_type = main;
+  h.minor_type = minor;
+  h.list_len = static_cast<uint16_t>(entries);
+  h.daten = main == 9 ? kSubListDaten : static_cast<uint32_t>(platform::now());
+  h.length = length;
+
+  started_.clear();
+  started_.reserve(net_header_rec::kSize + list.size());
+  h.encode_to(&started_);
+  started_ += list;
+  return entries;
+}
+
+bool Messenger::finish_packet(std::string_view text) {
+  // Deliver only the header just started with exactly its text: a header that was never
+  // started (the text alone could pass for a packet) or a length that disagrees would
+  // garble every packet after it.
+  std::string header = std::move(started_);
+  started_.clear();
+  if (header.empty() || net_header_rec::decode(header.data()).length != text.size()) {
+    log_text(0, "A packet whose text does not fit its header was not sent.");
+    return false;
+  }
+  // The text, often a whole list, goes straight after its header into the outbox.
+  outbox_->queue(config_.net_dir, header, text);
+  return true;
 }
 
 }  // namespace qm

@@ -1,21 +1,54 @@
-// Short system messages to one user at one node, or to many nodes.
+// Short system messages to one user at one node, and packets to many nodes: the run's
+// one way of making packets, which it gathers in the outbox.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "run/summary.h"
+#include "include/configuration.h"
+#include "include/run_summary.h"
+#include "include/tables.h"
+#include "netout/outbox.h"
 
 namespace qm {
 
-// `kind` is what the run summary counts a delivered message as.
-void ssm(uint16_t un, uint16_t sy, std::string_view s, int net_numb,
-         SsmKind kind = SsmKind::kWarning);
-// With the network's name in front: a record's fault, to its host.
-void ssm1(uint16_t un, uint16_t sy, std::string_view s);
-// To every node, or to the nodes of `subset`.
-void send_ssm_all(std::string_view s3, const std::vector<uint16_t>* subset = nullptr,
-                  SsmKind kind = SsmKind::kAnnouncement);
+class Messenger {
+ public:
+  // Packets go from this BBS in `config`'s network, to the nodes of `tables`, into
+  // `outbox`; what is made is counted in `summary`.
+  Messenger(const Config& config, const Tables& tables, Outbox* outbox, RunSummary* summary);
+
+  // One line to user `user` at node `node` of network number `network`. `kind` is what
+  // the run summary counts a delivered message as.
+  void ssm(uint16_t user, uint16_t node, std::string_view text, int network,
+           SsmKind kind = SsmKind::kWarning);
+  // With the network's name in front: a record's fault, to its host.
+  void ssm1(uint16_t user, uint16_t node, std::string_view text);
+  // To every node, or to the nodes of `subset`.
+  void send_ssm_all(std::string_view text, const std::vector<uint16_t>* subset = nullptr,
+                    SsmKind kind = SsmKind::kAnnouncement);
+
+  // Starts a packet to every node of the node table, or to the nodes of `subset`: its
+  // header and node list are held until finish_packet. Returns the number of nodes in the
+  // list.
+  size_t write_main_header(uint16_t main, uint16_t minor, uint32_t length,
+                           const std::vector<uint16_t>* subset = nullptr);
+  // Puts `text` behind the header started and gathers the whole packet for P100.NET of the
+  // selected network. False when the packet could not be assembled (nothing is gathered).
+  bool finish_packet(std::string_view text);
+
+  const Config& config() const { return config_; }
+  Outbox& outbox() { return *outbox_; }
+  RunSummary& summary() { return *summary_; }
+
+ private:
+  const Config& config_;
+  const Tables& tables_;
+  Outbox* outbox_;
+  RunSummary* summary_;
+  std::string started_;  // header and node list of the packet being assembled
+};
 
 }  // namespace qm

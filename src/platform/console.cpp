@@ -38,12 +38,24 @@ const uint16_t kCp437High[128] = {
 
 constexpr size_t kFlushAt = 64 * 1024;
 
-std::string& buffer() {
-  static std::string pending;
-  return pending;
+// Everything the terminal output keeps between writes: the one console of the process.
+struct ConsoleState {
+  std::string pending;  // encoded bytes not yet written
+  int utf8_mode = -1;   // -1 until decided
+  void (*drain_hook)() = nullptr;
+  bool draining = false;
+  std::chrono::steady_clock::time_point last_flush;
+  unsigned flush_soon_calls = 0;
+};
+
+ConsoleState& state() {
+  static ConsoleState console;
+  return console;
 }
 
-int utf8_mode = -1;  // -1 until decided
+std::string& buffer() {
+  return state().pending;
+}
 
 bool locale_names_utf8() {
   for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -80,14 +92,12 @@ void append_encoded(std::string* out, std::string_view cp437) {
   }
 }
 
-void (*drain_hook)() = nullptr;
-bool draining = false;
-
 void drain_held_back() {
-  if (drain_hook == nullptr || draining) return;
-  draining = true;
-  drain_hook();
-  draining = false;
+  ConsoleState& c = state();
+  if (c.drain_hook == nullptr || c.draining) return;
+  c.draining = true;
+  c.drain_hook();
+  c.draining = false;
 }
 
 void queue(std::string_view cp437) {
@@ -104,16 +114,16 @@ bool console_is_screen() {
 }
 
 bool console_utf8() {
-  if (utf8_mode < 0) utf8_mode = locale_names_utf8() ? 1 : 0;
-  return utf8_mode == 1;
+  if (state().utf8_mode < 0) state().utf8_mode = locale_names_utf8() ? 1 : 0;
+  return state().utf8_mode == 1;
 }
 
 void set_console_utf8(bool on) {
-  utf8_mode = on ? 1 : 0;
+  state().utf8_mode = on ? 1 : 0;
 }
 
 void reset_console_utf8() {
-  utf8_mode = -1;
+  state().utf8_mode = -1;
 }
 
 std::string console_encode(std::string_view cp437) {
@@ -152,24 +162,19 @@ void console_write_guarded(std::string_view cp437) {
 }
 
 void set_console_drain(void (*drain)()) {
-  drain_hook = drain;
+  state().drain_hook = drain;
 }
-
-namespace {
-std::chrono::steady_clock::time_point last_flush;
-}  // namespace
 
 void console_flush_soon() {
   // Reading the clock costs more than a field write: look at it every 16th call.
-  static unsigned calls = 0;
-  if (++calls % 16 != 0) return;
+  if (++state().flush_soon_calls % 16 != 0) return;
   auto now = std::chrono::steady_clock::now();
-  if (now - last_flush >= std::chrono::milliseconds(100)) console_flush();
+  if (now - state().last_flush >= std::chrono::milliseconds(100)) console_flush();
 }
 
 void console_flush() {
   drain_held_back();
-  last_flush = std::chrono::steady_clock::now();
+  state().last_flush = std::chrono::steady_clock::now();
   std::string& pending = buffer();
   size_t done = 0;
   while (done < pending.size()) {

@@ -24,11 +24,18 @@ namespace qm::platform {
 
 namespace {
 
-bool fixed_clock_set = false;
-int64_t fixed_clock = 0;
+// The test seams' fixed values, when a test or the environment set them.
+struct Seams {
+  bool fixed_clock_set = false;
+  int64_t fixed_clock = 0;
+  bool fixed_memory_set = false;
+  uint32_t fixed_memory = 0;
+};
 
-bool fixed_memory_set = false;
-uint32_t fixed_memory = 0;
+Seams& seams() {
+  static Seams values;
+  return values;
+}
 
 // The last MemAvailable read. A run asks for the figure many times within milliseconds;
 // while it is far above the cap, a reading a moment later would print the same capped
@@ -113,19 +120,19 @@ std::string find_program(const std::string& name) {
 }  // namespace
 
 int64_t now() {
-  if (fixed_clock_set) return fixed_clock;
+  if (seams().fixed_clock_set) return seams().fixed_clock;
   int64_t seconds;
   if (parse_int64(get_env("QUILMARK_CLOCK"), &seconds)) return seconds;
   return static_cast<int64_t>(std::time(nullptr));
 }
 
 void set_fixed_clock(int64_t seconds) {
-  fixed_clock = seconds;
-  fixed_clock_set = true;
+  seams().fixed_clock = seconds;
+  seams().fixed_clock_set = true;
 }
 
 void clear_fixed_clock() {
-  fixed_clock_set = false;
+  seams().fixed_clock_set = false;
 }
 
 DateTime local_time(int64_t seconds) {
@@ -143,7 +150,7 @@ DateTime local_time(int64_t seconds) {
 }
 
 uint32_t free_memory() {
-  if (fixed_memory_set) return fixed_memory;
+  if (seams().fixed_memory_set) return seams().fixed_memory;
   int64_t fixed;
   if (parse_int64(get_env("QUILMARK_FREE_MEMORY"), &fixed) && fixed >= 0) {
     return cap_u32(static_cast<uint64_t>(fixed));
@@ -164,12 +171,12 @@ uint32_t free_memory() {
 }
 
 void set_fixed_free_memory(uint32_t bytes) {
-  fixed_memory = bytes;
-  fixed_memory_set = true;
+  seams().fixed_memory = bytes;
+  seams().fixed_memory_set = true;
 }
 
 void clear_fixed_free_memory() {
-  fixed_memory_set = false;
+  seams().fixed_memory_set = false;
 }
 
 const char* get_env(const char* name) {

@@ -20,7 +20,7 @@
 #include "netout/distribution.h"
 #include "netout/outbox.h"
 #include "platform/file_system.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 
@@ -43,7 +43,7 @@ std::string numbers_line(const char* key, const std::vector<int>& v) {
   return line + "\n";
 }
 
-bool write_journal(const Journal& j) {
+bool write_journal(const Config& config, const Journal& j) {
   std::string text = std::string(kJournalHead) + j.date + "\n";
   text += j.p100 < 0 ? "p100\n" : "p100 " + std::to_string(j.p100) + "\n";
   text += "subs_inf " + std::to_string(j.plan.subs_inf ? 1 : 0) + "\n";
@@ -51,7 +51,7 @@ bool write_journal(const Journal& j) {
   text += numbers_line("backups", j.plan.backups);
   text += numbers_line("publish", j.plan.publish);
   text += std::string(kJournalEnd) + "\n";
-  const std::string path = net_file(kJournal);
+  const std::string path = config.net_file(kJournal);
   if (platform::write_file(path, platform::to_dos_text(text))) return true;
   platform::remove_file(path);
   log_it(0, "Cannot write %s!", path.c_str());
@@ -77,11 +77,11 @@ bool read_numbers(std::string_view line, std::string_view key, std::vector<int64
 constexpr size_t kJournalLine = 4096;
 
 // False for a journal cut short (the run stopped while writing it).
-bool read_journal(Journal* j) {
+bool read_journal(const Config& config, Journal* j) {
   // The journal is ours and small: a line longer than any it holds, or an eighth line,
   // makes it no journal.
   platform::TextLineReader reader(kJournalLine);
-  if (!reader.open(net_file(kJournal))) return false;
+  if (!reader.open(config.net_file(kJournal))) return false;
   std::vector<platform::TextLine> lines;
   for (platform::TextLine line; lines.size() < 8 && reader.next(&line);) {
     if (line.cut) return false;
@@ -111,75 +111,76 @@ bool read_journal(Journal* j) {
   return true;
 }
 
-bool roll_back(const RotationPlan& plan) {
-  drop_rotation(plan);
-  platform::remove_file(net_file(kOutboxWork));
-  discard_packets();
+bool roll_back(const Config& config, Outbox* outbox, const RotationPlan& plan) {
+  drop_rotation(config, plan);
+  platform::remove_file(config.net_file(kOutboxWork));
+  outbox->discard();
   log_text(0, "Nothing was rotated or sent; the update will run again.");
   return false;
 }
 
 }  // namespace
 
-bool commit_update(bool built_in, int sup) {
+bool commit_update(const Config& config, Messenger* m, bool built_in, int sup) {
+  Outbox* outbox = &m->outbox();
   const uint64_t failed_before = platform::failed_writes();
   RotationPlan plan;
-  if (!plan_rotation(&plan)) return roll_back(plan);
+  if (!plan_rotation(config, &m->summary(), &plan)) return roll_back(config, outbox, plan);
   if (built_in) {
     std::vector<std::pair<std::string, std::string>> lists;
-    for (const PlannedList& l : lists_after(plan))
+    for (const PlannedList& l : lists_after(config, plan))
       lists.emplace_back(l.name, l.source);
-    send_update(lists, sup);
+    send_update(m, lists, sup);
   }
   // A packet that could not be assembled, or any other write that failed on the way.
-  if (platform::failed_writes() != failed_before) return roll_back(plan);
+  if (platform::failed_writes() != failed_before) return roll_back(config, outbox, plan);
 
-  const std::string bytes = take_packets(net_dir);
-  const std::string work = net_file(kOutboxWork);
+  const std::string bytes = outbox->take(config.net_dir);
+  const std::string work = config.net_file(kOutboxWork);
   if (!bytes.empty() && !platform::write_file(work, bytes)) {
     log_it(0, "Cannot write %s!", work.c_str());
-    return roll_back(plan);
+    return roll_back(config, outbox, plan);
   }
-  if (!take_semaphore(net_dir)) return roll_back(plan);
+  if (!outbox->take_semaphore(config.net_dir)) return roll_back(config, outbox, plan);
   Journal journal;
   journal.date = date();
   journal.plan = plan;
-  repair_p100(net_dir, &journal.p100);
-  bool ok = write_journal(journal);
+  repair_p100(config.net_dir, &journal.p100);
+  bool ok = write_journal(config, journal);
   // The commit point: once the packets are handed over, the rotation must follow.
-  if (ok && !bytes.empty() && !hand_over_work_file(net_dir, bytes)) {
-    platform::remove_file(net_file(kJournal));
+  if (ok && !bytes.empty() && !hand_over_work_file(config.net_dir, bytes)) {
+    platform::remove_file(config.net_file(kJournal));
     ok = false;
   }
   if (ok) {
-    finish_rotation(plan);
-    platform::remove_file(net_file(kJournal));
+    finish_rotation(config, &m->summary(), plan);
+    platform::remove_file(config.net_file(kJournal));
   }
-  release_semaphore(net_dir);
-  return ok || roll_back(plan);
+  release_semaphore(config.net_dir);
+  return ok || roll_back(config, outbox, plan);
 }
 
-bool complete_interrupted_update() {
-  const std::string path = net_file(kJournal);
+bool complete_interrupted_update(const Config& config, Outbox* outbox, RunSummary* summary) {
+  const std::string path = config.net_file(kJournal);
   if (!platform::file_exists(path)) return true;
-  const std::string work = net_file(kOutboxWork);
+  const std::string work = config.net_file(kOutboxWork);
   Journal j;
-  if (!read_journal(&j)) {
+  if (!read_journal(config, &j)) {
     // Cut while it was written: nothing had been handed over or moved yet.
-    drop_rotation(RotationPlan{true, true, {}, {}});
+    drop_rotation(config, RotationPlan{true, true, {}, {}});
     platform::remove_file(work);
     platform::remove_file(path);
     log_text(0, "An interrupted update was rolled back: nothing of it had been sent.");
     return true;
   }
-  if (!take_semaphore(net_dir)) return false;
+  if (!outbox->take_semaphore(config.net_dir)) return false;
 
   // The work file goes only after its bytes are in P100.NET; those bytes at the size
   // P100.NET had before mean the hand-over was made.
   std::string packets, p100;
   bool hand_over = false;
   if (platform::file_exists(work) && platform::read_file(work, &packets)) {
-    const std::string p100_path = net_file("P100.NET");
+    const std::string p100_path = config.net_file("P100.NET");
     if (!platform::read_file(p100_path, &p100)) p100.clear();
     const size_t before = j.p100 < 0 ? 0 : static_cast<size_t>(j.p100);
     const std::string_view tail =
@@ -195,13 +196,13 @@ bool complete_interrupted_update() {
   }
   log_it(0, "Completing the update of %s: %s.", j.date.c_str(),
          hand_over ? "handing over its packets and moving its files" : "moving its files");
-  if (hand_over && !hand_over_work_file(net_dir, packets)) {
-    release_semaphore(net_dir);
+  if (hand_over && !hand_over_work_file(config.net_dir, packets)) {
+    release_semaphore(config.net_dir);
     return false;
   }
-  finish_rotation(j.plan);
+  finish_rotation(config, summary, j.plan);
   platform::remove_file(path);
-  release_semaphore(net_dir);
+  release_semaphore(config.net_dir);
   return true;
 }
 

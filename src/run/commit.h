@@ -2,16 +2,20 @@
 // together or not at all, and a run stopped between them is completed by the next one.
 #pragma once
 
+#include "include/configuration.h"
+#include "netout/outbox.h"
+#include "netout/ssm.h"
+
 namespace qm {
 
 // Rotates the files and hands over every packet gathered for the network, the update's
 // own (the ping, the lists, the announcement) when `built_in`. False when it rolled
 // back (logged): nothing was rotated or sent, and the run must end with errorlevel 3.
-bool commit_update(bool built_in, int sup);
+bool commit_update(const Config& config, Messenger* m, bool built_in, int sup);
 
 // Completes an update that an earlier run recorded but did not finish (logged), or
 // drops one that had not reached its hand-over. False when it cannot be done now (the
 // network software is busy, or a write failed; logged): the run must then end.
-bool complete_interrupted_update();
+bool complete_interrupted_update(const Config& config, Outbox* outbox, RunSummary* summary);
 
 }  // namespace qm

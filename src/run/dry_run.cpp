@@ -9,12 +9,12 @@
 #include "console/screen.h"
 #include "include/ascii.h"
 #include "include/quilmark.h"
+#include "include/run_summary.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/log.h"
 #include "platform/overlay.h"
 #include "platform/system.h"
-#include "run/log.h"
-#include "run/summary.h"
 
 namespace qm {
 
@@ -22,16 +22,6 @@ namespace {
 
 constexpr std::string_view kSwitch = "--dry-run";
 constexpr std::string_view kChangesHead = "Quilmark dry run";
-
-// What the run sequence keeps of a dry run between its start and its end.
-struct DryRun {
-  bool on = false;
-  std::string dir;  // the preview folder, ending in '/'
-};
-DryRun& state() {
-  static DryRun dry;
-  return dry;
-}
 
 // A folder that holds files is only emptied when an earlier preview wrote them.
 bool is_earlier_preview(const std::string& dir) {
@@ -129,27 +119,24 @@ bool is_dry_run_switch(std::string_view arg) {
          (arg.size() == kSwitch.size() || arg[kSwitch.size()] == '=');
 }
 
-void start_dry_run(const std::vector<std::string>& args) {
-  DryRun& dry = state();
+DryRun start_dry_run(const std::vector<std::string>& args) {
+  DryRun dry;
   for (const std::string& a : args) {
     if (!is_dry_run_switch(a)) continue;
     dry.on = true;
     dry.dir = a.size() > kSwitch.size() + 1 ? a.substr(kSwitch.size() + 1) : kPreviewDir;
   }
-  if (!dry.on) return;
+  if (!dry.on) return dry;
   if (dry.dir.back() != '/') dry.dir.push_back('/');
   platform::overlay().start();
+  return dry;
 }
 
-bool dry_run() {
-  return state().on;
-}
-
-int finish_dry_run(int errorlevel) {
+int finish_dry_run(const DryRun& dry, const RunSummary& summary, int errorlevel) {
   platform::overlay().stop();
-  const std::string& dir = state().dir;
+  const std::string& dir = dry.dir;
   if (!plain_output()) {
-    for (const std::string& line : run_summary().lines(errorlevel))
+    for (const std::string& line : summary.lines(errorlevel))
       platform::console_write(line + "\n");
   }
   std::string error;

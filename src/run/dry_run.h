@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "include/run_summary.h"
+
 namespace qm {
 
 inline constexpr const char kPreviewDir[] = "quilmark-dry-run";
@@ -15,13 +17,18 @@ inline constexpr const char kPreviewCommands[] = "COMMANDS.TXT";
 // "--dry-run" or "--dry-run=DIR".
 bool is_dry_run_switch(std::string_view arg);
 
+// What the run keeps of a dry run between its start and its end.
+struct DryRun {
+  bool on = false;
+  std::string dir;  // the preview folder, ending in '/'
+};
+
 // Starts a dry run when one of `args` asks for it (the last one names the folder).
-void start_dry_run(const std::vector<std::string>& args);
-bool dry_run();
+DryRun start_dry_run(const std::vector<std::string>& args);
 
 // Ends a dry run: writes the preview with the real file system, prints the run's summary
 // (unless plain output already did) and where the preview is. The errorlevel to exit
 // with: `errorlevel`, or 3 when the preview could not be written (said on standard error).
-int finish_dry_run(int errorlevel);
+int finish_dry_run(const DryRun& dry, const RunSummary& summary, int errorlevel);
 
 }  // namespace qm

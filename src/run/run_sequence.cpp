@@ -15,6 +15,7 @@
 #include "include/ascii.h"
 #include "include/globals.h"
 #include "include/quilmark.h"
+#include "include/run_summary.h"
 #include "inputs/categories.h"
 #include "inputs/config.h"
 #include "inputs/node_list.h"
@@ -29,12 +30,12 @@
 #include "netout/ssm.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/log.h"
 #include "platform/system.h"
 #include "run/commit.h"
 #include "run/dry_run.h"
-#include "run/log.h"
+#include "run/exit.h"
 #include "run/schedule.h"
-#include "run/summary.h"
 #include "run/switches.h"
 
 namespace qm {
@@ -104,11 +105,13 @@ void log_environment(char** env) {
     entries = platform::environment();
   }
   // The listing itself carries no free-memory figures.
-  mem_chk = 0;
+  Log* log = current_log();
+  const bool figures = log != nullptr && log->memory_figures();
+  if (log != nullptr) log->set_memory_figures(false);
   log_it(0, "DOS Enviroment Values:");
   for (const std::string& e : entries)
     log_it(0, "\t\t%s", mask_env_entry(e).c_str());
-  mem_chk = 1;
+  if (log != nullptr) log->set_memory_figures(figures);
 }
 
 void detect_wwiv() {
@@ -124,32 +127,37 @@ void detect_wwiv() {
 
 // Tells the coordinator (and, on the three networks that keep a fixed contact, that
 // node too) that this BBS ran the program.
-void usage_notice(RunValues* rv) {
-  if (rv->nc_ssm != 0 && rv->send == -2) {
-    if (automode == 0 && day == 0) {
-      if (today == 1) rv->nc_ssm_out = 1;
-    } else if (rv->match == 1) {
-      rv->nc_ssm_out = 1;
+void usage_notice(const Options& options, const Config& config, const Schedule& schedule,
+                  Messenger* messenger) {
+  bool due = false;
+  if (options.usage_notice != 0 && options.send == -2) {
+    if (options.update_age == 0 && options.update_day == 0) {
+      if (schedule.today == 1) due = true;
+    } else if (schedule.match == 1) {
+      due = true;
     }
   }
-  if (own_node() == nc_sys) return;
-  if (!(rv->nc_ssm_out == 1 || (day == 0 && automode == -1 && rv->nc_ssm != 0 && rv->send == -2))) {
+  if (config.own_node() == config.coordinator) return;
+  if (!(due || (options.update_day == 0 && options.update_age == -1 && options.usage_notice != 0 &&
+                options.send == -2))) {
     return;
   }
-  const std::string text = std::string(net_name) + ": " + syscfg.sysopname() + " #1 @" +
-                           std::to_string(own_node()) + " used Quilmark v" + kVersion + " on " +
-                           date();
-  if (alt_net_num >= 0) ssm(1, alt_node, text, alt_net_num, SsmKind::kNotice);
-  ssm(1, nc_sys, text, net_num, SsmKind::kNotice);
+  const std::string text = config.net_name + ": " + config.sysop_name + " #1 @" +
+                           std::to_string(config.own_node()) + " used Quilmark v" + kVersion +
+                           " on " + date();
+  if (config.alt_net_index >= 0) {
+    messenger->ssm(1, config.alt_node, text, config.alt_net_index, SsmKind::kNotice);
+  }
+  messenger->ssm(1, config.coordinator, text, config.net_index, SsmKind::kNotice);
 }
 
-void load_node_list(const RunValues& rv) {
-  nr_num = 0;
+void load_node_list(const Options& options) {
+  g_tables.node_count = 0;
   platform::remove_file(net_file("NODELIST.TXT"));
   const std::string main_list = net_file("BBSLIST.NET");
   if (platform::file_exists(main_list)) {
     status("Loading in BBSLIST.NET...");
-    get_nodes(main_list, rv.nodelist);
+    get_nodes(main_list, options.nodelist);
   }
   // The numbered lists end at the first gap of two missing numbers.
   int misses = 0;
@@ -158,15 +166,15 @@ void load_node_list(const RunValues& rv) {
     if (platform::file_exists(path)) {
       misses = 0;
       prt(23, 13, 65, 1, "Loading in %s...", path.c_str());
-      get_nodes(path, rv.nodelist);
+      get_nodes(path, options.nodelist);
     } else {
       ++misses;
     }
   }
-  if (nr_num < 1) {
+  if (g_tables.node_count < 1) {
     log_it(0, "No nodes in BBSLIST.* files!");
     run_summary().set_cause("no nodes in the BBSLIST files of " +
-                            (net_dir.empty() ? "./" : net_dir));
+                            (g_config.net_dir.empty() ? "./" : g_config.net_dir));
     exit_me(kExitNoNodes, 1);
   }
 }
@@ -177,69 +185,81 @@ void log_title(std::string_view text) {
   log_text(0, s);
 }
 
-void compose_list(RunValues* rv) {
-  if (rv->all_ssm == 1) log_it(0, "Sending SSM's to all systems.");
+void compose_list(const Schedule& schedule, bool kudos_now, Messenger* messenger) {
+  Options& options = g_options;
+  const Config& config = g_config;
+  Tables& tables = g_tables;
+  Counters& counters = tables.counters;
+  if (kudos_now) log_it(0, "Sending SSM's to all systems.");
 
   // The work lists of an earlier run: SUBS_.LST and SUBS_.1 to SUBS_.99, found with one
   // directory search rather than a lookup for each number.
-  for (const platform::DirEntry& e : platform::find_files(net_dir, "SUBS_.*")) {
+  for (const platform::DirEntry& e : platform::find_files(g_config.net_dir, "SUBS_.*")) {
     const std::string ext = e.name.substr(e.name.find('.') + 1);
     const bool list = equal_ignoring_case(ext, "LST");
     const bool numbered = !ext.empty() && ext[0] != '0' && ext.size() <= 3 &&
                           ext.find_first_not_of("0123456789") == std::string::npos &&
                           std::stoi(ext) <= kMaxWorkLists;
-    if (list || numbered) platform::remove_file(net_dir + e.name);
+    if (list || numbered) platform::remove_file(g_config.net_dir + e.name);
   }
   // Sections go straight into their files now; earlier versions passed them through
   // SUBS_.TMP, which a split run killed half-way left behind.
-  if (individual != 0) platform::remove_file(net_file("SUBS_.TMP"));
-  header();
+  if (options.individual != 0) platform::remove_file(net_file("SUBS_.TMP"));
+  if (!header(config)) exit_me(kExitConfig, 1);
 
-  if (!platform::file_exists(gfiles_file("VULGAR.TXT"))) censor = 0;
-  rv->infr_db = static_cast<int16_t>(fill_infr(rv->changes));
+  if (!platform::file_exists(gfiles_file("VULGAR.TXT"))) options.censor = 0;
+  const int record_count = fill_infr(options.changes);
 
-  if (error_to_log != 0) log_title("[ Begin Analyzing of SUBS/VSUBS.INF ]");
+  if (options.log_mask != 0) log_title("[ Begin Analyzing of SUBS/VSUBS.INF ]");
   status("Analyzing SUBS.INF info....");
   Faults faults;
-  rv->badnodes = static_cast<int16_t>(invalid_nodes(rv->infr_db, &faults));
-  dupes = 0;
-  analyze_infr(rv->infr_db, &faults);
-  count_subs_per_node(rv->infr_db);
-  report_faults(faults);
-  if (error_to_log != 0) log_title("[ Completed Analyzing of SUBS/VSUBS.INF ]");
+  counters.bad_nodes = static_cast<int16_t>(invalid_nodes(record_count, &tables, &faults));
+  counters.duplicates = 0;
+  analyze_infr(record_count, options, config, &tables, &faults);
+  count_subs_per_node(record_count, options, &tables);
+  report_faults(faults, options, config, tables, messenger, error_ssm_today(options, schedule));
+  if (options.log_mask != 0) log_title("[ Completed Analyzing of SUBS/VSUBS.INF ]");
 
-  report(rv->all_ssm);
+  if (!report(options, config, &tables, kudos_now, messenger)) exit_me(kExitConfig, 1);
   status("Creating SUBS_.LST...");
 
   const std::string invalid = "Invalid CATEGory Number";
-  if (rv->misc_cat == -1) body(-1, invalid, rv->infr_db, -1, rv->changes);
-  if (rv->changes != 1 && rv->changes != 2) {
-    body(-2, "Recently Added Subs ;8-}", rv->infr_db, -2, rv->changes);
-  }
-  if (rv->changes != 1 && rv->changes != 3) {
-    body(-3, "Recently Deleted Subs :(", rv->infr_db, -3, rv->changes);
-  }
-  for (const CategorySection& section : category_sections())
-    body(section.number, section.name, rv->infr_db, rv->misc_cat, rv->changes);
-  if (rv->misc_cat == 0) body(-1, invalid, rv->infr_db, 0, rv->changes);
-  footer();
+  const int misc_cat = options.misc_cat;
+  const int changes = options.changes;
+  ListSections sections(options, config, tables, messenger);
+  // A list with a section missing must never be published: the run ends at once.
+  auto body = [&](int cat, const std::string& name, int misc) {
+    if (!sections.write(cat, name, record_count, misc, changes)) exit_me(kExitConfig, 1);
+  };
+  if (misc_cat == -1) body(-1, invalid, -1);
+  if (changes != 1 && changes != 2) body(-2, "Recently Added Subs ;8-}", -2);
+  if (changes != 1 && changes != 3) body(-3, "Recently Deleted Subs :(", -3);
+  for (const CategoryTable::Section& section : category_sections())
+    body(section.number, section.name, misc_cat);
+  if (misc_cat == 0) body(-1, invalid, 0);
+  if (!footer(config)) exit_me(kExitConfig, 1);
 
   uint64_t size = 0;
   if (platform::file_size(net_file("SUBS_.LST"), &size) && size >= kListSizeWarning) {
     const char* warning =
         "SUBS_.LST is > 35k, during update part could be lost, please use /I mode.";
     log_it(0, "%s", warning);
-    ssm(1, own_node(), warning, net_num);
+    messenger->ssm(1, config.own_node(), warning, config.net_index);
   }
 
-  char counters[kMaxLogText + 1];
-  std::snprintf(counters, sizeof counters,
-                "  CATEG=%d DESCR=%d DUPES=%d BADSY=%d DELET=%d SUBST=%d SYSTM=%d", categ_err,
-                descr_err, dupes, rv->badnodes, delsub, num_subs, nr_num);
-  log_it(0, "Report:%s", counters);
-  if (rv->all_ssm == 1) {
-    ssm(1, nc_sys, std::string("Quilmark v") + kVersion + " Report: ", net_num, SsmKind::kReport);
-    ssm(1, nc_sys, counters, net_num, SsmKind::kReport);
+  char report_line[kMaxLogText + 1];
+  std::snprintf(report_line, sizeof report_line,
+                "  CATEG=%d DESCR=%d DUPES=%d BADSY=%d DELET=%d SUBST=%d SYSTM=%d",
+                counters.category_errors, counters.missing_descriptions, counters.duplicates,
+                counters.bad_nodes, counters.deleted_subs, counters.listed_subs,
+                g_tables.node_count);
+  log_it(0, "Report:%s", report_line);
+  if (kudos_now) {
+    const Config& config = g_config;
+    messenger->ssm(1, config.coordinator,
+                   std::string("Quilmark v") + kVersion + " Report: ", config.net_index,
+                   SsmKind::kReport);
+    messenger->ssm(1, config.coordinator, report_line, config.net_index, SsmKind::kReport);
   }
 }
 
@@ -287,32 +307,38 @@ std::string mask_env_entry(std::string_view entry) {
 void run_quilmark(int argc, char** argv, char** env) {
   reset_globals();
   run_summary() = RunSummary{};
-  RunValues rv;
 
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i)
     args.emplace_back(argv[i]);
   set_plain_output(choose_plain_output(args));
   answer_gnu_query(args);
-  start_dry_run(args);
+  const DryRun dry_run = start_dry_run(args);
 
+  // Every way out of the run ends the process inside this call, so the log lives as
+  // long as the run needs it.
+  Log log;
+  use_log(&log);
   std::string error;
-  if (!open_log(&error)) {
+  if (!log.open(&error)) {
     std::fprintf(stderr, "quilmark: cannot open %s/QUILMARK.LOG: %s\n",
                  platform::current_directory().c_str(), error.c_str());
     platform::exit_process(kExitConfig);
   }
   // Two runs on one tree would rotate and send twice; the second one changes nothing.
-  if (!lock_log()) {
+  if (!log.lock()) {
     const char* busy = "Another Quilmark run is in progress in this directory.";
     std::fprintf(stderr, "quilmark: %s\n", busy);
     log_text(0, busy);
-    close_log();
+    log.close();
     platform::exit_process(kExitConfig);
   }
 
   std::srand(static_cast<unsigned>(platform::now() & 0xffff));
-  clok = platform::now();
+  // The run's packets wait in the outbox until the way out hands them over.
+  Outbox outbox(&run_summary());
+  Messenger messenger(g_config, g_tables, &outbox, &run_summary());
+  prepare_exit(g_config, &messenger, platform::now(), dry_run);
 
   if (argc > 1 && equal_ignoring_case(argv[1], "/VERSION")) {
     platform::console_write(std::string("Quilmark v") + kVersion + "\n");
@@ -326,31 +352,34 @@ void run_quilmark(int argc, char** argv, char** env) {
   log_it(1, "Quilmark v%s Opening Session: %s @ %s", kVersion, date().c_str(), times().c_str());
   detect_wwiv();
 
-  std::string cmdline;
-  parse_switches(args, &rv, &cmdline);
-  if (rv.help != 0) help_exit(kExitHelp);
+  g_options = parse_switches(args);
+  Options& options = g_options;
+  Config& config = g_config;
+  if (options.help != 0) help_exit(kExitHelp);
 
   display();
   show_banner_fields();
-  if (!cmdline.empty()) {
+  if (!options.command_line.empty()) {
+    std::string cmdline = options.command_line;
     to_capitals(&cmdline);
     log_it(0, "Command Line: Quilmark %s", cmdline.c_str());
     prt(22, 21, 74, 2, "%s", cmdline.c_str());
   }
-  if (mem_chk == 1) log_environment(env);
+  if (options.memory_report == 1) log_environment(env);
 
-  if (get_config() != 0) help_exit(kExitConfig);
-  del_files();
+  if (get_config(options.net_name, &config) != 0) help_exit(kExitConfig);
+  del_files(config);
 
-  if (individual != 0 && rv.misc_cat >= 1) rv.misc_cat = -1;
+  if (options.individual != 0 && options.misc_cat >= 1) options.misc_cat = -1;
   // /B only counts on the coordinator's BBS or on node 1.
-  nc = own_node() == nc_sys || own_node() == 1 ? 1 : 0;
-  if (nc == 0) rv.nc_ssm = 1;
+  const bool coordinator_or_first =
+      config.own_node() == config.coordinator || config.own_node() == 1;
+  if (!coordinator_or_first) options.usage_notice = 1;
 
-  log_it(0, "Quilmark operating on: %s", net_name);
-  remove_stale_semaphore(net_dir);
-  if (!complete_interrupted_update()) exit_me(kExitConfig, 1);
-  if (rv.send == -2) {
+  log_it(0, "Quilmark operating on: %s", config.net_name.c_str());
+  remove_stale_semaphore(config.net_dir);
+  if (!complete_interrupted_update(config, &outbox, &run_summary())) exit_me(kExitConfig, 1);
+  if (options.send == -2) {
     const std::string subs_inf = net_file("SUBS.INF");
     if (!platform::file_exists(subs_inf)) {
       log_it(0, "Cannot locate %s!", subs_inf.c_str());
@@ -360,33 +389,42 @@ void run_quilmark(int argc, char** argv, char** env) {
   }
   valid_cat(0);
 
-  if ((automode >= 0 || day != 0) && rv.send == -2) decide_schedule(&rv);
-  run_summary().set_update(rv.match == 1);
-  usage_notice(&rv);
-  if (rv.all_ssm_always != 0 && rv.send == -2) {
-    if (rv.all_ssm_always == 1 || (rv.all_ssm_always == 2 && rv.match == 1)) rv.all_ssm = 1;
+  Schedule schedule;
+  if ((options.update_age >= 0 || options.update_day != 0) && options.send == -2) {
+    schedule = decide_schedule(config, &options);
+  }
+  run_summary().set_update(schedule.match == 1);
+  usage_notice(options, config, schedule, &messenger);
+  bool kudos_now = false;
+  if (options.kudos != 0 && options.send == -2) {
+    kudos_now = options.kudos == 1 || (options.kudos == 2 && schedule.match == 1);
   }
 
-  load_node_list(rv);
+  load_node_list(options);
 
-  if (rv.send >= -1) {
-    update(rv.extrn_netup, 1, 0, rv.send, rv.send_end);
+  if (options.send >= -1) {
+    update(&messenger, options.external_send, 1, 0, options.send, options.send_end);
     log_it(0, "SENDING files only.");
     exit_me(kExitOk, 1);
   }
-  if (rv.nodelist == 2 && ((automode == 0 && day == 0) || rv.match != 1)) {
-    update_subs_list_date();
+  if (options.nodelist == 2 &&
+      ((options.update_age == 0 && options.update_day == 0) || schedule.match != 1)) {
+    update_subs_list_date(config);
     log_it(0, "Halted processing, /L- switch used.");
     exit_me(kExitOk, 1);
   }
 
-  compose_list(&rv);
+  compose_list(schedule, kudos_now, &messenger);
 
-  if (rv.extrn_netup == 1) log_it(0, "Internal update/ping code DISABLED!!");
-  if (rv.match == 1) {
-    if (!commit_update(rv.extrn_netup == 0, rv.ssmup)) exit_me(kExitConfig, 1);
+  if (options.external_send == 1) log_it(0, "Internal update/ping code DISABLED!!");
+  if (schedule.match == 1) {
+    if (!commit_update(config, &messenger, options.external_send == 0, options.announce)) {
+      exit_me(kExitConfig, 1);
+    }
     // QUILMARK.CMD's programs send the published lists themselves.
-    if (rv.extrn_netup != 0) update(rv.extrn_netup, rv.ssmup, 1, -1, 0);
+    if (options.external_send != 0) {
+      update(&messenger, options.external_send, options.announce, 1, -1, 0);
+    }
   }
   exit_me(kExitOk, 1);
 }

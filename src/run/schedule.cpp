@@ -4,11 +4,9 @@
 
 #include <cstdint>
 
-#include "include/globals.h"
-#include "inputs/config.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 
@@ -36,55 +34,66 @@ int16_t clamp16(int64_t v) {
 
 }  // namespace
 
-void decide_schedule(RunValues* rv) {
-  if (!((automode >= 0 || day != 0) && rv->send == -2)) return;
+Schedule decide_schedule(const Config& config, Options* options) {
+  Schedule schedule;
+  if (!((options->update_age >= 0 || options->update_day != 0) && options->send == -2)) {
+    return schedule;
+  }
 
   const platform::DateTime now = platform::local_time(platform::now());
 
   // A network that has never published a list is due for one.
   bool no_list = false;
-  if (automode >= 1) {
+  if (options->update_age >= 1) {
     platform::DateTime list_date;
     platform::DateTime log_date;
-    if (!platform::file_date(net_file("SUBS.LST"), &list_date)) {
+    if (!platform::file_date(config.net_file("SUBS.LST"), &list_date)) {
       no_list = true;
     } else {
       // The run has the log open, so it exists; should it not, it would carry today's date.
       if (!platform::file_date("QUILMARK.LOG", &log_date)) log_date = now;
-      slst_day = clamp16(day_number(log_date) - day_number(list_date));
+      schedule.list_age = clamp16(day_number(log_date) - day_number(list_date));
     }
   }
 
   platform::DateTime last_update;  // all 0 when SUB_.INF is missing
-  if (!platform::file_date(net_file("SUB_.INF"), &last_update)) last_update = {};
+  if (!platform::file_date(config.net_file("SUB_.INF"), &last_update)) last_update = {};
 
-  today = static_cast<int16_t>(get_day(0));
+  schedule.today = static_cast<int16_t>(get_day(0));
   const int month = get_day(1);
 
-  rv->match = 0;
-  if ((automode >= 1 && (no_list || slst_day >= automode)) || automode == 0 || day == today) {
-    rv->match = 1;
+  schedule.match = 0;
+  if ((options->update_age >= 1 && (no_list || schedule.list_age >= options->update_age)) ||
+      options->update_age == 0 || options->update_day == schedule.today) {
+    schedule.match = 1;
   }
 
   // An update already made today (SUB_.INF is written by every update) is not repeated.
-  if (rv->match == 1 && day == today && last_update.day == today && last_update.month == month &&
+  if (schedule.match == 1 && options->update_day == schedule.today &&
+      last_update.day == schedule.today && last_update.month == month &&
       last_update.year == now.year) {
-    rv->match = -1;
+    schedule.match = -1;
     log_it(0, "AutoUpdate Mode: Day not matched (same day).");
   }
 
-  if (rv->match == 1) {
-    ssm_day = 0;
-    rv->nc_ssm = 1;
-    error_ssm = 62;
-    log_it(0, "AutoUpdate Mode: %s matched.", day != 0 ? "Day" : "Dates");
-  } else if (rv->match == 0) {
-    if (day != 0) {
-      log_it(0, "AutoUpdate Mode: Day not matched (%d<>%d).", today, day);
+  if (schedule.match == 1) {
+    options->ssm_day = 0;
+    options->usage_notice = 1;
+    options->ssm_mask = 62;
+    log_it(0, "AutoUpdate Mode: %s matched.", options->update_day != 0 ? "Day" : "Dates");
+  } else if (schedule.match == 0) {
+    if (options->update_day != 0) {
+      log_it(0, "AutoUpdate Mode: Day not matched (%d<>%d).", schedule.today, options->update_day);
     } else {
-      log_it(0, "AutoUpdate Mode: %d days to match.", automode - slst_day);
+      log_it(0, "AutoUpdate Mode: %d days to match.", options->update_age - schedule.list_age);
     }
   }
+  return schedule;
+}
+
+bool error_ssm_today(const Options& options, const Schedule& schedule) {
+  return options.ssm_day == 0 || (options.ssm_day == schedule.today && options.update_day != 0) ||
+         (options.ssm_day == schedule.list_age && options.update_age >= 0);
 }
 
 }  // namespace qm

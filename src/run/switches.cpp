@@ -1,5 +1,5 @@
-// The switch parser: every argument form of the command line into the option globals
-// and the run values, with its two complaints in the log.
+// The switch parser: every argument form of the command line into the run's options,
+// with its two complaints in the log.
 #include "run/switches.h"
 
 #include <cctype>
@@ -7,9 +7,8 @@
 #include <string_view>
 
 #include "include/ascii.h"
-#include "include/globals.h"
+#include "platform/log.h"
 #include "run/dry_run.h"
-#include "run/log.h"
 
 namespace qm {
 
@@ -17,7 +16,7 @@ namespace {
 
 constexpr size_t kMaxArg = 99;      // the parser's argument buffer holds 99 characters
 constexpr size_t kMaxCmdline = 80;  // the logged command line
-constexpr size_t kMaxNetName = sizeof net_name - 1;
+constexpr size_t kMaxNetName = 24;
 
 constexpr const char kConflict[] = "The /D and /A switch cannot be used on the same command line.";
 
@@ -30,92 +29,91 @@ std::string tail(const std::string& a, size_t pos) {
   return pos < a.size() ? a.substr(pos) : "";
 }
 
-void set_net_name(std::string_view name) {
-  name = name.substr(0, kMaxNetName);
-  std::memset(net_name, 0, sizeof net_name);
-  std::memcpy(net_name, name.data(), name.size());
+void set_net_name(std::string_view name, Options* o) {
+  o->net_name = std::string(name.substr(0, kMaxNetName));
 }
 
-void letter_switch(const std::string& a, RunValues* rv) {
+void letter_switch(const std::string& a, Options* o) {
   const char letter = ascii_upper(a[1]);
   const char third = a.size() > 2 ? a[2] : '\0';
   const int16_t v = read_number(tail(a, 3));
   switch (letter) {
     case 'A':
-      automode = v;
-      if (day != 0) {
+      o->update_age = v;
+      if (o->update_day != 0) {
         log_it(0, "%s", kConflict);
-        day = 0;
+        o->update_day = 0;
       }
       break;
     case 'B':
-      rv->nc_ssm = 0;
+      o->usage_notice = 0;
       break;
     case 'C':
-      rv->misc_cat = v;
+      o->misc_cat = v;
       break;
     case 'D':
-      day = v;
-      if (day >= 29 || day <= 0) {
-        day = 1;
+      o->update_day = v;
+      if (o->update_day >= 29 || o->update_day <= 0) {
+        o->update_day = 1;
         log_it(0, "/D:<day> defaults to 1 if not specified.");
       }
-      if (automode >= 0) {
+      if (o->update_age >= 0) {
         log_it(0, "%s", kConflict);
-        automode = -1;
+        o->update_age = -1;
       }
       break;
     case 'E':
-      error_ssm = v != 0 ? v : 62;
+      o->ssm_mask = v != 0 ? v : 62;
       break;
     case 'G':
-      rv->changes = third == '+' ? 2 : third == '-' ? 3 : 1;
+      o->changes = third == '+' ? 2 : third == '-' ? 3 : 1;
       break;
     case 'H':
-      headers = third == '+' ? 1 : third == '-' ? 2 : 0;
+      o->headers = third == '+' ? 1 : third == '-' ? 2 : 0;
       break;
     case 'I':
-      individual = third == '+' ? -1 : (v != 0 ? v : 1);
+      o->individual = third == '+' ? -1 : (v != 0 ? v : 1);
       break;
     case 'K':
-      mem_chk = 1;
+      o->memory_report = 1;
+      // From here on, the parser's own lines carry the figure too.
+      if (Log* log = current_log()) log->set_memory_figures(true);
       break;
     case 'L':
       if (third == '+' || third == '\0') {
-        rv->nodelist = 1;
+        o->nodelist = 1;
       } else if (third == '-') {
-        rv->nodelist = 2;
+        o->nodelist = 2;
       }
       break;
     case 'M':
-      nmmail = 1;
+      o->no_host_mail = 1;
       break;
     case 'N':
       if (a.size() == 2) {
-        rv->extrn_netup = 1;
+        o->external_send = 1;
       } else {
-        std::string name = tail(a, 3);
-        set_net_name(name);
-        rv->net_name_given = net_name[0] != '\0';
+        set_net_name(tail(a, 3), o);
+        o->net_name_given = !o->net_name.empty();
       }
       break;
     case 'O':
-      reject = v != 0 ? v : 63;
+      o->reject_mask = v != 0 ? v : 63;
       break;
     case 'R':
-      error_to_log = v != 0 ? v : 63;
+      o->log_mask = v != 0 ? v : 63;
       break;
     case 'S':
-      rv->all_ssm_always = third == '+' || third == '\0' ? 1 : third == '-' ? 2 : 0;
+      o->kudos = third == '+' || third == '\0' ? 1 : third == '-' ? 2 : 0;
       break;
     case 'U':
-      rv->ssmup = 0;
+      o->announce = 0;
       break;
     case 'V':
-      censor = 1;
+      o->censor = 1;
       break;
     default:  // F J P Q T W X Y Z and '?'
-      rv->help = 1;
+      o->help = 1;
       break;
   }
 }
@@ -155,7 +153,10 @@ void warn_if_mistyped(const std::string& a) {
 
 }  // namespace
 
-void parse_switches(const std::vector<std::string>& args, RunValues* rv, std::string* cmdline) {
+Options parse_switches(const std::vector<std::string>& args) {
+  Options options;
+  Options* o = &options;
+  std::string* cmdline = &options.command_line;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string a = args[i].substr(0, kMaxArg);
     // How the run is shown, and whether it only shows what it would do, are no part of
@@ -169,32 +170,33 @@ void parse_switches(const std::vector<std::string>& args, RunValues* rv, std::st
     if (i == 0 && a == "--help") a = "/?";  // a Linux user's habit
 
     if (contains(a, "/send") || contains(a, "/SEND")) {
-      rv->send = -1;
+      o->send = -1;
       if (a.size() >= 7) {
         std::string value = tail(a, 6);
         size_t dash = value.find('-');
         if (dash != std::string::npos) {
-          rv->send = read_number(value.substr(0, dash));
+          o->send = read_number(value.substr(0, dash));
           std::string end = value.substr(dash + 1);
           end = end.substr(0, end.find_first_of("\r\n"));
-          rv->send_end = read_number(end);
+          o->send_end = read_number(end);
         } else {
-          rv->send = read_number(value);
+          o->send = read_number(value);
         }
       }
     }
 
     if (contains(a, "/ssm") || contains(a, "/SSM")) {
-      ssm_day = 1;
-      if (a.size() >= 6) ssm_day = read_number(tail(a, 5));
-      if (ssm_day >= 29) ssm_day = 28;
+      o->ssm_day = 1;
+      if (a.size() >= 6) o->ssm_day = read_number(tail(a, 5));
+      if (o->ssm_day >= 29) o->ssm_day = 28;
     }
 
     if (a.size() >= 2 && a[0] == '/' &&
         (std::isalpha(static_cast<unsigned char>(a[1])) || a[1] == '?')) {
-      letter_switch(a, rv);
+      letter_switch(a, o);
     }
   }
+  return options;
 }
 
 }  // namespace qm

@@ -17,8 +17,9 @@
 #include "netout/outbox.h"
 #include "netout/packets.h"
 #include "platform/file_system.h"
+#include "platform/log.h"
 #include "platform/system.h"
-#include "run/log.h"
+#include "support/test_post.h"
 
 namespace qm::analysis_test {
 
@@ -43,14 +44,18 @@ class LogEnvironment : public ::testing::Environment {
     dir_ = make_temp_dir("log");
     fs::current_path(dir_);
     std::string error;
-    ASSERT_TRUE(open_log(&error)) << error;
+    ASSERT_TRUE(log_.open(&error)) << error;
+    use_log(&log_);
   }
   void TearDown() override {
+    use_log(nullptr);
+    log_.close();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir_);
   }
 
  private:
+  Log log_;
   std::string dir_;
 };
 
@@ -89,30 +94,31 @@ void quietly(const std::function<void()>& f) {
 
 int validate_and_report(int i) {
   Faults faults;
-  const int count = invalid_nodes(i, &faults);
-  report_faults(faults);
+  const int count = invalid_nodes(i, &g_tables, &faults);
+  report_faults(faults, g_options, g_config, g_tables, &test_messenger(), true);
   return count;
 }
 
-void analyze_and_report(int i) {
+void analyze_and_report(int i, bool ssm_today) {
   Faults faults;
-  analyze_infr(i, &faults);
-  report_faults(faults);
+  analyze_infr(i, g_options, g_config, &g_tables, &faults);
+  report_faults(faults, g_options, g_config, g_tables, &test_messenger(), ssm_today);
 }
 
 void AnalysisTest::SetUp() {
   reset_globals();
+  reset_test_post();
   dir_ = make_temp_dir("analysis");
   net_networks_rec net;
   net.name = "TESTNET";
   net.dir = dir_;
   net.sysnum = 1;
-  nn = {net};
-  net_num = 0;
-  std::strcpy(net_name, "TESTNET");
-  net_dir = dir_;
-  gfiles_dir = dir_;
-  hicat = 5;
+  g_config.networks = {net};
+  g_config.net_index = 0;
+  g_config.net_name = "TESTNET";
+  g_config.net_dir = dir_;
+  g_config.gfiles_dir = dir_;
+  g_tables.categories.highest = 5;
   platform::set_fixed_clock(1797768000);
   log_seen_ = 0;
   since("QUILMARK.LOG", &log_seen_);
@@ -126,7 +132,7 @@ void AnalysisTest::TearDown() {
 void AnalysisTest::records(const std::vector<Rec>& recs) {
   count_ = static_cast<int>(recs.size());
   for (int k = 0; k < count_; ++k) {
-    subs_inf_rec& r = infr[k];
+    subs_inf_rec& r = g_tables.records[k];
     r = subs_inf_rec{};
     r.node = recs[k].node;
     std::strncpy(r.type, recs[k].type, sizeof r.type - 1);
@@ -137,9 +143,9 @@ void AnalysisTest::records(const std::vector<Rec>& recs) {
 }
 
 void AnalysisTest::nodes(std::initializer_list<uint16_t> list) {
-  nr_num = 0;
+  g_tables.node_count = 0;
   for (uint16_t n : list)
-    nr[nr_num++] = noderec{n, 0};
+    g_tables.nodes[g_tables.node_count++] = noderec{n, 0};
 }
 
 void AnalysisTest::vulgar(std::string_view bytes) const {
@@ -150,7 +156,7 @@ std::string AnalysisTest::new_log_bytes() {
   return since("QUILMARK.LOG", &log_seen_);
 }
 std::string AnalysisTest::new_p100_bytes() {
-  hand_over_packets();
+  test_outbox().hand_over();
   // Taken away as the network software would: every hand-over first checks the whole
   // file, so one that grew over hundreds of runs would make the comparisons quadratic.
   std::string bytes;
@@ -183,7 +189,7 @@ std::vector<Sent> AnalysisTest::new_ssms() {
 std::vector<uint32_t> AnalysisTest::marks() const {
   std::vector<uint32_t> m;
   for (int k = 0; k < count_; ++k)
-    m.push_back(infr[k].reject);
+    m.push_back(g_tables.records[k].reject);
   return m;
 }
 

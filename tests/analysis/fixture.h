@@ -34,9 +34,9 @@ struct Rec {
 void quietly(const std::function<void()>& f);
 
 // The checks of the first `i` records as the run calls them, with what they found told
-// by the fault reporter at once.
+// by the fault reporter at once (on an error-SSM day unless `ssm_today` is false).
 int validate_and_report(int i);
-void analyze_and_report(int i);
+void analyze_and_report(int i, bool ssm_today = true);
 
 class AnalysisTest : public ::testing::Test {
  protected:

@@ -49,8 +49,8 @@ TEST_F(NodeValidation, InvalidHostsMarkedCountedAndLoggedOncePerRun) {
     records(c.recs);
     // Every record's field is rewritten, not only or-ed.
     for (int k = 0; k < count_; ++k)
-      infr[k].reject = 0x40;
-    error_to_log = c.to_log;
+      g_tables.records[k].reject = 0x40;
+    g_options.log_mask = c.to_log;
     EXPECT_EQ(validate_and_report(count_), c.count);
     EXPECT_EQ(marks(), c.marks);
     std::vector<std::string> want;
@@ -87,17 +87,17 @@ TEST_F(NodeValidation, CheckedCountsListedSubsOnly) {
   for (const Case& c : {Case{63, {4, 1, 4, 0}}, Case{2, {4, 2, 4, 0}}, Case{0, {5, 2, 5, 0}}}) {
     SCOPED_TRACE(c.left_out);
     for (int k = 0; k < count_; ++k)
-      infr[k].reject = 0;
-    for (int j = 0; j < nr_num; ++j)
-      nr[j].checked = 0;
-    reject = c.left_out;
-    error_to_log = 63;
+      g_tables.records[k].reject = 0;
+    for (int j = 0; j < g_tables.node_count; ++j)
+      g_tables.nodes[j].checked = 0;
+    g_options.reject_mask = c.left_out;
+    g_options.log_mask = 63;
     EXPECT_EQ(validate_and_report(count_), 1);  // @2
     quietly([&] { analyze_and_report(count_); });
-    count_subs_per_node(count_);
+    count_subs_per_node(count_, g_options, &g_tables);
     std::vector<int16_t> checked;
-    for (int j = 0; j < nr_num; ++j)
-      checked.push_back(nr[j].checked);
+    for (int j = 0; j < g_tables.node_count; ++j)
+      checked.push_back(g_tables.nodes[j].checked);
     EXPECT_EQ(checked, c.checked);
   }
 }
@@ -105,28 +105,30 @@ TEST_F(NodeValidation, CheckedCountsListedSubsOnly) {
 TEST_F(NodeValidation, CheckedCountsMatchAPlainCountInAFullNodeTable) {
   // Numbers that share their low bits, both ends of the range, and every tenth node
   // listed twice; records hosted by listed nodes and by numbers next to them.
-  nr_num = 0;
-  for (int j = 0; nr_num < kMaxNodes; ++j) {
+  g_tables.node_count = 0;
+  for (int j = 0; g_tables.node_count < kMaxNodes; ++j) {
     const auto node = static_cast<uint16_t>(j % 3 == 0 ? j * 16 : 65535 - j);
-    nr[nr_num++] = noderec{node, 0};
-    if (j % 10 == 0 && nr_num < kMaxNodes) nr[nr_num++] = noderec{node, 0};
+    g_tables.nodes[g_tables.node_count++] = noderec{node, 0};
+    if (j % 10 == 0 && g_tables.node_count < kMaxNodes)
+      g_tables.nodes[g_tables.node_count++] = noderec{node, 0};
   }
   for (int k = 0; k < kMaxRecords; ++k) {
-    infr[k] = subs_inf_rec{};
-    infr[k].node = static_cast<uint16_t>(nr[(k * 7) % kMaxNodes].node + k % 3);
-    infr[k].newline = static_cast<int16_t>(k % 11 == 0 ? 2 : 0);
-    infr[k].reject = k % 13 == 0 ? 4 : 0;
+    g_tables.records[k] = subs_inf_rec{};
+    g_tables.records[k].node =
+        static_cast<uint16_t>(g_tables.nodes[(k * 7) % kMaxNodes].node + k % 3);
+    g_tables.records[k].newline = static_cast<int16_t>(k % 11 == 0 ? 2 : 0);
+    g_tables.records[k].reject = k % 13 == 0 ? 4 : 0;
   }
-  reject = 4;
-  count_subs_per_node(kMaxRecords);
+  g_options.reject_mask = 4;
+  count_subs_per_node(kMaxRecords, g_options, &g_tables);
   std::vector<int16_t> got;
-  for (int j = 0; j < nr_num; ++j) {
-    got.push_back(nr[j].checked);
-    nr[j].checked = 0;
+  for (int j = 0; j < g_tables.node_count; ++j) {
+    got.push_back(g_tables.nodes[j].checked);
+    g_tables.nodes[j].checked = 0;
   }
   oracle_count_subs_per_node(kMaxRecords);
-  for (int j = 0; j < nr_num; ++j)
-    ASSERT_EQ(got[j], nr[j].checked) << "node @" << nr[j].node;
+  for (int j = 0; j < g_tables.node_count; ++j)
+    ASSERT_EQ(got[j], g_tables.nodes[j].checked) << "node @" << g_tables.nodes[j].node;
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 namespace qm::analysis_test {
 
 int oracle_invalid_nodes(int i);
-void oracle_analyze_infr(int i);
+// `ssm_today`: whether fault SSMs go out.
+void oracle_analyze_infr(int i, bool ssm_today);
 void oracle_count_subs_per_node(int infr_db);
 
 }  // namespace qm::analysis_test

@@ -14,13 +14,15 @@
 #include "analysis/record_analysis.h"
 #include "include/globals.h"
 #include "platform/file_system.h"
+#include "run/schedule.h"
+#include "support/test_post.h"
 
 namespace qm::analysis_test {
 namespace {
 
 struct Outcome {
   int bad = 0;
-  int16_t dupes = 0, categ = 0, descr = 0, censor = 0;
+  int16_t dupes = 0, categ = 0, descr = 0;
   std::vector<std::string> recs;  // node, type, desc and marks of each record
   std::vector<int16_t> checked;
   std::string log, p100;
@@ -31,24 +33,25 @@ class IndexVersusWalk : public AnalysisTest {
   template <typename Run>
   Outcome run(const std::vector<subs_inf_rec>& table, int16_t censor_on, unsigned seed, Run f) {
     for (size_t k = 0; k < table.size(); ++k)
-      infr[k] = table[k];
-    for (int j = 0; j < nr_num; ++j)
-      nr[j].checked = 0;
-    dupes = categ_err = descr_err = 0;
-    censor = censor_on;
+      g_tables.records[k] = table[k];
+    for (int j = 0; j < g_tables.node_count; ++j)
+      g_tables.nodes[j].checked = 0;
+    g_tables.counters.duplicates = g_tables.counters.category_errors =
+        g_tables.counters.missing_descriptions = 0;
+    g_options.censor = censor_on;
     std::srand(seed);
     Outcome o;
     quietly([&] { o.bad = f(static_cast<int>(table.size())); });
-    o.dupes = dupes;
-    o.categ = categ_err;
-    o.descr = descr_err;
-    o.censor = censor;
+    o.dupes = g_tables.counters.duplicates;
+    o.categ = g_tables.counters.category_errors;
+    o.descr = g_tables.counters.missing_descriptions;
     for (size_t k = 0; k < table.size(); ++k) {
-      o.recs.push_back(std::to_string(infr[k].node) + " " + infr[k].type + " [" + infr[k].desc +
-                       "] " + std::to_string(infr[k].reject));
+      o.recs.push_back(std::to_string(g_tables.records[k].node) + " " + g_tables.records[k].type +
+                       " [" + g_tables.records[k].desc + "] " +
+                       std::to_string(g_tables.records[k].reject));
     }
-    for (int j = 0; j < nr_num; ++j)
-      o.checked.push_back(nr[j].checked);
+    for (int j = 0; j < g_tables.node_count; ++j)
+      o.checked.push_back(g_tables.nodes[j].checked);
     o.log = new_log_bytes();
     o.p100 = new_p100_bytes();
     return o;
@@ -80,15 +83,17 @@ TEST_F(IndexVersusWalk, RandomTablesGiveTheSameResults) {
       vulgar(rng() % 2 ? "ram\r\n\" bit \"\r\nGRAM\r\nfoo"
                        : "ram\r\n#\r\n@\r\nAM\r\n$\r\n%\r\nfoo\r\n&\r\n*\r\n?\r\n_\r\n+\r\n~");
     }
-    error_to_log = static_cast<int32_t>(rng() % 64);
-    error_ssm = static_cast<int32_t>(rng() % 64);
-    reject = static_cast<int32_t>(rng() % 64);
-    ssm_day = static_cast<int16_t>(rng() % 3 == 0 ? 5 : 0);
-    today = static_cast<int16_t>(5 + rng() % 2);
-    day = static_cast<int16_t>(rng() % 2 ? 5 : 0);
-    slst_day = static_cast<int16_t>(5 + rng() % 3);
-    automode = static_cast<int16_t>(rng() % 2 ? 0 : -1);
-    hicat = static_cast<int16_t>(rng() % 2 ? 3 : 5);
+    g_options.log_mask = static_cast<int32_t>(rng() % 64);
+    g_options.ssm_mask = static_cast<int32_t>(rng() % 64);
+    g_options.reject_mask = static_cast<int32_t>(rng() % 64);
+    g_options.ssm_day = static_cast<int16_t>(rng() % 3 == 0 ? 5 : 0);
+    Schedule schedule;
+    schedule.today = static_cast<int16_t>(5 + rng() % 2);
+    g_options.update_day = static_cast<int16_t>(rng() % 2 ? 5 : 0);
+    schedule.list_age = static_cast<int16_t>(5 + rng() % 3);
+    g_options.update_age = static_cast<int16_t>(rng() % 2 ? 0 : -1);
+    const bool ssm_today = error_ssm_today(g_options, schedule);
+    g_tables.categories.highest = static_cast<int16_t>(rng() % 2 ? 3 : 5);
     const auto censor_on = static_cast<int16_t>(rng() % 2);
 
     const size_t n = seed % 50 == 0 ? 300 : rng() % 60;
@@ -101,17 +106,17 @@ TEST_F(IndexVersusWalk, RandomTablesGiveTheSameResults) {
       r.newline = pick(newlines);
     }
 
-    Outcome got = run(table, censor_on, seed, [](int i) {
+    Outcome got = run(table, censor_on, seed, [ssm_today](int i) {
       Faults faults;
-      int bad = invalid_nodes(i, &faults);
-      analyze_infr(i, &faults);
-      count_subs_per_node(i);
-      report_faults(faults);
+      int bad = invalid_nodes(i, &g_tables, &faults);
+      analyze_infr(i, g_options, g_config, &g_tables, &faults);
+      count_subs_per_node(i, g_options, &g_tables);
+      report_faults(faults, g_options, g_config, g_tables, &test_messenger(), ssm_today);
       return bad;
     });
-    Outcome want = run(table, censor_on, seed, [](int i) {
+    Outcome want = run(table, censor_on, seed, [ssm_today](int i) {
       int bad = oracle_invalid_nodes(i);
-      oracle_analyze_infr(i);
+      oracle_analyze_infr(i, ssm_today);
       oracle_count_subs_per_node(i);
       return bad;
     });
@@ -119,7 +124,6 @@ TEST_F(IndexVersusWalk, RandomTablesGiveTheSameResults) {
     EXPECT_EQ(got.dupes, want.dupes);
     EXPECT_EQ(got.categ, want.categ);
     EXPECT_EQ(got.descr, want.descr);
-    EXPECT_EQ(got.censor, want.censor);
     EXPECT_EQ(got.recs, want.recs);
     EXPECT_EQ(got.checked, want.checked);
     EXPECT_EQ(got.log, want.log);

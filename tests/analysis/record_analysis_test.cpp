@@ -13,6 +13,7 @@
 #include "analysis/fixture.h"
 #include "analysis/node_validation.h"
 #include "include/globals.h"
+#include "support/test_post.h"
 
 namespace qm::analysis_test {
 namespace {
@@ -117,14 +118,14 @@ TEST_F(RecordChecks, MarksCountersLogAndSsms) {
     TearDown();
     SetUp();
     records(c.recs);
-    error_to_log = c.masks.to_log;
-    error_ssm = c.masks.to_ssm;
-    reject = c.masks.left_out;
+    g_options.log_mask = c.masks.to_log;
+    g_options.ssm_mask = c.masks.to_ssm;
+    g_options.reject_mask = c.masks.left_out;
     quietly([&] { analyze_and_report(count_); });
     EXPECT_EQ(marks(), c.marks);
-    EXPECT_EQ(dupes, c.counts.dupes);
-    EXPECT_EQ(categ_err, c.counts.categ);
-    EXPECT_EQ(descr_err, c.counts.descr);
+    EXPECT_EQ(g_tables.counters.duplicates, c.counts.dupes);
+    EXPECT_EQ(g_tables.counters.category_errors, c.counts.categ);
+    EXPECT_EQ(g_tables.counters.missing_descriptions, c.counts.descr);
     EXPECT_EQ(new_log_lines(), c.log);
     EXPECT_EQ(new_ssms(), c.ssms);
   }
@@ -136,10 +137,10 @@ TEST_F(RecordChecks, ManyCopiesOfOneLineAreMarkedButReportedBoundedly) {
   std::vector<Rec> copies(40, Rec{9, "FLOOD", "Same words", 1, 0});
   records(copies);
   nodes({9});
-  error_to_log = 4;
-  error_ssm = 4;
+  g_options.log_mask = 4;
+  g_options.ssm_mask = 4;
   quietly([&] { analyze_and_report(count_); });
-  EXPECT_EQ(dupes, 780);
+  EXPECT_EQ(g_tables.counters.duplicates, 780);
   const std::vector<uint32_t> got = marks();
   EXPECT_EQ(got[0], 0u);
   for (size_t k = 1; k < got.size(); ++k)
@@ -159,10 +160,10 @@ TEST_F(RecordChecks, ChecksReturnTheirFaultsInWalkOrderAndTellNothing) {
   vulgar("ram\r\nbit\r\n");
   records(
       {{1, "GEN", "Alpha"}, {2, "gen", "alpha"}, {9, "ODD", "x", 0}, {2, "RUDE", "ram bit", 7}});
-  error_to_log = error_ssm = reject = 63;
+  g_options.log_mask = g_options.ssm_mask = g_options.reject_mask = 63;
   Faults faults;
-  EXPECT_EQ(invalid_nodes(count_, &faults), 1);
-  quietly([&] { analyze_infr(count_, &faults); });
+  EXPECT_EQ(invalid_nodes(count_, &g_tables, &faults), 1);
+  quietly([&] { analyze_infr(count_, g_options, g_config, &g_tables, &faults); });
   EXPECT_TRUE(new_log_lines().empty());
   EXPECT_TRUE(new_ssms().empty());
 
@@ -178,7 +179,7 @@ TEST_F(RecordChecks, ChecksReturnTheirFaultsInWalkOrderAndTellNothing) {
     got.emplace_back(f.kind, f.bit, f.record, f.partner, f.times);
   EXPECT_EQ(got, want);
 
-  report_faults(faults);
+  report_faults(faults, g_options, g_config, g_tables, &test_messenger(), true);
   const std::string vulgar_line = "Vulgarity was detected in type RUDE hosted by @2.";
   EXPECT_EQ(new_log_lines(), (std::vector<std::string>{
                                  "@9 is not a valid TESTNET node!",
@@ -195,51 +196,27 @@ TEST_F(RecordChecks, ChecksReturnTheirFaultsInWalkOrderAndTellNothing) {
 }
 
 TEST_F(RecordChecks, EmptyTableDoesNothing) {
-  reject = 16;
-  censor = 1;
+  g_options.reject_mask = 16;
+  g_options.censor = 1;
   quietly([] { analyze_and_report(0); });
-  EXPECT_EQ(censor, 1);
   EXPECT_TRUE(new_log_lines().empty());
 }
 
-TEST_F(RecordChecks, SsmDayTest) {
-  struct Day {
-    int16_t ssm_day, today, day, slst_day, automode;
-    bool sends;
-  };
-  // clang-format off
-  const Day days[] = {
-      {0, 5, 0, 0, -1, true},      // no /SSM
-      {15, 15, 15, 0, -1, true},   // /SSM:15 /D on the 15th
-      {15, 14, 15, 0, -1, false},  // /D on another day
-      {15, 15, 0, 15, -1, false},  // /SSM without /D or /A: never
-      {7, 3, 0, 7, 0, true},       // /A: the list's age is the day
-      {7, 3, 0, 7, 3, true},
-      {7, 3, 0, 6, 3, false},
-  };
-  // clang-format on
+TEST_F(RecordChecks, FaultSsmsOnlyOnAnSsmDay) {
   records({{1, "A", "d1"}, {2, "A", "d2"}});
-  error_ssm = 2;
-  for (const Day& d : days) {
-    SCOPED_TRACE(testing::Message()
-                 << "ssm_day " << d.ssm_day << " today " << d.today << " day " << d.day
-                 << " slst_day " << d.slst_day << " automode " << d.automode);
-    ssm_day = d.ssm_day;
-    today = d.today;
-    day = d.day;
-    slst_day = d.slst_day;
-    automode = d.automode;
-    EXPECT_EQ(ssm_day_test(), d.sends);
-    quietly([&] { analyze_and_report(count_); });
-    EXPECT_EQ(new_ssms().size(), d.sends ? 2u : 0u);
+  g_options.ssm_mask = 2;
+  for (const bool ssm_today : {true, false}) {
+    SCOPED_TRACE(ssm_today);
+    quietly([&] { analyze_and_report(count_, ssm_today); });
+    EXPECT_EQ(new_ssms().size(), ssm_today ? 2u : 0u);
   }
 }
 
 TEST_F(RecordChecks, LongNetworkNameCutsSsmAndWidensNote) {
-  std::strcpy(net_name, "ABCDEFGHIJKLMNOPQRSTUVWX");
+  g_config.net_name = "ABCDEFGHIJKLMNOPQRSTUVWX";
   records({{1, "ABCDEFG", "Same"}, {2, "HIJKLMN", "same"}});
-  error_ssm = 4;
-  reject = 4;
+  g_options.ssm_mask = 4;
+  g_options.reject_mask = 4;
   quietly([&] { analyze_and_report(count_); });
   const std::string full =
       "ABCDEFGHIJKLMNOPQRSTUVWX: Sub type ABCDEFG has the same description as type HIJKLMN.";

@@ -68,7 +68,8 @@ TEST_F(AnalysisTest, VulgarWordsReadInChunksAsFromTheWholeFile) {
       file += "ab\n";
     file += std::string(150, 'a') + "\r\n\"quoted\"\nlast";
     vulgar(file);
-    EXPECT_EQ(read_vulgar_words().words, index_vulgar_words(parse_vulgar_words(file)).words)
+    EXPECT_EQ(read_vulgar_words(g_config.gfiles_file("VULGAR.TXT")).words,
+              index_vulgar_words(parse_vulgar_words(file)).words)
         << lead;
   }
 }
@@ -103,8 +104,7 @@ TEST(VulgarWords, FoundAsAPlainSearchFindsThem) {
     size_t listed = 0;
     for (const std::string& w : words.words)
       listed += plain.count(w);
-    censor = 0;
-    EXPECT_EQ(check_vulgarity(&r, words), static_cast<int>(listed)) << desc;
+    EXPECT_EQ(check_vulgarity(&r, words, false), static_cast<int>(listed)) << desc;
   }
 }
 
@@ -187,10 +187,10 @@ TEST_F(VulgarityCheck, MarksReportsAndCensors) {
     SetUp();
     if (c.file) vulgar(c.file);
     records(c.recs);
-    censor = c.set.censor;
-    error_to_log = c.set.to_log;
-    error_ssm = c.set.to_ssm;
-    reject = c.set.left_out;
+    g_options.censor = c.set.censor;
+    g_options.log_mask = c.set.to_log;
+    g_options.ssm_mask = c.set.to_ssm;
+    g_options.reject_mask = c.set.left_out;
     std::srand(9);
     quietly([&] { analyze_and_report(count_); });
     // Only the censored records draw numbers, in table order.
@@ -201,14 +201,11 @@ TEST_F(VulgarityCheck, MarksReportsAndCensors) {
       for (char& ch : drawn) {
         if (ch == '*') ch = kSymbols[std::rand() % 10];
       }
-      EXPECT_EQ(std::string(infr[k].desc), drawn) << "record " << k;
+      EXPECT_EQ(std::string(g_tables.records[k].desc), drawn) << "record " << k;
     }
     EXPECT_EQ(marks(), c.marks);
     EXPECT_EQ(new_log_lines(), std::vector<std::string>(c.log_lines, msg));
     EXPECT_EQ(new_ssms(), c.ssms);
-    if (c.set.left_out & 16) {
-      EXPECT_EQ(censor, 0);
-    }
   }
 }
 

@@ -15,7 +15,7 @@
 #include "support/temp_log.h"
 
 #include "include/globals.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 namespace {
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 class CategoriesTest : public ::testing::Test {
  protected:
-  void SetUp() override { net_dir = log_.dir(); }
+  void SetUp() override { g_config.net_dir = log_.dir(); }
   void write(const std::string& name, const std::string& bytes) { log_.write(name, bytes); }
   std::string read(const std::string& name) { return log_.read(name); }
 
@@ -54,8 +54,7 @@ TEST_F(CategoriesTest, NumbersOfTheFile) {
                      {10, 0}, {13, 0}, {255, 0}, {300, 0}, {4465, 0}, {-1, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(valid_cat(c.cat), c.valid) << c.cat;
-  EXPECT_EQ(hicat, 12);
-  EXPECT_EQ(valid_categ[255], '\0');
+  EXPECT_EQ(g_tables.categories.highest, 12);
 }
 
 // The numbers and the sections come from one reading, but each keeps what it always saw
@@ -104,16 +103,16 @@ TEST_F(CategoriesTest, NumbersAndSectionsOfOneReading) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     reset_globals();
-    net_dir = log_.dir();
+    g_config.net_dir = log_.dir();
     write("CATEG.NET", c.file);
     valid_cat(0);
-    EXPECT_EQ(hicat, c.highest);
+    EXPECT_EQ(g_tables.categories.highest, c.highest);
     std::vector<int> defined;
     for (int n = 0; n < 256; ++n)
-      if (valid_categ[n] == '.') defined.push_back(n);
+      if (g_tables.categories.defined[n]) defined.push_back(n);
     EXPECT_EQ(defined, c.defined);
     Sections sections;
-    for (const CategorySection& s : category_sections())
+    for (const CategoryTable::Section& s : category_sections())
       sections.emplace_back(s.number, s.name);
     EXPECT_EQ(sections, c.sections);
   }
@@ -123,7 +122,7 @@ TEST_F(CategoriesTest, NumbersAndSectionsOfOneReading) {
 TEST_F(CategoriesTest, LoadedOnceFromTheFirstCall) {
   write("CATEG.NET", "1. A\r\n4. D\r\n");
   EXPECT_EQ(valid_cat(0), 0);
-  EXPECT_EQ(hicat, 4);
+  EXPECT_EQ(g_tables.categories.highest, 4);
   write("CATEG.NET", "1. A\r\n4. D\r\n6. F\r\n");
   EXPECT_EQ(valid_cat(6), 0);
   EXPECT_EQ(valid_cat(4), 1);
@@ -133,9 +132,9 @@ TEST_F(CategoriesTest, LoadedOnceFromTheFirstCall) {
 TEST_F(CategoriesTest, MissingFileLoggedOnceAndNoCategories) {
   EXPECT_EQ(valid_cat(0), 0);
   EXPECT_EQ(valid_cat(1), 0);
-  EXPECT_EQ(hicat, 0);
+  EXPECT_EQ(g_tables.categories.highest, 0);
   EXPECT_TRUE(category_sections().empty());
-  EXPECT_EQ(read("QUILMARK.LOG"), "Cannot locate " + net_dir + "CATEG.NET!\r\n");
+  EXPECT_EQ(read("QUILMARK.LOG"), "Cannot locate " + g_config.net_dir + "CATEG.NET!\r\n");
 }
 
 }  // namespace

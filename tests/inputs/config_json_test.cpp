@@ -35,7 +35,7 @@ void write(const std::string& path, const std::string& bytes) {
 }
 
 void set_net_name(const char* name) {
-  std::strncpy(net_name, name, sizeof net_name - 1);
+  g_config.net_name = name;
 }
 
 TEST(WwivFiveConfig, JsonAndDatFilesOfTheRealSystemGiveTheSameValues) {
@@ -55,18 +55,17 @@ TEST(WwivFiveConfig, JsonAndDatFilesOfTheRealSystemGiveTheSameValues) {
       for (const std::string& f : c.files)
         copy_fixture(f);
       set_net_name(wanted);
-      ASSERT_EQ(get_config(), 0);
+      ASSERT_EQ(get_config(g_config.net_name, &g_config), 0);
       EXPECT_EQ(log.lines(), c.log);
-      EXPECT_EQ(net_num_max, 2);
-      EXPECT_EQ(net_num, number);
-      EXPECT_EQ(own_node(), node);
-      EXPECT_EQ(nn[0].name, "WWIVnet");
-      EXPECT_EQ(nn[1].name, "RushNet");
-      EXPECT_EQ(net_dir, number == 1 ? "/srv/wwiv/net/" : "/srv/wwiv/wwivnet/");
-      EXPECT_EQ(alt_net_num, 0);  // WWIVnet's fixed contact
-      EXPECT_EQ(gfiles_dir, "gfiles/");
-      EXPECT_EQ(syscfg.datadir(), "data");
-      EXPECT_EQ(syscfg.sysopname(), "Odalys Wrenfield");
+      EXPECT_EQ(g_config.networks.size(), 2u);
+      EXPECT_EQ(g_config.net_index, number);
+      EXPECT_EQ(g_config.own_node(), node);
+      EXPECT_EQ(g_config.networks[0].name, "WWIVnet");
+      EXPECT_EQ(g_config.networks[1].name, "RushNet");
+      EXPECT_EQ(g_config.net_dir, number == 1 ? "/srv/wwiv/net/" : "/srv/wwiv/wwivnet/");
+      EXPECT_EQ(g_config.alt_net_index, 0);  // WWIVnet's fixed contact
+      EXPECT_EQ(g_config.gfiles_dir, "gfiles/");
+      EXPECT_EQ(g_config.sysop_name, "Odalys Wrenfield");
     }
   }
 }
@@ -79,9 +78,9 @@ TEST(WwivFiveConfig, JsonFileWinsOverItsDatTwin) {
   write("config.dat", std::string(configrec::kSize, 'x'));
   write("data/networks.dat", std::string(net_networks_rec::kSize, '\0'));
   set_net_name("RushNet");
-  ASSERT_EQ(get_config(), 0);
-  EXPECT_EQ(syscfg.sysopname(), "Odalys Wrenfield");
-  EXPECT_EQ(own_node(), 1);
+  ASSERT_EQ(get_config(g_config.net_name, &g_config), 0);
+  EXPECT_EQ(g_config.sysop_name, "Odalys Wrenfield");
+  EXPECT_EQ(g_config.own_node(), 1);
 }
 
 TEST(ParseJson, StringsAreCutAsTheRecordFieldsHoldThem) {
@@ -174,12 +173,12 @@ TEST(WwivFiveConfig, UnusableJsonFileEndsTheLoadWithOneLogLine) {
     copy_fixture("data/networks.json");
     write(c.file, c.bytes);
     set_net_name("RushNet");
-    EXPECT_EQ(get_config(), 5);
+    EXPECT_EQ(get_config(g_config.net_name, &g_config), 5);
     std::vector<std::string> want;
     if (c.file != "config.json") want.push_back("Configuration read from config.json.");
     want.push_back(c.line);
     EXPECT_EQ(log.lines(), want);
-    EXPECT_EQ(net_num, -1);
+    EXPECT_EQ(g_config.net_index, -1);
   }
   // A file of exactly the limit is parsed.
   TempLog log;
@@ -188,7 +187,7 @@ TEST(WwivFiveConfig, UnusableJsonFileEndsTheLoadWithOneLogLine) {
   at_limit.resize(kMaxJsonFile, ' ');
   write("config.json", at_limit);
   set_net_name("RushNet");
-  EXPECT_EQ(get_config(), 0);
+  EXPECT_EQ(get_config(g_config.net_name, &g_config), 0);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ std::string network(const std::string& name, const std::string& dir = "NET\\",
 }
 
 void set_net_name(const char* name) {
-  std::strncpy(net_name, name, sizeof net_name - 1);
+  g_config.net_name = name;
 }
 
 TEST(CoordinatorMark, MarkerFieldRules) {
@@ -81,7 +81,7 @@ TEST(GetConfig, SelectsTheNetwork) {
     size_t extra_bytes;  // beyond the whole records
     const char* wanted;
     int result;
-    int net_num, net_num_max, alt_net_num;
+    int net_index, networks, alt_net_index;
     const char* log_line;  // nullptr: none
   } cases[] = {
       {{"Other", "WWIVnet"}, 0, "wwivnet", 0, 1, 2, 1, nullptr},
@@ -105,21 +105,20 @@ TEST(GetConfig, SelectsTheNetwork) {
     write("DATA/NETWORKS.DAT", dat);
     set_net_name(c.wanted);
 
-    EXPECT_EQ(get_config(), c.result);
-    EXPECT_EQ(net_num, c.net_num);
-    EXPECT_EQ(net_num_max, c.net_num_max);
-    EXPECT_EQ(nn.size(), static_cast<size_t>(c.net_num_max));
-    EXPECT_EQ(alt_net_num, c.alt_net_num);
-    EXPECT_EQ(alt_node, c.alt_net_num >= 0 ? 1u : 0u);
-    EXPECT_EQ(syscfg.sysopname(), "The Sysop");
+    EXPECT_EQ(get_config(g_config.net_name, &g_config), c.result);
+    EXPECT_EQ(g_config.net_index, c.net_index);
+    EXPECT_EQ(g_config.networks.size(), static_cast<size_t>(c.networks));
+    EXPECT_EQ(g_config.alt_net_index, c.alt_net_index);
+    EXPECT_EQ(g_config.alt_node, c.alt_net_index >= 0 ? 1u : 0u);
+    EXPECT_EQ(g_config.sysop_name, "The Sysop");
     if (c.log_line != nullptr) {
       EXPECT_EQ(log.lines(), std::vector<std::string>{c.log_line});
     } else {
       EXPECT_TRUE(log.lines().empty());
-      EXPECT_EQ(net_dir, "NET" + std::to_string(c.net_num) + "/");
-      EXPECT_EQ(own_node(), c.net_num + 10);
-      EXPECT_EQ(gfiles_dir, "GFILES/");
-      EXPECT_EQ(net_file("SUBS.INF"), net_dir + "SUBS.INF");
+      EXPECT_EQ(g_config.net_dir, "NET" + std::to_string(c.net_index) + "/");
+      EXPECT_EQ(g_config.own_node(), c.net_index + 10);
+      EXPECT_EQ(g_config.gfiles_dir, "GFILES/");
+      EXPECT_EQ(net_file("SUBS.INF"), g_config.net_dir + "SUBS.INF");
     }
   }
 }
@@ -127,35 +126,35 @@ TEST(GetConfig, SelectsTheNetwork) {
 TEST(GetConfig, MissingFilesAndShortConfig) {
   {
     TempLog log;
-    EXPECT_EQ(get_config(), 1);
+    EXPECT_EQ(get_config(g_config.net_name, &g_config), 1);
     EXPECT_EQ(log.lines(), std::vector<std::string>{"No CONFIG.DAT file found."});
   }
   {
     TempLog log;
     write("CONFIG.DAT", config_dat("G\\", "NODATA\\", "Sysop"));
     set_net_name("TESTNET");
-    EXPECT_EQ(get_config(), 3);
+    EXPECT_EQ(get_config(g_config.net_name, &g_config), 3);
     EXPECT_EQ(log.lines(), std::vector<std::string>{"Cannot locate NETWORKS.DAT in the data dir!"});
-    EXPECT_EQ(syscfg.sysopname(), "Sysop");
-    EXPECT_EQ(net_num, -1);
+    EXPECT_EQ(g_config.sysop_name, "Sysop");
+    EXPECT_EQ(g_config.net_index, -1);
   }
   {
-    // A short CONFIG.DAT leaves the rest of the record zero; a long one keeps 5660 bytes.
+    // A short CONFIG.DAT leaves the rest of the record zero; a long one is cut at 5660 bytes.
     TempLog log;
     std::string short_config(300, 'Z');
     short_config.replace(configrec::kDatadirOffset, 6, std::string("DATA\\\0", 6));
     write("CONFIG.DAT", short_config);
     write("DATA/NETWORKS.DAT", network("TESTNET"));
     set_net_name("TESTNET");
-    EXPECT_EQ(get_config(), 0);
-    EXPECT_EQ(syscfg.raw[299], 'Z');
-    EXPECT_EQ(syscfg.raw[300], 0);
-    EXPECT_EQ(syscfg.sysopname(), "");
+    EXPECT_EQ(get_config(g_config.net_name, &g_config), 0);
+    EXPECT_EQ(g_config.gfiles_dir,
+              "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ/");
+    EXPECT_EQ(g_config.sysop_name, "");
     std::string long_config = config_dat("G\\", "DATA\\", "Sysop");
     long_config.back() = 'Y';
     write("CONFIG.DAT", long_config + "ZZZZ");
-    EXPECT_EQ(get_config(), 0);
-    EXPECT_EQ(syscfg.raw[configrec::kSize - 1], 'Y');
+    EXPECT_EQ(get_config(g_config.net_name, &g_config), 0);
+    EXPECT_EQ(g_config.sysop_name, "Sysop");
   }
 }
 
@@ -172,8 +171,8 @@ TEST(GetConfig, FirstCoordinatorInScanOrderIsLoggedOnce) {
   write("NET/SUBS.INF", "@30 &\r\n");
   std::filesystem::create_directories("NET/BBSLIST.DIR");
 
-  EXPECT_EQ(get_config(), 0);
-  EXPECT_EQ(nc_sys, 20);
+  EXPECT_EQ(get_config(g_config.net_name, &g_config), 0);
+  EXPECT_EQ(g_config.coordinator, 20);
   EXPECT_EQ(log.lines(), std::vector<std::string>{"NC Node number is: @20"});
 }
 
@@ -185,8 +184,8 @@ TEST(GetConfig, NoCoordinatorMarkLeavesNodeZero) {
   write("NET/BBSLIST.NET", "@1&\r\n@2 ***\r\n");
   write("NET/BBSLIST.2", "@3  *x&\r\n@ &\r\n");
 
-  EXPECT_EQ(get_config(), 0);
-  EXPECT_EQ(nc_sys, 0);
+  EXPECT_EQ(get_config(g_config.net_name, &g_config), 0);
+  EXPECT_EQ(g_config.coordinator, 0);
   EXPECT_TRUE(log.lines().empty());
 }
 

@@ -13,7 +13,7 @@
 #include "support/temp_log.h"
 
 #include "include/globals.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 namespace {
@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 class NodeListTest : public ::testing::Test {
  protected:
-  void SetUp() override { net_dir = log_.dir(); }
+  void SetUp() override { g_config.net_dir = log_.dir(); }
   void write(const std::string& name, const std::string& bytes) { log_.write(name, bytes); }
   std::string read(const std::string& name) { return log_.read(name); }
   std::string path(const std::string& name) { return log_.path(name); }
@@ -59,11 +59,11 @@ TEST_F(NodeListTest, LoadsFilesInOrderKeepingDuplicates) {
   get_nodes(path("BBSLIST.2"), 1);
 
   const uint16_t want[] = {1, 0, 2, 7, 2, 65535};
-  ASSERT_EQ(nr_num, 6);
+  ASSERT_EQ(g_tables.node_count, 6);
   std::string head;
-  for (int i = 0; i < nr_num; ++i) {
-    EXPECT_EQ(nr[i].node, want[i]) << "entry " << i;
-    EXPECT_EQ(nr[i].checked, 0);
+  for (int i = 0; i < g_tables.node_count; ++i) {
+    EXPECT_EQ(g_tables.nodes[i].node, want[i]) << "entry " << i;
+    EXPECT_EQ(g_tables.nodes[i].checked, 0);
   }
   EXPECT_EQ(read("NODELIST.TXT"), "@1\r\n@0\r\n@2\r\n@7\r\n@2\r\n@65535\r\n");
 }
@@ -71,13 +71,13 @@ TEST_F(NodeListTest, LoadsFilesInOrderKeepingDuplicates) {
 TEST_F(NodeListTest, NoNodeLinesAddNothingAndNoNodelistWithoutSwitch) {
   write("BBSLIST.NET", "no nodes here\r\n @1\r\n");
   get_nodes(path("BBSLIST.NET"), 0);
-  EXPECT_EQ(nr_num, 0);
+  EXPECT_EQ(g_tables.node_count, 0);
   EXPECT_FALSE(fs::exists(log_.path("NODELIST.TXT")));
 
   write("BBSLIST.1", "@9\r\n");
   get_nodes(path("BBSLIST.1"), 0);
-  ASSERT_EQ(nr_num, 1);
-  EXPECT_EQ(nr[0].node, 9);
+  ASSERT_EQ(g_tables.node_count, 1);
+  EXPECT_EQ(g_tables.nodes[0].node, 9);
   EXPECT_FALSE(fs::exists(log_.path("NODELIST.TXT")));
   EXPECT_FALSE(fs::exists(log_.path("NODEHEAD.DAT")));  // packets take the table itself
 }
@@ -86,9 +86,9 @@ TEST_F(NodeListTest, LongLineIsOneLine) {
   // A line far longer than any buffer gives one node, and its tail is no line of its own.
   write("BBSLIST.NET", "@4 " + std::string(200, 'x') + "@5 tail\r\n@6\r\n");
   get_nodes(path("BBSLIST.NET"), 0);
-  ASSERT_EQ(nr_num, 2);
-  EXPECT_EQ(nr[0].node, 4);
-  EXPECT_EQ(nr[1].node, 6);
+  ASSERT_EQ(g_tables.node_count, 2);
+  EXPECT_EQ(g_tables.nodes[0].node, 4);
+  EXPECT_EQ(g_tables.nodes[1].node, 6);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 #include "include/globals.h"
 #include "platform/console.h"
-#include "run/log.h"
+#include "platform/log.h"
 
 namespace qm {
 namespace {
@@ -93,7 +93,7 @@ TEST(SameSub, FirstThirteenCharacters) {
 class FillInfrTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    net_dir = log_.dir();
+    g_config.net_dir = log_.dir();
     // The passes write the status screen; keep it for the tests that look at it.
     platform::set_console_utf8(false);
     ::testing::internal::CaptureStdout();
@@ -109,7 +109,8 @@ class FillInfrTest : public ::testing::Test {
   static std::vector<std::string> table(int n) {
     std::vector<std::string> out;
     for (int i = 0; i < n; ++i)
-      out.push_back(std::string(infr[i].type) + ":" + std::to_string(infr[i].newline));
+      out.push_back(std::string(g_tables.records[i].type) + ":" +
+                    std::to_string(g_tables.records[i].newline));
     return out;
   }
 
@@ -155,11 +156,11 @@ TEST_F(FillInfrTest, MarksAndOrderInEveryMode) {
       {0, &with_deleted, 4}, {1, &without, 0}, {2, &with_deleted, 4}, {3, &without, 0}};
   for (const auto& c : cases) {
     reset_globals();
-    net_dir = log_.dir();
-    delsub = 99;
+    g_config.net_dir = log_.dir();
+    g_tables.counters.deleted_subs = 99;
     int n = fill_infr(c.mode);
     EXPECT_EQ(table(n), *c.records) << "mode " << c.mode;
-    EXPECT_EQ(delsub, c.delsub) << "mode " << c.mode;
+    EXPECT_EQ(g_tables.counters.deleted_subs, c.delsub) << "mode " << c.mode;
   }
 }
 
@@ -171,7 +172,7 @@ TEST_F(FillInfrTest, RecordFieldsAndScreen) {
   ::testing::internal::CaptureStdout();
 
   ASSERT_EQ(n, 4);
-  const subs_inf_rec& r = infr[0];
+  const subs_inf_rec& r = g_tables.records[0];
   EXPECT_EQ(r.node, 4465);
   EXPECT_STREQ(r.type, "LONGTYP");
   EXPECT_STREQ(r.options, "RT");
@@ -180,15 +181,15 @@ TEST_F(FillInfrTest, RecordFieldsAndScreen) {
   EXPECT_EQ(r.newline, 1);
   EXPECT_EQ(r.reject, 0u);
   // A blank line is a record of its own, with nothing in it.
-  EXPECT_EQ(infr[1].node, 0);
-  EXPECT_STREQ(infr[1].type, "");
-  EXPECT_STREQ(infr[1].desc, "");
-  EXPECT_EQ(infr[1].categ, 0);
-  EXPECT_EQ(infr[2].node, 65535);
-  EXPECT_EQ(infr[2].categ, -3);
-  EXPECT_STREQ(infr[3].type, "GONE");
-  EXPECT_EQ(infr[3].newline, 2);
-  EXPECT_EQ(delsub, 1);
+  EXPECT_EQ(g_tables.records[1].node, 0);
+  EXPECT_STREQ(g_tables.records[1].type, "");
+  EXPECT_STREQ(g_tables.records[1].desc, "");
+  EXPECT_EQ(g_tables.records[1].categ, 0);
+  EXPECT_EQ(g_tables.records[2].node, 65535);
+  EXPECT_EQ(g_tables.records[2].categ, -3);
+  EXPECT_STREQ(g_tables.records[3].type, "GONE");
+  EXPECT_EQ(g_tables.records[3].newline, 2);
+  EXPECT_EQ(g_tables.counters.deleted_subs, 1);
 
   // Each counter ends one past its file's lines (earlier values of the field are replaced
   // before the screen is flushed); VSUBS.INF is absent, so no more passes.
@@ -205,12 +206,12 @@ TEST_F(FillInfrTest, MissingPreviousCopies) {
   write("VSUB_.INF", "OLD 4 R O~1\r\n");
   int n = fill_infr(0);
   EXPECT_EQ(table(n), (std::vector<std::string>{"AAA:0", "BBB:0", "VVV:1", "OLD:2"}));
-  EXPECT_EQ(delsub, 1);
+  EXPECT_EQ(g_tables.counters.deleted_subs, 1);
 
   fs::remove(log_.path("VSUBS.INF"));
   n = fill_infr(0);
   EXPECT_EQ(table(n), (std::vector<std::string>{"AAA:0", "BBB:0"}));
-  EXPECT_EQ(delsub, 0);
+  EXPECT_EQ(g_tables.counters.deleted_subs, 0);
 }
 
 }  // namespace

@@ -30,6 +30,15 @@ class CategoryBodyTest : public ListingTest {
     auto lines = log_lines();
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
   }
+  bool body(int cat, const std::string& desc, int count, int misc_cat, int mode) {
+    return sections_.write(cat, desc, count, misc_cat, mode);
+  }
+  FormattedSection format_section(int cat, const std::string& desc, int count, int misc_cat,
+                                  int mode) {
+    return sections_.format(cat, desc, count, misc_cat, mode);
+  }
+
+  ListSections sections_{g_options, g_config, g_tables, &test_messenger()};
 };
 
 TEST_F(CategoryBodyTest, EmptyCategoryIsNoneInOneListAndDroppedWhenSplit) {
@@ -39,7 +48,7 @@ TEST_F(CategoryBodyTest, EmptyCategoryIsNoneInOneListAndDroppedWhenSplit) {
   EXPECT_EQ(log_count("No subs hosted for category 7."), 1);
 
   platform::remove_file(path("SUBS_.LST"));
-  individual = 1;
+  g_options.individual = 1;
   body(7, "Programming", 0, -1, 0);
   EXPECT_FALSE(exists("SUBS_.7"));
   EXPECT_FALSE(exists("SUBS_.LST"));
@@ -51,7 +60,7 @@ TEST_F(CategoryBodyTest, EmptyCategoryIsNoneInOneListAndDroppedWhenSplit) {
 // called alone it writes no list or group file, opens no group and logs nothing.
 TEST_F(CategoryBodyTest, FormattingAloneWritesNothing) {
   add_record(0, "GENCHAT", 1, "R", "General chat", 1);
-  individual = -1;
+  g_options.individual = -1;
   const auto before = log_lines();
   const FormattedSection filled = format_section(1, "General", 1, -1, 0);
   const FormattedSection empty = format_section(7, "Programming", 1, -1, 0);
@@ -62,7 +71,7 @@ TEST_F(CategoryBodyTest, FormattingAloneWritesNothing) {
   EXPECT_FALSE(exists("SUBS_.LST"));
   EXPECT_FALSE(exists("SUBS_.1"));
   EXPECT_FALSE(exists("SUBS_.2"));
-  EXPECT_EQ(ind_cat, 1);
+  EXPECT_EQ(sections_.group_number(), 1);
   EXPECT_EQ(log_lines(), before);
 }
 
@@ -116,10 +125,10 @@ TEST_F(CategoryBodyTest, AddedDeletedAndRejected) {
 
   // The reject mask leaves marked records out of every section, the deleted one too.
   platform::remove_file(path("SUBS_.LST"));
-  reject = static_cast<int32_t>(kFaultDupType);
-  infr[0].reject = kFaultDupType | kFaultVulgar;
-  infr[2].reject = kFaultDupType;
-  infr[1].reject = kFaultVulgar;
+  g_options.reject_mask = static_cast<int32_t>(kFaultDupType);
+  g_tables.records[0].reject = kFaultDupType | kFaultVulgar;
+  g_tables.records[2].reject = kFaultDupType;
+  g_tables.records[1].reject = kFaultVulgar;
   body(-3, "Recently Deleted Subs :(", 3, -3, 0);
   body(1, "General", 3, -1, 2);
   EXPECT_EQ(read("SUBS_.LST"), dos(head(" [DELETED] \"Recently Deleted Subs :(\" ") +
@@ -156,17 +165,17 @@ TEST_F(CategoryBodyTest, GroupsBySize) {
   const std::string section =
       dos(head(" [1] \"General\" ") + "\nGENCHAT     1 R     General chat\n");
   ASSERT_EQ(section.size(), 117u);
-  individual = -1;
+  g_options.individual = -1;
 
   write("SUBS_.1", std::string(35841 - 117 - 1, 'a'));
   body(1, "General", 1, -1, 0);
-  EXPECT_EQ(ind_cat, 1);
+  EXPECT_EQ(sections_.group_number(), 1);
   EXPECT_EQ(read("SUBS_.1"), std::string(35723, 'a') + section);
 
   write("SUBS_.1", std::string(35841 - 117, 'a'));
   write("SUBS_.2", "stale");
   body(1, "General", 1, -1, 0);
-  EXPECT_EQ(ind_cat, 2);
+  EXPECT_EQ(sections_.group_number(), 2);
   EXPECT_EQ(read("SUBS_.1").size(), 35724u);
   EXPECT_EQ(read("SUBS_.2"), section);
   EXPECT_FALSE(exists("SUBS_.TMP"));
@@ -182,30 +191,30 @@ TEST_F(CategoryBodyTest, GroupsByNumberSkipEmptyCategories) {
     return dos(head(" [" + std::to_string(c) + "] \"" + names[c] + "\" ") +
                "\nSUB         9       Sub " + std::to_string(c) + "\n");
   };
-  individual = 3;
+  g_options.individual = 3;
   body(-1, "Invalid CATEGory Number", slot, -1, 0);
   for (int c = 1; c <= 6; ++c)
     body(c, names[c], slot, -1, 0);
   EXPECT_EQ(read("SUBS_.1"), section(1) + section(2) + section(4) + section(5));
   EXPECT_EQ(read("SUBS_.2"), section(6));
   EXPECT_FALSE(exists("SUBS_.3"));
-  EXPECT_EQ(ind_cat, 2);
+  EXPECT_EQ(sections_.group_number(), 2);
   EXPECT_EQ(read("SUBS_.LST"),
             dos(head(" [NONE] \"Invalid CATEGory Number\" ") + kWarning + "\n    <none>\n"));
   EXPECT_EQ(log_count("No subs hosted for category 3."), 1);
 
   // One file per category replaces an old file of that number.
-  individual = 1;
+  g_options.individual = 1;
   write("SUBS_.4", "stale");
   body(4, "Four", slot, -1, 0);
   EXPECT_EQ(read("SUBS_.4"), section(4));
 }
 
-TEST_F(CategoryBodyTest, UnwritableListEndsTheRun) {
+TEST_F(CategoryBodyTest, UnwritableListIsReported) {
   std::filesystem::create_directory(path("SUBS_.LST"));
-  EXPECT_EXIT(body(7, "Programming", 0, -1, 0), ::testing::ExitedWithCode(3), "");
+  EXPECT_FALSE(body(7, "Programming", 0, -1, 0));
   auto lines = log_lines();
-  const std::string expected = "Cannot write " + net_dir + "SUBS_.LST!";
+  const std::string expected = "Cannot write " + g_config.net_dir + "SUBS_.LST!";
   EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
 }
 

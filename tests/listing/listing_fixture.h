@@ -17,8 +17,9 @@
 #include "include/globals.h"
 #include "netout/outbox.h"
 #include "netout/packets.h"
+#include "platform/log.h"
 #include "platform/system.h"
-#include "run/log.h"
+#include "support/test_post.h"
 
 namespace qm {
 
@@ -26,6 +27,7 @@ class ListingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_globals();
+    reset_test_post();
     setenv("TZ", "UTC", 1);
     tzset();
     char tmpl[] = "/tmp/qm-listing-XXXXXX";
@@ -34,21 +36,24 @@ class ListingTest : public ::testing::Test {
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     std::string error;
-    ASSERT_TRUE(open_log(&error)) << error;
+    ASSERT_TRUE(log_.open(&error)) << error;
+    use_log(&log_);
     net_networks_rec net;
     net.name = "TESTNET";
     net.dir = dir_ + "/";
     net.sysnum = 1;
-    nn = {net};
-    net_num = 0;
-    net_dir = dir_ + "/";
+    g_config.networks = {net};
+    g_config.net_index = 0;
+    g_config.net_dir = dir_ + "/";
     std::filesystem::create_directory(dir_ + "/gfiles");
-    gfiles_dir = dir_ + "/gfiles/";
-    std::snprintf(net_name, sizeof net_name, "TestNet");
+    g_config.gfiles_dir = dir_ + "/gfiles/";
+    g_config.net_name = "TestNet";
     platform::set_fixed_clock(800452800);  // 14 May 1995, 12:00 UTC
   }
 
   void TearDown() override {
+    use_log(nullptr);
+    log_.close();
     platform::clear_fixed_clock();
     std::filesystem::current_path(old_cwd_);
     std::filesystem::remove_all(dir_);
@@ -82,7 +87,7 @@ class ListingTest : public ::testing::Test {
   std::vector<Packet> packets() const {
     std::vector<Packet> out;
     std::string error;
-    hand_over_packets();
+    test_outbox().hand_over();
     EXPECT_TRUE(decode_packets(read("P100.NET"), &out, &error)) << error;
     return out;
   }
@@ -90,7 +95,7 @@ class ListingTest : public ::testing::Test {
   // One record in the table; returns its slot.
   static subs_inf_rec& add_record(int slot, const char* type, uint16_t node, const char* options,
                                   const char* desc, int categ, int newline = 0) {
-    subs_inf_rec& r = infr[slot];
+    subs_inf_rec& r = g_tables.records[slot];
     r = subs_inf_rec{};
     std::snprintf(r.type, sizeof r.type, "%s", type);
     std::snprintf(r.options, sizeof r.options, "%s", options);
@@ -101,6 +106,7 @@ class ListingTest : public ::testing::Test {
     return r;
   }
 
+  Log log_;
   std::string dir_;
   std::filesystem::path old_cwd_;
 };

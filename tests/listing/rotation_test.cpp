@@ -42,20 +42,20 @@ TEST_F(RotationTest, PublishesWorkListsAndKeepsBackups) {
     write(std::string("SUBS_.") + n, "new " + std::string(n));
 
   RotationPlan plan;
-  ASSERT_TRUE(plan_rotation(&plan));
+  ASSERT_TRUE(plan_rotation(g_config, &run_summary(), &plan));
   // Staging changes nothing a reader sees; the lists to send are the ones to be published.
   EXPECT_EQ(read("SUB_.INF"), "old subs, longer than the new");
   EXPECT_FALSE(exists("VSUB_.INF"));
   std::vector<std::pair<std::string, std::string>> lists;
-  for (const PlannedList& l : lists_after(plan))
+  for (const PlannedList& l : lists_after(g_config, plan))
     lists.emplace_back(l.name, l.source);
   EXPECT_EQ(lists, (std::vector<std::pair<std::string, std::string>>{
-                       {net_dir + "SUBS.LST", net_dir + "SUBS_.LST"},
-                       {net_dir + "SUBS.2", net_dir + "SUBS_.2"}}));
+                       {g_config.net_dir + "SUBS.LST", g_config.net_dir + "SUBS_.LST"},
+                       {g_config.net_dir + "SUBS.2", g_config.net_dir + "SUBS_.2"}}));
 
   // A second finish (the next run completing this one) moves nothing further.
-  finish_rotation(plan);
-  finish_rotation(plan);
+  finish_rotation(g_config, &run_summary(), plan);
+  finish_rotation(g_config, &run_summary(), plan);
 
   expect_files({{"SUB_.INF", "subs"},
                 {"VSUBS.INF", "vsubs"},
@@ -76,9 +76,9 @@ TEST_F(RotationTest, WalksStopWhenTheFirstTwoAreMissing) {
   write("SUBS.2", "old 2");
   write("SUBS_.2", "new 2");
   RotationPlan plan;
-  ASSERT_TRUE(plan_rotation(&plan));
-  EXPECT_TRUE(lists_after(plan).empty());
-  finish_rotation(plan);
+  ASSERT_TRUE(plan_rotation(g_config, &run_summary(), &plan));
+  EXPECT_TRUE(lists_after(g_config, plan).empty());
+  finish_rotation(g_config, &run_summary(), plan);
   expect_files({{"SUBS.2", "old 2"}, {"SUBS_.2", "new 2"}}, {"SUB_.2", "SUB_.LST", "SUBS.LST"});
 }
 
@@ -88,12 +88,12 @@ TEST_F(RotationTest, FinishHalfDoneCompletesAndKeepsLinesThatArrivedSince) {
   write("SUBS.1", "old 1");
   write("SUBS_.LST", "new list");
   RotationPlan plan;
-  ASSERT_TRUE(plan_rotation(&plan));
+  ASSERT_TRUE(plan_rotation(g_config, &run_summary(), &plan));
   // As if a run stopped after its first moves, and a host's line came in meanwhile.
   std::filesystem::rename(path("SUBS.LST"), path("SUB_.LST"));
   std::filesystem::rename(path("SUBS_.LST"), path("SUBS.LST"));
   write("SUBS.INF", "subs\r\nnew line");
-  finish_rotation(plan);
+  finish_rotation(g_config, &run_summary(), plan);
   expect_files({{"SUB_.INF", "subs"},
                 {"SUBS.INF", "subs\r\nnew line"},
                 {"SUB_.LST", "old list"},
@@ -109,13 +109,14 @@ TEST_F(RotationTest, FailedCopyStagesNothing) {
   write("SUBS_.LST", "new list");
   platform::set_fail_write(3);  // the copy of VSUBS.INF, after the log line and SUBS.INF's
   RotationPlan plan;
-  EXPECT_FALSE(plan_rotation(&plan));
+  EXPECT_FALSE(plan_rotation(g_config, &run_summary(), &plan));
   platform::clear_fail_write();
   expect_files({{"SUBS.INF", "subs"}, {"SUBS.LST", "old list"}, {"SUBS_.LST", "new list"}},
                {"SUB_.INF", "VSUB_.INF", "SUB_INF.NEW", "VSUB_INF.NEW", "COPY_.TMP"});
   const std::vector<std::string> lines = log_lines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1], "Cannot copy " + net_dir + "VSUBS.INF to " + net_dir + "VSUB_.INF!");
+  EXPECT_EQ(lines[1],
+            "Cannot copy " + g_config.net_dir + "VSUBS.INF to " + g_config.net_dir + "VSUB_.INF!");
 }
 
 TEST_F(RotationTest, CopyfileReplacesTheTarget) {
@@ -158,7 +159,7 @@ TEST_F(RotationTest, UpdateSubsListDateKeepsTheBytes) {
   write("SUBS_.LST", list);
   struct utimbuf old = {1000, 1000};
   ASSERT_EQ(utime(path("SUBS_.LST").c_str(), &old), 0);
-  update_subs_list_date();
+  update_subs_list_date(g_config);
   struct stat st;
   ASSERT_EQ(stat(path("SUBS_.LST").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtime, platform::now());
@@ -166,7 +167,7 @@ TEST_F(RotationTest, UpdateSubsListDateKeepsTheBytes) {
   EXPECT_FALSE(exists("TEMP_.LST"));
 
   std::filesystem::remove(path("SUBS_.LST"));
-  update_subs_list_date();
+  update_subs_list_date(g_config);
   EXPECT_FALSE(exists("SUBS_.LST"));
 }
 

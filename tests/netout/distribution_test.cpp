@@ -20,8 +20,9 @@
 #include "netout/netout_fixture.h"
 #include "netout/outbox.h"
 #include "netout/packets.h"
+#include "platform/log.h"
 #include "platform/system.h"
-#include "run/log.h"
+#include "support/test_post.h"
 
 namespace qm {
 namespace {
@@ -46,11 +47,11 @@ class DistributionTest : public NetoutTest {
  protected:
   void SetUp() override {
     NetoutTest::SetUp();
-    std::memcpy(syscfg.raw + configrec::kSysopnameOffset, "Joe Sysop", 10);
-    nr_num = 3;
-    nr[0].node = 1;
-    nr[1].node = 2;
-    nr[2].node = 5;
+    g_config.sysop_name = "Joe Sysop";
+    g_tables.node_count = 3;
+    g_tables.nodes[0].node = 1;
+    g_tables.nodes[1].node = 2;
+    g_tables.nodes[2].node = 5;
     platform::set_fixed_free_memory(123456);
     old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);
@@ -70,7 +71,7 @@ class DistributionTest : public NetoutTest {
   std::pair<std::vector<std::pair<int, int>>, std::string> sent() {
     std::vector<Packet> got;
     std::string error;
-    hand_over_packets();
+    test_outbox().hand_over();
     EXPECT_TRUE(decode_packets(read_bytes(dir_ / "P100.NET"), &got, &error)) << error;
     std::vector<std::pair<int, int>> kinds;
     std::string announcement;
@@ -99,11 +100,11 @@ class DistributionTest : public NetoutTest {
 TEST_F(DistributionTest, UpdateRunSendsPingListsInOrderAndAnnouncement) {
   // SUBS.5 and SUBS.7 are single misses; SUBS.9 and SUBS.10 end the walk before SUBS.11.
   write_lists({"SUBS.LST", "SUBS.1", "SUBS.2", "SUBS.3", "SUBS.4", "SUBS.6", "SUBS.8", "SUBS.11"});
-  update(0, 1, 1, -1, 0);
+  update(&test_messenger(), 0, 1, 1, -1, 0);
 
   std::vector<Packet> got;
   std::string error;
-  ASSERT_TRUE(hand_over_packets());
+  ASSERT_TRUE(test_outbox().hand_over());
   ASSERT_TRUE(decode_packets(read_bytes(dir_ / "P100.NET"), &got, &error)) << error;
   const std::vector<std::pair<int, const char*>> want = {
       {0, "SUBS.LST"}, {1, "SUBS.1"}, {2, "SUBS.2"}, {3, "SUBS.3"},
@@ -124,7 +125,7 @@ TEST_F(DistributionTest, UpdateRunSendsPingListsInOrderAndAnnouncement) {
 
   std::vector<std::string> want_log = {"Sending SUBS.INF *PING*!"};
   for (const auto& w : want) {
-    want_log.push_back("Updating " + net_dir + w.second + " to the entire net!");
+    want_log.push_back("Updating " + g_config.net_dir + w.second + " to the entire net!");
   }
   EXPECT_EQ(log(), want_log);
 }
@@ -180,7 +181,7 @@ TEST_F(DistributionTest, CallFormsAndTheirAnnouncements) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.form);
     fs::remove(dir_ / "P100.NET");
-    update(0, c.sup, c.ping, c.files, c.end);
+    update(&test_messenger(), 0, c.sup, c.ping, c.files, c.end);
     auto [kinds, announcement] = sent();
     EXPECT_EQ(kinds, c.kinds);
     EXPECT_EQ(announcement, c.announcement);
@@ -189,19 +190,19 @@ TEST_F(DistributionTest, CallFormsAndTheirAnnouncements) {
 
 TEST_F(DistributionTest, WalkStopsAfterTwoMissesAtTheStart) {
   write_lists({"SUBS.2", "SUBS.3"});
-  send_updates(-1, 0);
+  send_updates(&test_messenger(), -1, 0);
   EXPECT_FALSE(fs::exists(dir_ / "P100.NET"));
   EXPECT_TRUE(log().empty());
 }
 
 TEST_F(DistributionTest, CommandFileReplacesTheBuiltInSending) {
   write_lists({"SUBS.LST"});
-  update(1, 1, 1, -1, 0);  // no QUILMARK.CMD: nothing at all goes out
+  update(&test_messenger(), 1, 1, 1, -1, 0);  // no QUILMARK.CMD: nothing at all goes out
   EXPECT_FALSE(fs::exists(dir_ / "P100.NET"));
-  EXPECT_EQ(log(), std::vector<std::string>{"Cannot locate " + net_dir + "QUILMARK.CMD!"});
+  EXPECT_EQ(log(), std::vector<std::string>{"Cannot locate " + g_config.net_dir + "QUILMARK.CMD!"});
 
   write_bytes(dir_ / "quilmark.cmd", "# only a comment\r\n");
-  update(1, 1, 1, -1, 0);
+  update(&test_messenger(), 1, 1, 1, -1, 0);
   auto [kinds, announcement] = sent();
   EXPECT_EQ(kinds, (std::vector<std::pair<int, int>>{{15, 0}}));
   EXPECT_EQ(announcement, "WWIVnet: Received SUBS.LST updates from Joe Sysop #1 @7.");
@@ -237,14 +238,14 @@ TEST_F(DistributionTest, UnreadableListFileIsLoggedAndSkipped) {
   WithoutReadOverride as_any_user;
   ASSERT_TRUE(as_any_user.ok()) << std::strerror(errno);
   ASSERT_LT(::open((dir_ / "SUBS.LST").c_str(), O_RDONLY), 0) << "SUBS.LST is readable";
-  send_updates(-1, 0);
+  send_updates(&test_messenger(), -1, 0);
   auto [kinds, announcement] = sent();
   EXPECT_EQ(kinds, (std::vector<std::pair<int, int>>{{9, 1}}));
-  EXPECT_EQ(log()[1], "Cannot read " + net_dir + "SUBS.LST!");
+  EXPECT_EQ(log()[1], "Cannot read " + g_config.net_dir + "SUBS.LST!");
 }
 
 TEST_F(DistributionTest, CmdInExpandsOnlyTheThreeCodes) {
-  net_dir = "/srv/bbs/net/";
+  g_config.net_dir = "/srv/bbs/net/";
   const std::pair<const char*, std::string> cases[] = {
       {"NETSEND %3SUBS.LST %2 %1", "NETSEND /srv/bbs/net/SUBS.LST WWIVNET 0"},
       {"A %4 B", "A %4 B"},
@@ -255,9 +256,9 @@ TEST_F(DistributionTest, CmdInExpandsOnlyTheThreeCodes) {
       {"", ""},
   };
   for (const auto& [in, want] : cases)
-    EXPECT_EQ(cmd_in(in), want) << in;
-  net_num = 12;
-  EXPECT_EQ(cmd_in("x %1"), "x 12");
+    EXPECT_EQ(cmd_in(g_config, in), want) << in;
+  g_config.net_index = 12;
+  EXPECT_EQ(cmd_in(g_config, "x %1"), "x 12");
 }
 
 TEST(SplitCommand, SplitsAtEveryBlankOnly) {
@@ -292,12 +293,12 @@ TEST_F(DistributionTest, DoCommandsRunsEveryLineButComments) {
   write_recorder("rec");
   write_bytes(dir_ / "QUILMARK.CMD", "#rec comment\r\nrec %1 %2 %3\r\n #rec\r\n\r\nrec " +
                                          std::string(200, 'L') + "\r\nrec  last");
-  do_commands();
+  do_commands(g_config, &test_outbox());
   EXPECT_EQ(read_bytes(dir_ / "argv.txt"),
-            "3|0|WWIVNET|" + net_dir + "\n1|" + std::string(200, 'L') + "\n2||last\n");
+            "3|0|WWIVNET|" + g_config.net_dir + "\n1|" + std::string(200, 'L') + "\n2||last\n");
   const auto lines = log();
   ASSERT_EQ(lines.size(), 7u);
-  EXPECT_EQ(lines[0], "[123456] Attempting to execute \"rec 0 WWIVNET " + net_dir + "\"");
+  EXPECT_EQ(lines[0], "[123456] Attempting to execute \"rec 0 WWIVNET " + g_config.net_dir + "\"");
   EXPECT_EQ(lines[1], "[123456] Attempting to execute \" #rec\"");
   EXPECT_EQ(lines[2], ">> Did not succeed: 123456 mem left");
   EXPECT_EQ(lines[3], "[123456] Attempting to execute \"\"");
@@ -311,13 +312,13 @@ TEST_F(DistributionTest, DoCommandsRunsNoLineLongerThanItReads) {
   write_recorder("rec");
   const std::string longest = "rec " + std::string(kCommandLine - 4, 'L');
   write_bytes(dir_ / "QUILMARK.CMD", longest + "\n" + longest + "LL\nrec after\n");
-  do_commands();
+  do_commands(g_config, &test_outbox());
   EXPECT_EQ(read_bytes(dir_ / "argv.txt"),
             "1|" + std::string(kCommandLine - 4, 'L') + "\n1|after\n");
   const auto lines = log();
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1],
-            "Line 2 of " + net_dir + "QUILMARK.CMD is longer than 65536 characters: not run.");
+  EXPECT_EQ(lines[1], "Line 2 of " + g_config.net_dir +
+                          "QUILMARK.CMD is longer than 65536 characters: not run.");
 }
 
 }  // namespace

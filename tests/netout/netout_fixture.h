@@ -35,10 +35,10 @@ inline void write_bytes(const std::filesystem::path& p, std::string_view bytes) 
 class NetoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    net_dir = log_.dir();
-    nn.push_back({0, "WWIVnet", net_dir, 7});
-    net_num = 0;
-    std::strcpy(net_name, "WWIVNET");
+    g_config.net_dir = log_.dir();
+    g_config.networks.push_back({0, "WWIVnet", g_config.net_dir, 7});
+    g_config.net_index = 0;
+    g_config.net_name = "WWIVNET";
     platform::set_fixed_clock(kClock);
   }
   void TearDown() override { platform::clear_fixed_clock(); }

@@ -15,8 +15,9 @@
 #include "netout/outbox.h"
 #include "netout/packets.h"
 #include "netout/ssm.h"
+#include "platform/log.h"
 #include "platform/system.h"
-#include "run/log.h"
+#include "support/test_post.h"
 
 namespace qm {
 namespace {
@@ -35,15 +36,15 @@ std::string node_bytes(const std::vector<uint16_t>& nodes) {
 class PacketTest : public NetoutTest {
  protected:
   void set_nodes(const std::vector<uint16_t>& nodes) {
-    nr_num = static_cast<int16_t>(nodes.size());
+    g_tables.node_count = static_cast<int16_t>(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i)
-      nr[i].node = nodes[i];
+      g_tables.nodes[i].node = nodes[i];
   }
 
   std::vector<Packet> packets() const {
     std::vector<Packet> out;
     std::string error;
-    EXPECT_TRUE(hand_over_packets());
+    EXPECT_TRUE(test_outbox().hand_over());
     EXPECT_TRUE(decode_packets(read_bytes(dir_ / "P100.NET"), &out, &error)) << error;
     return out;
   }
@@ -53,7 +54,7 @@ class PacketTest : public NetoutTest {
 
 TEST_F(PacketTest, PingToThreeNodesIsExactly31Bytes) {
   set_nodes({1, 2, 5});
-  send_ping();
+  send_ping(&test_messenger());
 
   std::string want;
   for (uint16_t v : {0, 0, 7, 1, 20, 0, 3})
@@ -62,7 +63,7 @@ TEST_F(PacketTest, PingToThreeNodesIsExactly31Bytes) {
   put_fixed32(&want, 1);
   put_fixed16(&want, 0);
   want += node_bytes({1, 2, 5}) + "!";
-  ASSERT_TRUE(hand_over_packets());
+  ASSERT_TRUE(test_outbox().hand_over());
   EXPECT_EQ(read_bytes(dir_ / "P100.NET"), want);
   EXPECT_EQ(log(), "Sending SUBS.INF *PING*!\r\n");
 }
@@ -76,8 +77,9 @@ TEST_F(PacketTest, SubListPacketsCarryTheFixedDateAndTheMinorTypeOfTheirExtensio
   for (const auto& c : cases) {
     const std::string text = std::string("list ") + c.name + "\r\n\x03" + "1end\x1a";
     write_bytes(dir_ / c.name, text);
-    send_update_file(net_dir + c.name, 9999);  // the size shown earlier is not trusted
-    fs::remove(dir_ / c.name);                 // SUBS.LST and subs.lst are never a pair here
+    send_update_file(&test_messenger(), g_config.net_dir + c.name,
+                     9999);     // the size shown earlier is not trusted
+    fs::remove(dir_ / c.name);  // SUBS.LST and subs.lst are never a pair here
   }
   auto got = packets();
   ASSERT_EQ(got.size(), std::size(cases));
@@ -96,7 +98,7 @@ TEST_F(PacketTest, SubListPacketsCarryTheFixedDateAndTheMinorTypeOfTheirExtensio
     EXPECT_EQ(got[i].text, std::string("list ") + cases[i].name + "\r\n\x03" + "1end\x1a");
     EXPECT_EQ(h.length, got[i].text.size());
   }
-  EXPECT_NE(log().find("Updating " + net_dir + "SUBS.12 to the entire net!\r\n"),
+  EXPECT_NE(log().find("Updating " + g_config.net_dir + "SUBS.12 to the entire net!\r\n"),
             std::string::npos);
 }
 
@@ -104,7 +106,7 @@ TEST_F(PacketTest, NodeListIsTheNodeTable) {
   // A node listed twice goes out twice; no work file left by an older version is read.
   set_nodes({1, 2, 2, 5});
   write_bytes(dir_ / "NODEHEAD.DAT", node_bytes({9, 9}));
-  send_ssm_all("");
+  test_messenger().send_ssm_all("");
   auto got = packets();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].header.list_len, 4);
@@ -122,9 +124,9 @@ TEST_F(PacketTest, ManyNodeMessagesAreNotCutAndCanGoToASubset) {
   const std::string earlier(24, '\0');  // a header-only packet left from an earlier run
   write_bytes(dir_ / "P100.NET", earlier);
   const std::string long_text(200, 'x');
-  send_ssm_all(long_text);
+  test_messenger().send_ssm_all(long_text);
   const std::vector<uint16_t> subset = {5, 300, 65535};
-  send_ssm_all(
+  test_messenger().send_ssm_all(
       "\x03"
       "2Thanks",
       &subset);
@@ -146,20 +148,20 @@ TEST_F(PacketTest, ManyNodeMessagesAreNotCutAndCanGoToASubset) {
 }
 
 TEST_F(PacketTest, SsmGuardWritesNothing) {
-  ssm(0, 5, "to nobody", 0);
-  ssm(65535, 5, "to nobody", 0);
-  ssm(1, 0, "to nowhere", 0);
-  ssm1(1, 0, "to nowhere");
+  test_messenger().ssm(0, 5, "to nobody", 0);
+  test_messenger().ssm(65535, 5, "to nobody", 0);
+  test_messenger().ssm(1, 0, "to nowhere", 0);
+  test_messenger().ssm1(1, 0, "to nowhere");
   EXPECT_FALSE(fs::exists(dir_ / "P100.NET"));
   EXPECT_EQ(log(), "");
 }
 
 TEST_F(PacketTest, SsmIsOnePacketWithoutListCutAt80Bytes) {
   const std::string s80(80, 'a');
-  ssm(1, 5, s80, 0);
-  ssm(3, 6, s80 + "b", 0);
-  ssm1(1, 5, "Bad sub");
-  ssm1(1, 5, std::string(71, 'c') + "dddddddddd");
+  test_messenger().ssm(1, 5, s80, 0);
+  test_messenger().ssm(3, 6, s80 + "b", 0);
+  test_messenger().ssm1(1, 5, "Bad sub");
+  test_messenger().ssm1(1, 5, std::string(71, 'c') + "dddddddddd");
   auto got = packets();
   ASSERT_EQ(got.size(), 4u);
   const net_header_rec& h = got[1].header;
@@ -184,9 +186,9 @@ TEST_F(PacketTest, SsmIsOnePacketWithoutListCutAt80Bytes) {
 TEST_F(PacketTest, SsmOverAnotherNetworkGoesToItsDirectoryWithItsNodeNumber) {
   fs::create_directories(dir_ / "other");
   write_bytes(dir_ / "other" / "BBSLIST.NET", "");  // an upper-case directory
-  nn.push_back({0, "IceNET", (dir_ / "other").string() + "/", 42});
-  ssm(1, 3, "hello", 1);
-  ASSERT_TRUE(hand_over_packets());
+  g_config.networks.push_back({0, "IceNET", (dir_ / "other").string() + "/", 42});
+  test_messenger().ssm(1, 3, "hello", 1);
+  ASSERT_TRUE(test_outbox().hand_over());
   EXPECT_FALSE(fs::exists(dir_ / "P100.NET"));
   std::vector<Packet> got;
   std::string error;
@@ -200,10 +202,10 @@ TEST_F(PacketTest, SsmOverAnotherNetworkGoesToItsDirectoryWithItsNodeNumber) {
 TEST_F(PacketTest, FailedHandOverIsLoggedAndKeepsThePackets) {
   set_nodes({1, 2, 5});
   fs::create_directories(dir_ / "P100.NET");  // cannot be appended to
-  ssm(1, 5, "lost", 0);
-  send_ssm_all("lost too");
-  EXPECT_FALSE(hand_over_packets());
-  EXPECT_EQ(log(), "Cannot write " + net_dir + "P100.NET!\r\n");
+  test_messenger().ssm(1, 5, "lost", 0);
+  test_messenger().send_ssm_all("lost too");
+  EXPECT_FALSE(test_outbox().hand_over());
+  EXPECT_EQ(log(), "Cannot write " + g_config.net_dir + "P100.NET!\r\n");
   EXPECT_FALSE(fs::exists(dir_ / "network1.bsy"));
   fs::remove(dir_ / "P100.NET");
   EXPECT_EQ(packets().size(), 2u);  // still gathered, in order, for a later hand-over
@@ -216,9 +218,9 @@ TEST_F(PacketTest, OnlyTheStartedHeaderWithItsOwnLengthIsDelivered) {
   net_header_rec h;
   h.main_type = 15;
   h.encode_to(&forged);
-  EXPECT_FALSE(finish_packet(forged));
-  write_main_header(15, 0, 5);
-  EXPECT_FALSE(finish_packet("abc"));  // the header promised 5 bytes
+  EXPECT_FALSE(test_messenger().finish_packet(forged));
+  test_messenger().write_main_header(15, 0, 5);
+  EXPECT_FALSE(test_messenger().finish_packet("abc"));  // the header promised 5 bytes
   EXPECT_FALSE(fs::exists(dir_ / "P100.NET"));
   const std::string line = "A packet whose text does not fit its header was not sent.\r\n";
   EXPECT_EQ(log(), line + line);

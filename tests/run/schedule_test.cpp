@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "include/globals.h"
 #include "platform/system.h"
 #include "run/schedule.h"
 #include "support/temp_log.h"
@@ -45,7 +44,7 @@ void file_dated(const std::string& path, Date date) {
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
-class Schedule : public ::testing::Test {
+class ScheduleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("TZ", "UTC", 1);
@@ -54,7 +53,7 @@ class Schedule : public ::testing::Test {
   void TearDown() override { platform::clear_fixed_clock(); }
 };
 
-TEST_F(Schedule, DecisionOnATableOfDates) {
+TEST_F(ScheduleTest, DecisionOnATableOfDates) {
   const Date none;
   struct Case {
     const char* what;
@@ -103,31 +102,63 @@ TEST_F(Schedule, DecisionOnATableOfDates) {
     SCOPED_TRACE(c.what);
     TempLog log;
     std::filesystem::create_directory("NET");
-    net_dir = "NET/";
-    day = c.day;
-    automode = c.automode;
-    ssm_day = 10;
-    error_ssm = 4;
+    Config config;
+    config.net_dir = "NET/";
+    Options options;
+    options.update_day = c.day;
+    options.update_age = c.automode;
+    options.ssm_day = 10;
+    options.ssm_mask = 4;
+    options.send = c.send;
+    options.usage_notice = 0;
     file_dated("NET/SUBS.LST", c.list);
     file_dated("QUILMARK.LOG", c.log);
     file_dated("NET/SUB_.INF", c.last_update);
     platform::set_fixed_clock(noon(c.today));
 
-    RunValues rv;
-    rv.send = c.send;
-    rv.nc_ssm = 0;
-    decide_schedule(&rv);
+    const Schedule schedule = decide_schedule(config, &options);
 
-    EXPECT_EQ(rv.match, c.match);
-    EXPECT_EQ(slst_day, c.slst);
-    EXPECT_EQ(today, c.log_line != nullptr ? c.today.d : 0);
+    EXPECT_EQ(schedule.match, c.match);
+    EXPECT_EQ(schedule.list_age, c.slst);
+    EXPECT_EQ(schedule.today, c.log_line != nullptr ? c.today.d : 0);
     const bool update = c.match == 1;
-    EXPECT_EQ(ssm_day, update ? 0 : 10);
-    EXPECT_EQ(error_ssm, update ? 62 : 4);
-    EXPECT_EQ(rv.nc_ssm, update ? 1 : 0);
+    EXPECT_EQ(options.ssm_day, update ? 0 : 10);
+    EXPECT_EQ(options.ssm_mask, update ? 62 : 4);
+    EXPECT_EQ(options.usage_notice, update ? 1 : 0);
     std::vector<std::string> want;
     if (c.log_line != nullptr) want.push_back(c.log_line);
     EXPECT_EQ(log.lines(), want);
+  }
+}
+
+TEST(ErrorSsmToday, SsmDayWithTheSchedule) {
+  struct Day {
+    int16_t ssm_day, today, update_day, list_age, update_age;
+    bool sends;
+  };
+  // clang-format off
+  const Day days[] = {
+      {0, 5, 0, 0, -1, true},      // no /SSM
+      {15, 15, 15, 0, -1, true},   // /SSM:15 /D on the 15th
+      {15, 14, 15, 0, -1, false},  // /D on another day
+      {15, 15, 0, 15, -1, false},  // /SSM without /D or /A: never
+      {7, 3, 0, 7, 0, true},       // /A: the list's age is the day
+      {7, 3, 0, 7, 3, true},
+      {7, 3, 0, 6, 3, false},
+  };
+  // clang-format on
+  for (const Day& d : days) {
+    SCOPED_TRACE(testing::Message()
+                 << "ssm_day " << d.ssm_day << " today " << d.today << " day " << d.update_day
+                 << " list_age " << d.list_age << " age " << d.update_age);
+    Options options;
+    options.ssm_day = d.ssm_day;
+    options.update_day = d.update_day;
+    options.update_age = d.update_age;
+    Schedule schedule;
+    schedule.today = d.today;
+    schedule.list_age = d.list_age;
+    EXPECT_EQ(error_ssm_today(options, schedule), d.sends);
   }
 }
 

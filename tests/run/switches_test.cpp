@@ -9,134 +9,116 @@
 #include <string>
 #include <vector>
 
-#include "include/globals.h"
-#include "run/log.h"
+#include "include/options.h"
+#include "platform/log.h"
 #include "support/temp_log.h"
 
 namespace qm {
+
+// How a failed comparison shows the options.
+std::ostream& operator<<(std::ostream& os, const Options& s) {
+  return os << "update_age=" << s.update_age << " update_day=" << s.update_day
+            << " misc_cat=" << s.misc_cat << " individual=" << s.individual
+            << " changes=" << s.changes << " headers=" << s.headers << " nodelist=" << s.nodelist
+            << " kudos=" << s.kudos << " ssm_day=" << s.ssm_day << " send=" << s.send
+            << " send_end=" << s.send_end << " external_send=" << s.external_send
+            << " usage_notice=" << s.usage_notice << " announce=" << s.announce
+            << " censor=" << s.censor << " memory_report=" << s.memory_report
+            << " no_host_mail=" << s.no_host_mail << " help=" << s.help
+            << " ssm_mask=" << s.ssm_mask << " reject_mask=" << s.reject_mask
+            << " log_mask=" << s.log_mask << " net_name='" << s.net_name
+            << "' given=" << s.net_name_given << " command_line='" << s.command_line << "'";
+}
+
 namespace {
-
-// Everything the parser may set, so each case checks that nothing else moved.
-struct Settings {
-  int automode = -1, day = 0, misc_cat = -1, individual = 0, changes = 0, headers = 3;
-  int nodelist = 0, all_ssm_always = 0, ssm_day = 0, send = -2, send_end = 0;
-  int extrn_netup = 0, nc_ssm = 1, ssmup = 1, censor = 0, mem_chk = 0, nmmail = 0, help = 0;
-  int32_t error_ssm = 0, reject = 0, error_to_log = 0;
-  std::string net_name;
-  bool net_name_given = false;
-  bool operator==(const Settings&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Settings& s) {
-  return os << "automode=" << s.automode << " day=" << s.day << " misc_cat=" << s.misc_cat
-            << " individual=" << s.individual << " changes=" << s.changes
-            << " headers=" << s.headers << " nodelist=" << s.nodelist
-            << " all_ssm_always=" << s.all_ssm_always << " ssm_day=" << s.ssm_day
-            << " send=" << s.send << " send_end=" << s.send_end << " extrn_netup=" << s.extrn_netup
-            << " nc_ssm=" << s.nc_ssm << " ssmup=" << s.ssmup << " censor=" << s.censor
-            << " mem_chk=" << s.mem_chk << " nmmail=" << s.nmmail << " help=" << s.help
-            << " error_ssm=" << s.error_ssm << " reject=" << s.reject
-            << " error_to_log=" << s.error_to_log << " net_name='" << s.net_name
-            << "' given=" << s.net_name_given;
-}
-
-Settings settings_now(const RunValues& rv) {
-  Settings s;
-  s.automode = automode, s.day = day, s.misc_cat = rv.misc_cat, s.individual = individual;
-  s.changes = rv.changes, s.headers = headers, s.nodelist = rv.nodelist;
-  s.all_ssm_always = rv.all_ssm_always, s.ssm_day = ssm_day, s.send = rv.send;
-  s.send_end = rv.send_end, s.extrn_netup = rv.extrn_netup, s.nc_ssm = rv.nc_ssm;
-  s.ssmup = rv.ssmup, s.censor = censor, s.mem_chk = mem_chk, s.nmmail = nmmail;
-  s.help = rv.help, s.error_ssm = error_ssm, s.reject = reject, s.error_to_log = error_to_log;
-  s.net_name = net_name, s.net_name_given = rv.net_name_given;
-  return s;
-}
 
 constexpr const char kConflict[] = "The /D and /A switch cannot be used on the same command line.";
 constexpr const char kDayDefault[] = "/D:<day> defaults to 1 if not specified.";
 
 struct Case {
   std::vector<std::string> args;
-  std::function<void(Settings&)> expect;  // changes from the start values
+  std::function<void(Options&)> expect;  // changes from the start values
   std::vector<std::string> log = {};
 };
 
 TEST(ParseSwitches, EveryFormSetsItsValueAndNothingElse) {
   const std::vector<Case> cases = {
-      {{}, [](Settings&) {}},
-      {{"/d:15"}, [](Settings& s) { s.day = 15; }},
-      {{"/D:31"}, [](Settings& s) { s.day = 1; }, {kDayDefault}},
-      {{"/D:0"}, [](Settings& s) { s.day = 1; }, {kDayDefault}},
-      {{"/D:x"}, [](Settings& s) { s.day = 1; }, {kDayDefault}},
-      {{"/D"}, [](Settings& s) { s.day = 1; }, {kDayDefault}},
-      {{"/D:28"}, [](Settings& s) { s.day = 28; }},
-      {{"/A:7", "/D:3"}, [](Settings& s) { s.day = 3; }, {kConflict}},
-      {{"/D:3", "/A:7"}, [](Settings& s) { s.automode = 7; }, {kConflict}},
-      {{"/A:-1", "/D:3"}, [](Settings& s) { s.day = 3; }},
-      {{"/A"}, [](Settings& s) { s.automode = 0; }},
-      {{"/A:"}, [](Settings& s) { s.automode = 0; }},
-      {{"/C"}, [](Settings& s) { s.misc_cat = 0; }},
-      {{"/C:5"}, [](Settings& s) { s.misc_cat = 5; }},
-      {{"/E"}, [](Settings& s) { s.error_ssm = 62; }},
-      {{"/E:0"}, [](Settings& s) { s.error_ssm = 62; }},
-      {{"/E:40"}, [](Settings& s) { s.error_ssm = 40; }},
-      {{"/E:-1"}, [](Settings& s) { s.error_ssm = -1; }},  // 16 bits sign-extended
-      {{"/O"}, [](Settings& s) { s.reject = 63; }},
-      {{"/O:8"}, [](Settings& s) { s.reject = 8; }},
-      {{"/R"}, [](Settings& s) { s.error_to_log = 63; }},
-      {{"/I"}, [](Settings& s) { s.individual = 1; }},
-      {{"/I:3"}, [](Settings& s) { s.individual = 3; }},
-      {{"/I+"}, [](Settings& s) { s.individual = -1; }},
-      {{"/I-"}, [](Settings& s) { s.individual = 1; }},
-      {{"/G"}, [](Settings& s) { s.changes = 1; }},
-      {{"/G+"}, [](Settings& s) { s.changes = 2; }},
-      {{"/G-"}, [](Settings& s) { s.changes = 3; }},
-      {{"/Gx"}, [](Settings& s) { s.changes = 1; }},
-      {{"/H"}, [](Settings& s) { s.headers = 0; }},
-      {{"/H+"}, [](Settings& s) { s.headers = 1; }},
-      {{"/H-"}, [](Settings& s) { s.headers = 2; }},
-      {{"/L"}, [](Settings& s) { s.nodelist = 1; }},
-      {{"/L+"}, [](Settings& s) { s.nodelist = 1; }},
-      {{"/L-"}, [](Settings& s) { s.nodelist = 2; }},
-      {{"/L-", "/Lx"}, [](Settings& s) { s.nodelist = 2; }},
-      {{"/S"}, [](Settings& s) { s.all_ssm_always = 1; }},
-      {{"/S+"}, [](Settings& s) { s.all_ssm_always = 1; }},
-      {{"/S-"}, [](Settings& s) { s.all_ssm_always = 2; }},
-      {{"/S", "/SSM:5"}, [](Settings& s) { s.ssm_day = 5; }},
-      {{"/SSM:5", "/S"}, [](Settings& s) { s.ssm_day = 5, s.all_ssm_always = 1; }},
-      {{"/SSM"}, [](Settings& s) { s.ssm_day = 1; }},
-      {{"/ssm:12"}, [](Settings& s) { s.ssm_day = 12; }},
-      {{"/SSM:40"}, [](Settings& s) { s.ssm_day = 28; }},
-      {{"/SSM:0"}, [](Settings& s) { s.ssm_day = 0; }},
-      {{"/SEND"}, [](Settings& s) { s.send = -1; }},
-      {{"/send:0"}, [](Settings& s) { s.send = 0; }},
-      {{"/SEND:3"}, [](Settings& s) { s.send = 3; }},
-      {{"/SEND:2-5"}, [](Settings& s) { s.send = 2, s.send_end = 5; }},
-      {{"/SEND:-5"}, [](Settings& s) { s.send = 0, s.send_end = 5; }},
-      {{"/S-", "/SEND"}, [](Settings& s) { s.send = -1; }},  // /SEND is also the letter S
-      {{"/Send"}, [](Settings&) {}},
-      {{"/N:WWIVnet"}, [](Settings& s) { s.net_name = "WWIVnet", s.net_name_given = true; }},
-      {{"/n"}, [](Settings& s) { s.extrn_netup = 1; }},
+      {{}, [](Options&) {}},
+      {{"/d:15"}, [](Options& s) { s.update_day = 15; }},
+      {{"/D:31"}, [](Options& s) { s.update_day = 1; }, {kDayDefault}},
+      {{"/D:0"}, [](Options& s) { s.update_day = 1; }, {kDayDefault}},
+      {{"/D:x"}, [](Options& s) { s.update_day = 1; }, {kDayDefault}},
+      {{"/D"}, [](Options& s) { s.update_day = 1; }, {kDayDefault}},
+      {{"/D:28"}, [](Options& s) { s.update_day = 28; }},
+      {{"/A:7", "/D:3"}, [](Options& s) { s.update_day = 3; }, {kConflict}},
+      {{"/D:3", "/A:7"}, [](Options& s) { s.update_age = 7; }, {kConflict}},
+      {{"/A:-1", "/D:3"}, [](Options& s) { s.update_day = 3; }},
+      {{"/A"}, [](Options& s) { s.update_age = 0; }},
+      {{"/A:"}, [](Options& s) { s.update_age = 0; }},
+      {{"/C"}, [](Options& s) { s.misc_cat = 0; }},
+      {{"/C:5"}, [](Options& s) { s.misc_cat = 5; }},
+      {{"/E"}, [](Options& s) { s.ssm_mask = 62; }},
+      {{"/E:0"}, [](Options& s) { s.ssm_mask = 62; }},
+      {{"/E:40"}, [](Options& s) { s.ssm_mask = 40; }},
+      {{"/E:-1"}, [](Options& s) { s.ssm_mask = -1; }},  // 16 bits sign-extended
+      {{"/O"}, [](Options& s) { s.reject_mask = 63; }},
+      {{"/O:8"}, [](Options& s) { s.reject_mask = 8; }},
+      {{"/R"}, [](Options& s) { s.log_mask = 63; }},
+      {{"/I"}, [](Options& s) { s.individual = 1; }},
+      {{"/I:3"}, [](Options& s) { s.individual = 3; }},
+      {{"/I+"}, [](Options& s) { s.individual = -1; }},
+      {{"/I-"}, [](Options& s) { s.individual = 1; }},
+      {{"/G"}, [](Options& s) { s.changes = 1; }},
+      {{"/G+"}, [](Options& s) { s.changes = 2; }},
+      {{"/G-"}, [](Options& s) { s.changes = 3; }},
+      {{"/Gx"}, [](Options& s) { s.changes = 1; }},
+      {{"/H"}, [](Options& s) { s.headers = 0; }},
+      {{"/H+"}, [](Options& s) { s.headers = 1; }},
+      {{"/H-"}, [](Options& s) { s.headers = 2; }},
+      {{"/L"}, [](Options& s) { s.nodelist = 1; }},
+      {{"/L+"}, [](Options& s) { s.nodelist = 1; }},
+      {{"/L-"}, [](Options& s) { s.nodelist = 2; }},
+      {{"/L-", "/Lx"}, [](Options& s) { s.nodelist = 2; }},
+      {{"/S"}, [](Options& s) { s.kudos = 1; }},
+      {{"/S+"}, [](Options& s) { s.kudos = 1; }},
+      {{"/S-"}, [](Options& s) { s.kudos = 2; }},
+      {{"/S", "/SSM:5"}, [](Options& s) { s.ssm_day = 5; }},
+      {{"/SSM:5", "/S"}, [](Options& s) { s.ssm_day = 5, s.kudos = 1; }},
+      {{"/SSM"}, [](Options& s) { s.ssm_day = 1; }},
+      {{"/ssm:12"}, [](Options& s) { s.ssm_day = 12; }},
+      {{"/SSM:40"}, [](Options& s) { s.ssm_day = 28; }},
+      {{"/SSM:0"}, [](Options& s) { s.ssm_day = 0; }},
+      {{"/SEND"}, [](Options& s) { s.send = -1; }},
+      {{"/send:0"}, [](Options& s) { s.send = 0; }},
+      {{"/SEND:3"}, [](Options& s) { s.send = 3; }},
+      {{"/SEND:2-5"}, [](Options& s) { s.send = 2, s.send_end = 5; }},
+      {{"/SEND:-5"}, [](Options& s) { s.send = 0, s.send_end = 5; }},
+      {{"/S-", "/SEND"}, [](Options& s) { s.send = -1; }},  // /SEND is also the letter S
+      {{"/Send"}, [](Options&) {}},
+      {{"/N:WWIVnet"}, [](Options& s) { s.net_name = "WWIVnet", s.net_name_given = true; }},
+      {{"/n"}, [](Options& s) { s.external_send = 1; }},
       {{"/N:WWIVnet", "/N"},
-       [](Settings& s) { s.net_name = "WWIVnet", s.net_name_given = true, s.extrn_netup = 1; }},
-      {{"/N:"}, [](Settings&) {}},
+       [](Options& s) { s.net_name = "WWIVnet", s.net_name_given = true, s.external_send = 1; }},
+      {{"/N:"}, [](Options&) {}},
       {{"/N:" + std::string(30, 'x')},
-       [](Settings& s) { s.net_name = std::string(24, 'x'), s.net_name_given = true; }},
+       [](Options& s) { s.net_name = std::string(24, 'x'), s.net_name_given = true; }},
       {{"/B", "/U", "/K", "/M", "/V"},
-       [](Settings& s) { s.nc_ssm = 0, s.ssmup = 0, s.mem_chk = 1, s.nmmail = 1, s.censor = 1; }},
+       [](Options& s) {
+         s.usage_notice = 0, s.announce = 0, s.memory_report = 1, s.no_host_mail = 1, s.censor = 1;
+       }},
       {{"/N:X", "/VERSION"},
-       [](Settings& s) { s.net_name = "X", s.net_name_given = true, s.censor = 1; }},
+       [](Options& s) { s.net_name = "X", s.net_name_given = true, s.censor = 1; }},
       {{"/D:3", "/A:7", "/Q"},
-       [](Settings& s) { s.automode = 7, s.help = 1; },
+       [](Options& s) { s.update_age = 7, s.help = 1; },
        {kConflict, "Warning: /Q is no switch: it shows the help screen."}},
-      {{"/?"}, [](Settings& s) { s.help = 1; }},
-      {{"--help"}, [](Settings& s) { s.help = 1; }},
-      {{"/N:X", "--help"}, [](Settings& s) { s.net_name = "X", s.net_name_given = true; }},
+      {{"/?"}, [](Options& s) { s.help = 1; }},
+      {{"--help"}, [](Options& s) { s.help = 1; }},
+      {{"/N:X", "--help"}, [](Options& s) { s.net_name = "X", s.net_name_given = true; }},
       {{"/z"},
-       [](Settings& s) { s.help = 1; },
+       [](Options& s) { s.help = 1; },
        {"Warning: /z is no switch: it shows the help screen."}},
       {{"-A:7", "A:7", "/", "/1", "/:A"},
-       [](Settings&) {},
+       [](Options&) {},
        {"Warning: -A:7 is ignored: switches start with /."}},
   };
   for (const Case& c : cases) {
@@ -145,14 +127,12 @@ TEST(ParseSwitches, EveryFormSetsItsValueAndNothingElse) {
       shown += a + " ";
     SCOPED_TRACE("args: " + shown);
     TempLog log;
-    RunValues rv;
-    std::string cmdline;
-    parse_switches(c.args, &rv, &cmdline);
-    Settings want;
+    const Options got = parse_switches(c.args);
+    Options want;
     c.expect(want);
-    EXPECT_EQ(settings_now(rv), want);
+    want.command_line = shown;
+    EXPECT_EQ(got, want);
     EXPECT_EQ(log.lines(), c.log);
-    EXPECT_EQ(cmdline, shown);
   }
 }
 
@@ -182,9 +162,7 @@ TEST(ParseSwitches, WarnsOfMistypedSwitchesAndReadsThemAsEver) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     TempLog log;
-    RunValues rv;
-    std::string cmdline;
-    parse_switches(c.args, &rv, &cmdline);
+    parse_switches(c.args);
     std::vector<std::string> want;
     for (const std::string& w : c.warnings)
       want.push_back("Warning: " + w);
@@ -196,31 +174,24 @@ TEST(ParseSwitches, WarnsOfMistypedSwitchesAndReadsThemAsEver) {
 
   // The readings stay: /A7 is /A (every run), /D15 is day 5.
   TempLog log;
-  RunValues rv;
-  std::string cmdline;
-  parse_switches({"/A7"}, &rv, &cmdline);
-  EXPECT_EQ(automode, 0);
-  parse_switches({"/D15", "--screen", "--no-screen"}, &rv, &cmdline);
-  EXPECT_EQ(day, 5);
-  EXPECT_EQ(cmdline, "/A7 /D15 ");  // how the run is shown is not logged
+  EXPECT_EQ(parse_switches({"/A7"}).update_age, 0);
+  const Options d = parse_switches({"/D15", "--screen", "--no-screen"});
+  EXPECT_EQ(d.update_day, 5);
+  EXPECT_EQ(d.command_line, "/D15 ");  // how the run is shown is not logged
 }
 
 TEST(ParseSwitches, CutsLongArgumentsAndTheCommandLine) {
   TempLog log;
-  RunValues rv;
-  std::string cmdline;
   // Only the first 99 characters of an argument count: the /SSM here is the 100th on.
   const std::string long_arg = std::string(96, 'x') + "/S" + "SSM:9";
-  parse_switches({"/N:NET", long_arg, "/V"}, &rv, &cmdline);
-  EXPECT_EQ(ssm_day, 0);
-  EXPECT_EQ(censor, 1);  // later arguments are still parsed
-  EXPECT_EQ(cmdline, ("/N:NET " + long_arg).substr(0, 80));
+  const Options o = parse_switches({"/N:NET", long_arg, "/V"});
+  EXPECT_EQ(o.ssm_day, 0);
+  EXPECT_EQ(o.censor, 1);  // later arguments are still parsed
+  EXPECT_EQ(o.command_line, ("/N:NET " + long_arg).substr(0, 80));
 
-  cmdline.clear();
-  std::vector<std::string> many(30, "/R");
-  parse_switches(many, &rv, &cmdline);
-  EXPECT_EQ(cmdline.size(), 80u);
-  EXPECT_EQ(cmdline.substr(0, 6), "/R /R ");
+  const std::string many = parse_switches(std::vector<std::string>(30, "/R")).command_line;
+  EXPECT_EQ(many.size(), 80u);
+  EXPECT_EQ(many.substr(0, 6), "/R /R ");
 }
 
 TEST(ReadNumber, ReadsLikeTheProgramEverywhere) {

@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "include/globals.h"
-#include "netout/outbox.h"
 #include "platform/file_system.h"
-#include "run/log.h"
+#include "platform/log.h"
+#include "support/test_post.h"
 
 namespace qm {
 
@@ -23,16 +23,18 @@ class TempLog {
  public:
   TempLog() {
     reset_globals();
-    reset_outbox();
+    reset_test_post();
     old_ = std::filesystem::current_path();
     std::string tmpl = (std::filesystem::temp_directory_path() / "qm-run-XXXXXX").string();
     dir_ = mkdtemp(tmpl.data());
     std::filesystem::current_path(dir_);
     std::string error;
-    EXPECT_TRUE(open_log(&error)) << error;
+    EXPECT_TRUE(log_.open(&error)) << error;
+    use_log(&log_);
   }
   ~TempLog() {
-    close_log();
+    use_log(nullptr);
+    log_.close();
     std::filesystem::current_path(old_);
     std::filesystem::remove_all(dir_);
   }
@@ -66,6 +68,7 @@ class TempLog {
   }
 
  private:
+  Log log_;
   std::filesystem::path old_;
   std::string dir_;
 };

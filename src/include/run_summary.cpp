@@ -1,6 +1,6 @@
 // The run summary: counts noted by the steps as they send and publish, told back as
 // a few plain lines.
-#include "run/summary.h"
+#include "include/run_summary.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-// The log lines and their free-memory figure, the date and time texts, the exit line's
-// time and unit, and the credential masking of the /K environment listing.
-#include "run/log.h"
+// The log's lines (plain, with the free-memory figure, cut at 160 characters) and the
+// date and time texts of the program clock.
+#include "platform/log.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,7 @@
 #include <ctime>
 #include <string>
 
-#include "include/globals.h"
 #include "platform/system.h"
-#include "run/run_sequence.h"
 #include "support/bbs_tree.h"
 #include "support/temp_log.h"
 
@@ -33,7 +31,7 @@ TEST(LogIt, PlainLinesFigureLinesAndTheCut) {
   log_it(4, "%s", "any other first argument gives the figure");
   log_it(0, "%s", std::string(200, 'a').c_str());
   log_text(0, "100% ready %s %n");  // a ready text is never read as a format
-  mem_chk = 1;
+  current_log()->set_memory_figures(true);
   log_it(0, "with /K");
 
   const std::string bytes = log.bytes();
@@ -76,49 +74,6 @@ TEST_F(ClockTest, DateTimesAndDay) {
     EXPECT_EQ(get_day(0), c.day);
     EXPECT_EQ(get_day(1), c.month);
   }
-}
-
-TEST(ExitLine, TimeAndUnit) {
-  const struct {
-    int64_t seconds;
-    int val;
-    const char* line;
-  } cases[] = {
-      {45, 0, "Exiting Program (Time: 45.00 seconds): ErrorLevel 0."},
-      {60, 3, "Exiting Program (Time:  1.00 minutes): ErrorLevel 3."},
-      {75, 0, "Exiting Program (Time:  1.25 minutes): ErrorLevel 0."},
-      {30, 6, "Exiting Program (Time: 30.00 seconds): ErrorLevel 6."},
-      {0, 5, "Exiting Program (Time:  0.00 seconds): ErrorLevel 5."},
-      {6000, 0, "Exiting Program (Time: 100.00 minutes): ErrorLevel 0."},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(exit_line(c.seconds, c.val), c.line);
-}
-
-TEST(MaskEnvEntry, HidesValuesOfCredentialNames) {
-  const struct {
-    const char* entry;
-    const char* shown;
-  } cases[] = {
-      {"PATH=/usr/bin:/bin", "PATH=/usr/bin:/bin"},
-      {"BBS=WWIV", "BBS=WWIV"},
-      {"DB_PASSWORD=hunter2", "DB_PASSWORD=*****"},
-      {"github_token=abc", "github_token=*****"},
-      {"MySecret=x=y", "MySecret=*****"},
-      {"SSH_AUTH_SOCK=/tmp/agent", "SSH_AUTH_SOCK=*****"},
-      {"API_KEY=", "API_KEY=*****"},
-      {"AWS_CREDENTIALS_FILE=/x", "AWS_CREDENTIALS_FILE=*****"},
-      {"KEYLESS", "KEYLESS"},                      // no value to hide
-      {"PATHNAME=PASSWORD", "PATHNAME=PASSWORD"},  // only the name counts
-      {"SESSION_COOKIE=abc", "SESSION_COOKIE=*****"},
-      // ... or a password in a URL, which sits between "://" and "@".
-      {"https_proxy=http://bob:pw@proxy:3128/", "https_proxy=*****"},
-      {"DB=ftp://x/ postgres://u:p@db", "DB=*****"},
-      {"MIRROR=ftp://anonymous@ftp.example.org/a:b@c",
-       "MIRROR=ftp://anonymous@ftp.example.org/a:b@c"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(mask_env_entry(c.entry), c.shown);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The run summary: SSMs counted by kind with their distinct hosts, the ping, the list
 // packets and the published files, as the closing lines say them.
-#include "run/summary.h"
+#include "include/run_summary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,49 @@
+// The tables of one run and the counters of its report line. The inputs fill them, the
+// checks mark the records, and the list reads them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "include/quilmark.h"
+#include "include/records.h"
+
+namespace qm {
+
+// CATEG.NET, read once: the numbers it defines and the list's sections in file order.
+struct CategoryTable {
+  // A section of the list: a run of CATEG.NET lines with the same number.
+  struct Section {
+    int16_t number;
+    std::string name;
+  };
+  bool loaded = false;
+  bool defined[256] = {};
+  int16_t highest = 0;
+  std::vector<Section> sections;
+
+  // Whether `number` is a listed category from 1 to `highest`.
+  bool valid(int number) const { return number >= 1 && number <= highest && defined[number]; }
+};
+
+struct Counters {
+  int16_t missing_descriptions = 0;
+  int16_t category_errors = 0;
+  int16_t duplicates = 0;
+  int16_t bad_nodes = 0;
+  int16_t deleted_subs = 0;
+  int16_t listed_subs = 0;  // the total of the hosting report
+};
+
+struct Tables {
+  noderec nodes[kMaxNodes];  // the BBSLIST files, in order
+  int16_t node_count = 0;
+  subs_inf_rec records[kMaxRecords];  // SUBS.INF and VSUBS.INF
+  // Changes whenever the record table is loaded anew, so a step may keep an index of it.
+  uint32_t records_generation = 0;
+  CategoryTable categories;
+  Counters counters;
+};
+
+}  // namespace qm
