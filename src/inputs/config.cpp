@@ -9,16 +9,17 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "include/ascii.h"
 #include "include/globals.h"
+#include "include/run_summary.h"
 #include "inputs/config_json.h"
 #include "inputs/node_list.h"
 #include "platform/file_system.h"
-#include "platform/system.h"
 #include "platform/log.h"
-#include "include/run_summary.h"
+#include "platform/system.h"
 
 namespace qm {
 
@@ -65,15 +66,20 @@ void select_network(Config* config) {
   }
 }
 
-// The first marked node of the BBSLIST files, in the order the directory search gives them.
+// The first marked node of the BBSLIST files, in the order the directory search gives them;
+// the node numbers of each file are kept on the way, up to one more than the table takes.
 void find_coordinator(Config* config) {
   uint16_t& nc_sys = config->coordinator;
   const std::string& net_dir = config->net_dir;
   nc_sys = 0;
+  config->bbslist_nodes.clear();
+  size_t room = kMaxNodes + 1;
   platform::TextLineReader reader(kBbslistLine);
   platform::TextLine line;
   for (const platform::DirEntry& entry : platform::find_files(net_dir, "BBSLIST.*")) {
     if (!reader.open(net_dir + entry.name)) continue;
+    std::vector<uint16_t> nodes;
+    bool fits = true;
     while (reader.next(&line)) {
       bool is_node = false;
       const unsigned node = coordinator_mark(line.text, &is_node);
@@ -81,6 +87,18 @@ void find_coordinator(Config* config) {
         log_it(0, "NC Node number is: @%u", node);
         nc_sys = static_cast<uint16_t>(node);
       }
+      if (!is_node || !fits) continue;
+      if (nodes.size() == room) {
+        fits = false;
+        nodes = {};
+      } else {
+        nodes.push_back(static_cast<uint16_t>(bbslist_node(line.text)));
+      }
+    }
+    if (fits && !reader.failed()) {
+      room -= nodes.size();
+      config->bbslist_nodes.push_back(
+          {platform::resolve_existing(net_dir + entry.name), std::move(nodes)});
     }
   }
 }

@@ -9,12 +9,12 @@
 
 #include "include/globals.h"
 #include "include/quilmark.h"
+#include "include/run_summary.h"
 #include "inputs/config.h"
 #include "platform/file_system.h"
-#include "platform/system.h"
 #include "platform/log.h"
+#include "platform/system.h"
 #include "run/exit.h"
-#include "include/run_summary.h"
 
 namespace qm {
 
@@ -43,22 +43,37 @@ void get_nodes(const std::string& fn, int nodelist) {
     exit_me(kExitMemory, 1);
   }
 
-  platform::TextLineReader reader(kBbslistLine);
-  platform::TextLine line;
   std::vector<uint16_t> nodes;
-  if (reader.open(fn)) {
-    while (reader.next(&line)) {
-      const long node = bbslist_node(line.text);
-      if (node < 0) continue;
-      // Stop before anything of this file is stored: every later step relies on the
-      // table and NODELIST.TXT holding the same nodes.
-      if (nodes.size() >= static_cast<size_t>(kMaxNodes - g_tables.node_count)) {
-        log_it(0, "Too many nodes in BBSLIST.* files (limit 4000).");
-        run_summary().set_cause("too many nodes in the BBSLIST files of " + g_config.net_dir +
-                                " (limit 4000)");
-        exit_me(kExitMemory, 1);
+  auto take = [&](uint16_t node) {
+    // Stop before anything of this file is stored: every later step relies on the
+    // table and NODELIST.TXT holding the same nodes.
+    if (nodes.size() >= static_cast<size_t>(kMaxNodes - g_tables.node_count)) {
+      log_it(0, "Too many nodes in BBSLIST.* files (limit 4000).");
+      run_summary().set_cause("too many nodes in the BBSLIST files of " + g_config.net_dir +
+                              " (limit 4000)");
+      exit_me(kExitMemory, 1);
+    }
+    nodes.push_back(node);
+  };
+  // The search for the coordinator read the file already, moments ago.
+  const Config::BbslistNodes* kept = nullptr;
+  if (!g_config.bbslist_nodes.empty()) {
+    const std::string on_disk = platform::resolve_existing(fn);
+    for (const Config::BbslistNodes& k : g_config.bbslist_nodes) {
+      if (k.path == on_disk) kept = &k;
+    }
+  }
+  if (kept != nullptr) {
+    for (uint16_t node : kept->nodes)
+      take(node);
+  } else {
+    platform::TextLineReader reader(kBbslistLine);
+    platform::TextLine line;
+    if (reader.open(fn)) {
+      while (reader.next(&line)) {
+        const long node = bbslist_node(line.text);
+        if (node >= 0) take(static_cast<uint16_t>(node));
       }
-      nodes.push_back(static_cast<uint16_t>(node));
     }
   }
 
