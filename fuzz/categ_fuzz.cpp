@@ -8,9 +8,10 @@
 #include "inputs/categories.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  qm::fuzz::select_network();
-  qm::fuzz::put_file("NET/CATEG.NET", std::string_view(reinterpret_cast<const char*>(data), size));
-  qm::valid_cat(0);
+  const qm::fuzz::Input input;
+  qm::fuzz::disk().put("NET/CATEG.NET",
+                       std::string_view(reinterpret_cast<const char*>(data), size));
+  qm::load_categories(qm::fuzz::disk(), "NET/CATEG.NET", &qm::g_tables.categories);
   if (qm::g_tables.categories.highest < 0 || qm::g_tables.categories.highest > 255)
     __builtin_trap();
   for (int c = -2; c <= 300; ++c)

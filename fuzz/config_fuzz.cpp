@@ -2,8 +2,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "fuzz_support.h"
@@ -11,7 +9,7 @@
 #include "inputs/config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  qm::fuzz::select_network();
+  const qm::fuzz::Input input;
   auto parts = qm::fuzz::split_parts(data, size, 3);
   // CONFIG.DAT's datadir points at DATA\ so NETWORKS.DAT is found; the fuzzer may
   // overwrite it with whatever the first part holds.
@@ -19,10 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string datadir = "DATA\\";
   config.replace(204, datadir.size(), datadir);
   config.replace(0, std::min(parts[0].size(), config.size()), parts[0].substr(0, config.size()));
-  qm::fuzz::put_file("CONFIG.DAT", config);
-  std::filesystem::create_directories(qm::fuzz::scratch() + "DATA");
-  qm::fuzz::put_file("DATA/NETWORKS.DAT", parts[1]);
-  qm::reset_globals();
-  qm::get_config(parts[2].substr(0, 24).c_str(), &qm::g_config);
+  qm::fuzz::disk().put("CONFIG.DAT", config);
+  qm::fuzz::disk().put("DATA/NETWORKS.DAT", parts[1]);
+  qm::get_config(qm::fuzz::disk(), parts[2].substr(0, 24).c_str(), &qm::g_config);
   return 0;
 }

@@ -7,14 +7,17 @@
 #include "inputs/subs_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  qm::fuzz::select_network();
+  const qm::fuzz::Input input;
   auto parts = qm::fuzz::split_parts(data, size, 5);
-  qm::fuzz::put_file("NET/SUBS.INF", parts[0]);
-  qm::fuzz::put_file("NET/SUB_.INF", parts[1], true);
-  qm::fuzz::put_file("NET/VSUBS.INF", parts[2], true);
-  qm::fuzz::put_file("NET/VSUB_.INF", parts[3], true);
+  qm::platform::MemoryFileSystem& disk = qm::fuzz::disk();
+  disk.put("NET/SUBS.INF", parts[0]);
+  // An empty part stands for a missing file.
+  const char* const optional[] = {"NET/SUB_.INF", "NET/VSUBS.INF", "NET/VSUB_.INF"};
+  for (int i = 0; i < 3; ++i) {
+    if (!parts[i + 1].empty()) disk.put(optional[i], parts[i + 1]);
+  }
   int mode = parts[4].empty() ? 0 : parts[4][0] & 3;
-  int n = qm::fill_infr(mode);
+  int n = qm::fill_infr(disk, mode);
   if (n < 0 || n > qm::kMaxRecords) __builtin_trap();
   for (int i = 0; i < n; ++i) {
     const qm::subs_inf_rec& r = qm::g_tables.records[i];

@@ -2,34 +2,38 @@
 #include "fuzz_support.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <string_view>
 
+#include "console/screen.h"
 #include "include/globals.h"
+#include "include/run_summary.h"
+#include "platform/system.h"
 
 namespace qm::fuzz {
 
-const std::string& scratch() {
-  static const std::string dir = [] {
-    char templ[] = "/tmp/quilmark-fuzz-XXXXXX";
-    std::string d = mkdtemp(templ);
-    std::filesystem::create_directories(d + "/NET");
-    std::filesystem::create_directories(d + "/GFILES");
-    if (chdir(d.c_str()) != 0) std::abort();
+platform::MemoryFileSystem& disk() {
+  static const bool ready = [] {
     int null_fd = open("/dev/null", O_WRONLY);
     if (null_fd >= 0) dup2(null_fd, 1);
-    return d + "/";
+    // The plain output of a redirected run: step texts only, no screen fields drawn for
+    // every line read.
+    set_plain_output(true);
+    platform::set_fixed_free_memory(655360);
+    return true;
   }();
-  return dir;
+  (void)ready;
+  static platform::MemoryFileSystem tree;
+  return tree;
 }
 
 void select_network() {
-  scratch();
-  reset_globals();
+  g_options = Options{};
+  g_config = Config{};
+  g_tables.node_count = 0;
+  g_tables.categories = CategoryTable{};
+  g_tables.counters = Counters{};
   net_networks_rec rec;
   rec.name = "FUZZNET";
   rec.dir = "NET\\";
@@ -37,8 +41,21 @@ void select_network() {
   g_config.networks.push_back(rec);
   g_config.net_index = 0;
   g_config.net_name = "FUZZNET";
-  g_config.net_dir = scratch() + "NET/";
-  g_config.gfiles_dir = scratch() + "GFILES/";
+  g_config.net_dir = "NET/";
+  g_config.gfiles_dir = "GFILES/";
+}
+
+Input::Input() {
+  disk();
+  select_network();
+}
+
+Input::~Input() {
+  disk().clear();
+  g_options = Options{};
+  g_config = Config{};
+  g_tables.categories = CategoryTable{};
+  run_summary() = RunSummary{};
 }
 
 std::vector<std::string> split_parts(const uint8_t* data, size_t size, size_t n) {
@@ -53,15 +70,6 @@ std::vector<std::string> split_parts(const uint8_t* data, size_t size, size_t n)
   parts.emplace_back(in);
   parts.resize(n);
   return parts;
-}
-
-void put_file(const std::string& rel, std::string_view bytes, bool remove_empty) {
-  std::string path = scratch() + rel;
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-  if (remove_empty && bytes.empty()) return;
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace qm::fuzz

@@ -9,7 +9,7 @@
 #include "include/globals.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  qm::fuzz::select_network();
+  const qm::fuzz::Input input;
   auto parts = qm::fuzz::split_parts(data, size, 2);
   std::vector<std::string> words = qm::parse_vulgar_words(parts[0]);
   qm::subs_inf_rec r;

@@ -9,7 +9,6 @@
 
 #include "include/globals.h"
 #include "include/numbers.h"
-#include "inputs/config.h"
 #include "inputs/subs_info.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
@@ -32,11 +31,11 @@ std::string_view without_leading_dots(std::string_view s) {
 
 }  // namespace
 
-void load_categories(const std::string& path, CategoryTable* table) {
+void load_categories(platform::FileSystem& fs, const std::string& path, CategoryTable* table) {
   *table = CategoryTable{};
   table->loaded = true;
   platform::TextLineReader reader(kCategLine);
-  if (!reader.open(path)) {
+  if (!fs.open_lines(path, &reader)) {
     log_it(0, "Cannot locate %s!", path.c_str());
     return;
   }
@@ -70,15 +69,11 @@ void load_categories(const std::string& path, CategoryTable* table) {
 }
 
 int valid_cat(int cat_num) {
-  CategoryTable& table = g_tables.categories;
-  if (!table.loaded) load_categories(net_file("CATEG.NET"), &table);
-  return table.valid(cat_num) ? 1 : 0;
+  return g_tables.categories.valid(cat_num) ? 1 : 0;
 }
 
 const std::vector<CategoryTable::Section>& category_sections() {
-  CategoryTable& table = g_tables.categories;
-  if (!table.loaded) load_categories(net_file("CATEG.NET"), &table);
-  return table.sections;
+  return g_tables.categories.sections;
 }
 
 }  // namespace qm

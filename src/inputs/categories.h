@@ -6,17 +6,19 @@
 #include <vector>
 
 #include "include/tables.h"
+#include "platform/disk.h"
 
 namespace qm {
 
 // Reads CATEG.NET at `path` into `table`; a missing file is logged and leaves it empty.
-void load_categories(const std::string& path, CategoryTable* table);
+// The run loads the run's table once, before anything asks it.
+void load_categories(platform::FileSystem& fs, const std::string& path, CategoryTable* table);
 
-// Loads the table on the first call; 1 when `cat_num` is a listed category from 1 to
-// the highest number, else 0.
+// 1 when `cat_num` is a listed category of the run's table from 1 to the highest number,
+// else 0.
 int valid_cat(int cat_num);
 
-// The list's sections in file order, loading the table if need be.
+// The list's sections of the run's table, in file order.
 const std::vector<CategoryTable::Section>& category_sections();
 
 }  // namespace qm

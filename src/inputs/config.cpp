@@ -68,7 +68,7 @@ void select_network(Config* config) {
 
 // The first marked node of the BBSLIST files, in the order the directory search gives them;
 // the node numbers of each file are kept on the way, up to one more than the table takes.
-void find_coordinator(Config* config) {
+void find_coordinator(platform::FileSystem& fs, Config* config) {
   uint16_t& nc_sys = config->coordinator;
   const std::string& net_dir = config->net_dir;
   nc_sys = 0;
@@ -76,8 +76,8 @@ void find_coordinator(Config* config) {
   size_t room = kMaxNodes + 1;
   platform::TextLineReader reader(kBbslistLine);
   platform::TextLine line;
-  for (const platform::DirEntry& entry : platform::find_files(net_dir, "BBSLIST.*")) {
-    if (!reader.open(net_dir + entry.name)) continue;
+  for (const platform::DirEntry& entry : fs.find_files(net_dir, "BBSLIST.*")) {
+    if (!fs.open_lines(net_dir + entry.name, &reader)) continue;
     std::vector<uint16_t> nodes;
     bool fits = true;
     while (reader.next(&line)) {
@@ -97,20 +97,20 @@ void find_coordinator(Config* config) {
     }
     if (fits && !reader.failed()) {
       room -= nodes.size();
-      config->bbslist_nodes.push_back(
-          {platform::resolve_existing(net_dir + entry.name), std::move(nodes)});
+      config->bbslist_nodes.push_back({net_dir + entry.name, std::move(nodes)});
     }
   }
 }
 
 // The JSON files are read whole, so a huge one is refused by its size first.
-bool read_json_file(const std::string& path, std::string* text, std::string* error) {
+bool read_json_file(platform::FileSystem& fs, const std::string& path, std::string* text,
+                    std::string* error) {
   uint64_t size = 0;
-  if (platform::file_size(path, &size) && size > kMaxJsonFile) {
+  if (fs.file_size(path, &size) && size > kMaxJsonFile) {
     *error = "larger than 1 MiB";
     return false;
   }
-  if (!platform::read_file(path, text)) {
+  if (!fs.read_file(path, text)) {
     *error = "the file cannot be read";
     return false;
   }
@@ -123,16 +123,17 @@ bool read_json_file(const std::string& path, std::string* text, std::string* err
 
 }  // namespace
 
-int get_config(const std::string& wanted, Config* config) {
+int get_config(platform::FileSystem& fs, const std::string& wanted, Config* config) {
   const std::string net_name = wanted;  // `wanted` may be a member of `config`
   *config = Config{};
   config->net_name = net_name;
   configrec syscfg;
   std::string error;
-  const std::string here = platform::current_directory();
-  if (platform::file_exists(kConfigJson)) {
+  const std::string here = fs.current_directory();
+  if (fs.file_exists(kConfigJson)) {
     std::string text;
-    if (!read_json_file(kConfigJson, &text, &error) || !parse_config_json(text, &syscfg, &error)) {
+    if (!read_json_file(fs, kConfigJson, &text, &error) ||
+        !parse_config_json(text, &syscfg, &error)) {
       log_it(0, "Cannot read %s: %s", kConfigJson, error.c_str());
       run_summary().set_cause("cannot read " + here + "/" + kConfigJson + ": " + error);
       return 5;
@@ -140,9 +141,9 @@ int get_config(const std::string& wanted, Config* config) {
     log_it(0, "Configuration read from %s.", kConfigJson);
   } else {
     std::string config_dat, why;
-    if (!platform::read_file("CONFIG.DAT", &config_dat, &why)) {
+    if (!fs.read_file("CONFIG.DAT", &config_dat, &why)) {
       log_it(0, "No CONFIG.DAT file found.");
-      run_summary().set_cause(platform::file_exists("CONFIG.DAT")
+      run_summary().set_cause(fs.file_exists("CONFIG.DAT")
                                   ? "cannot read " + here + "/CONFIG.DAT: " + why
                                   : "CONFIG.DAT (or config.json) not found in " + here +
                                         ": run it in the BBS main directory");
@@ -155,9 +156,9 @@ int get_config(const std::string& wanted, Config* config) {
 
   const std::string data_dir = platform::map_dir(syscfg.datadir());
   const std::string networks_json = data_dir + "networks.json";
-  if (platform::file_exists(networks_json)) {
+  if (fs.file_exists(networks_json)) {
     std::string text;
-    if (!read_json_file(networks_json, &text, &error) ||
+    if (!read_json_file(fs, networks_json, &text, &error) ||
         !parse_networks_json(text, &config->networks, &error)) {
       config->networks.clear();
       log_it(0, "Cannot read %s: %s", networks_json.c_str(), error.c_str());
@@ -168,7 +169,7 @@ int get_config(const std::string& wanted, Config* config) {
   } else {
     std::string networks, why;
     const std::string networks_path = data_dir + "NETWORKS.DAT";
-    if (!platform::read_file(networks_path, &networks, &why)) {
+    if (!fs.read_file(networks_path, &networks, &why)) {
       log_it(0, "Cannot locate NETWORKS.DAT in the data dir!");
       run_summary().set_cause("cannot read " + networks_path + ": " + why);
       return 3;
@@ -197,7 +198,7 @@ int get_config(const std::string& wanted, Config* config) {
   }
 
   config->net_dir = platform::map_dir(config->networks[config->net_index].dir);
-  find_coordinator(config);
+  find_coordinator(fs, config);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "include/configuration.h"
+#include "platform/disk.h"
 
 namespace qm {
 
@@ -13,7 +14,7 @@ namespace qm {
 // 0 loaded; 1 no CONFIG.DAT; 2 no memory; 3 no NETWORKS.DAT; 4 no such network;
 // 5 a JSON file that cannot be used (logged with what is wrong).
 // `config` is filled afresh for the network named `net_name`.
-int get_config(const std::string& net_name, Config* config);
+int get_config(platform::FileSystem& fs, const std::string& net_name, Config* config);
 
 // A file of the selected network's directory ("%sSUBS.INF"), or of the gfiles directory.
 std::string net_file(std::string_view name);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "include/ascii.h"
 #include "include/globals.h"
 #include "include/quilmark.h"
 #include "include/run_summary.h"
@@ -36,7 +37,7 @@ long bbslist_node(const std::string& line) {
   return node;
 }
 
-void get_nodes(const std::string& fn, int nodelist) {
+void get_nodes(platform::FileSystem& fs, const std::string& fn, int nodelist) {
   if (platform::free_memory() < kNodeMemory) {
     log_it(1, "Not enough memory for noderec.");
     run_summary().set_cause("not enough memory for the node table");
@@ -55,13 +56,11 @@ void get_nodes(const std::string& fn, int nodelist) {
     }
     nodes.push_back(node);
   };
-  // The search for the coordinator read the file already, moments ago.
+  // The search for the coordinator read the file already, moments ago, by the name its
+  // directory search gave: the same directory, the name the same whatever its case.
   const Config::BbslistNodes* kept = nullptr;
-  if (!g_config.bbslist_nodes.empty()) {
-    const std::string on_disk = platform::resolve_existing(fn);
-    for (const Config::BbslistNodes& k : g_config.bbslist_nodes) {
-      if (k.path == on_disk) kept = &k;
-    }
+  for (const Config::BbslistNodes& k : g_config.bbslist_nodes) {
+    if (equal_ignoring_case(k.path, fn)) kept = &k;
   }
   if (kept != nullptr) {
     for (uint16_t node : kept->nodes)
@@ -69,7 +68,7 @@ void get_nodes(const std::string& fn, int nodelist) {
   } else {
     platform::TextLineReader reader(kBbslistLine);
     platform::TextLine line;
-    if (reader.open(fn)) {
+    if (fs.open_lines(fn, &reader)) {
       while (reader.next(&line)) {
         const long node = bbslist_node(line.text);
         if (node >= 0) take(static_cast<uint16_t>(node));
@@ -78,7 +77,7 @@ void get_nodes(const std::string& fn, int nodelist) {
   }
 
   if (nodelist != 0) {
-    // "@%u\n" in DOS text, built with its CR LF in place.
+    // "@%u\n", each number written without a string of its own.
     std::string text;
     text.reserve(nodes.size() * 8);
     for (uint16_t node : nodes) {
@@ -86,10 +85,10 @@ void get_nodes(const std::string& fn, int nodelist) {
       char* end = std::to_chars(digits, digits + sizeof digits, node).ptr;
       text += '@';
       text.append(digits, static_cast<size_t>(end - digits));
-      text += "\r\n";
+      text += '\n';
     }
     const std::string list_path = net_file("NODELIST.TXT");
-    if (!platform::append_file(list_path, text)) log_it(0, "Cannot write %s!", list_path.c_str());
+    if (!fs.append_text(list_path, text)) log_it(0, "Cannot write %s!", list_path.c_str());
   }
 
   for (uint16_t node : nodes) {

@@ -75,8 +75,8 @@ void add_record(std::string_view line, int16_t newline, int* n) {
 // streamed, since what the network sends can be of any size: the current file's keys are
 // kept (its records are bounded by the table), the previous copy is walked once, and the
 // added marks are set afterwards.
-void load_pair(const char* cur_name, const char* prev_name, const char* load_text,
-               const char* compare_text, int mode, int* n) {
+void load_pair(platform::FileSystem& fs, const char* cur_name, const char* prev_name,
+               const char* load_text, const char* compare_text, int mode, int* n) {
   platform::TextLineReader reader(kMaxLine);
   platform::TextLine line;
   status(load_text);
@@ -85,7 +85,7 @@ void load_pair(const char* cur_name, const char* prev_name, const char* load_tex
   KeyTable keys;              // the current file's, numbered
   std::vector<int> key_of;    // of the records from `first` on
   std::vector<bool> in_prev;  // by key number: the previous copy has it
-  if (reader.open(net_file(cur_name))) {
+  if (fs.open_lines(net_file(cur_name), &reader)) {
     while (true) {
       show_line(&counter);
       if (!reader.next(&line)) break;
@@ -97,12 +97,12 @@ void load_pair(const char* cur_name, const char* prev_name, const char* load_tex
   }
 
   const std::string prev_path = net_file(prev_name);
-  if (!platform::file_exists(prev_path)) return;
+  if (!fs.file_exists(prev_path)) return;
   in_prev.assign(keys.size(), false);
   const bool walk_deleted = mode != 1 && mode != 3;
   if (walk_deleted) status(compare_text);
   counter = 0;
-  if (reader.open(prev_path)) {
+  if (fs.open_lines(prev_path, &reader)) {
     while (true) {
       if (walk_deleted) show_line(&counter);
       if (!reader.next(&line)) break;
@@ -179,7 +179,7 @@ bool same_sub(std::string_view a, std::string_view b) {
   return sub_key(a) == sub_key(b);
 }
 
-int fill_infr(int mode) {
+int fill_infr(platform::FileSystem& fs, int mode) {
   g_tables.counters.deleted_subs = 0;
   if (platform::free_memory() < kInfrMemory) {
     log_it(1, "Not enough memory for your SUBS/VSUBS.INF.");
@@ -188,11 +188,11 @@ int fill_infr(int mode) {
   }
   int n = 0;
   ++g_tables.records_generation;
-  load_pair("SUBS.INF", "SUB_.INF", "Loading SUBS.INF info...", "Comparing SUB_.INF info...", mode,
-            &n);
-  if (platform::file_exists(net_file("VSUBS.INF"))) {
-    load_pair("VSUBS.INF", "VSUB_.INF", "Loading VSUBS.INF info...", "Comparing VSUB_.INF info...",
-              mode, &n);
+  load_pair(fs, "SUBS.INF", "SUB_.INF", "Loading SUBS.INF info...", "Comparing SUB_.INF info...",
+            mode, &n);
+  if (fs.file_exists(net_file("VSUBS.INF"))) {
+    load_pair(fs, "VSUBS.INF", "VSUB_.INF", "Loading VSUBS.INF info...",
+              "Comparing VSUB_.INF info...", mode, &n);
   }
   return n;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/disk.h"
+
 namespace qm {
 
 // The fields other than the option letters are views into the line that was split.
@@ -26,6 +28,6 @@ InfrFields parse_infr_data(std::string_view s);
 bool same_sub(std::string_view a, std::string_view b);
 
 // Loads the records; the result is their number. `mode` is the /G setting.
-int fill_infr(int mode);
+int fill_infr(platform::FileSystem& fs, int mode);
 
 }  // namespace qm

@@ -759,8 +759,7 @@ bool same_contents(const std::string& a, const std::string& b) {
   return l.empty() && r.empty() && !left.failed() && !right.failed();
 }
 
-ChunkReader::ChunkReader(size_t buffer_size)
-    : buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)), buffer_size_(buffer_size) {}
+ChunkReader::ChunkReader(size_t buffer_size) : buffer_size_(buffer_size) {}
 
 ChunkReader::~ChunkReader() {
   if (fd_ >= 0) ::close(fd_);
@@ -770,12 +769,28 @@ bool ChunkReader::open(const std::string& path) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   failed_ = false;
+  in_memory_ = false;
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size_);
   if (overlay().open(path, &held_)) return held_ != nullptr;
   fd_ = ::open(resolve_existing(path).c_str(), O_RDONLY | O_CLOEXEC);
   return fd_ >= 0;
 }
 
+void ChunkReader::open_memory(std::string_view bytes) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  failed_ = false;
+  held_.reset();
+  in_memory_ = true;
+  memory_ = bytes;
+}
+
 std::string_view ChunkReader::next() {
+  if (in_memory_) {
+    const std::string_view chunk = memory_.substr(0, buffer_size_);
+    memory_.remove_prefix(chunk.size());
+    return chunk;
+  }
   if (held_) return held_->next(std::span<char>(buffer_.get(), buffer_size_), &failed_);
   while (fd_ >= 0) {
     const ssize_t n = ::read(fd_, buffer_.get(), buffer_size_);
@@ -889,6 +904,13 @@ bool TextLineReader::open(const std::string& path) {
   started_ = false;
   done_ = false;
   return file_.open(path);
+}
+
+void TextLineReader::open_memory(std::string_view bytes) {
+  data_ = {};
+  started_ = false;
+  done_ = false;
+  file_.open_memory(bytes);
 }
 
 bool TextLineReader::refill() {

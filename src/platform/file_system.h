@@ -112,6 +112,9 @@ class ChunkReader {
   ChunkReader& operator=(const ChunkReader&) = delete;
 
   bool open(const std::string& path);  // false when the file cannot be opened
+  // Reads `bytes` instead, a buffer's size at a time, as if they were a file; they must
+  // stay unchanged while they are read.
+  void open_memory(std::string_view bytes);
   // The next bytes of the file; empty at its end and after a read error.
   std::string_view next();
   bool failed() const { return failed_; }  // a read error
@@ -119,10 +122,13 @@ class ChunkReader {
  private:
   int fd_ = -1;
   bool failed_ = false;
-  // Not zeroed: every byte handed out was read first.
+  // Not zeroed: every byte handed out was read first. Made at the first open of a file,
+  // since bytes read from memory need none.
   std::unique_ptr<char[]> buffer_;
   size_t buffer_size_;
   std::unique_ptr<HeldFile> held_;  // read from the dry run's overlay instead
+  bool in_memory_ = false;
+  std::string_view memory_;  // the unread part of the bytes of open_memory
 };
 
 // Creates `path` (its exact name, not a case variant) holding `data` only when no such
@@ -153,7 +159,8 @@ class TextLineReader {
   explicit TextLineReader(size_t keep, size_t buffer_size = kReadBuffer)
       : file_(buffer_size), keep_(keep) {}
 
-  bool open(const std::string& path);  // false when the file cannot be opened
+  bool open(const std::string& path);        // false when the file cannot be opened
+  void open_memory(std::string_view bytes);  // as ChunkReader::open_memory
   // The next line; false at the end of the text (and after a read error).
   bool next(TextLine* line);
   bool failed() const { return file_.failed(); }

@@ -29,6 +29,7 @@
 #include "netout/outbox.h"
 #include "netout/ssm.h"
 #include "platform/console.h"
+#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
@@ -151,13 +152,13 @@ void usage_notice(const Options& options, const Config& config, const Schedule& 
   messenger->ssm(1, config.coordinator, text, config.net_index, SsmKind::kNotice);
 }
 
-void load_node_list(const Options& options) {
+void load_node_list(platform::FileSystem& fs, const Options& options) {
   g_tables.node_count = 0;
   platform::remove_file(net_file("NODELIST.TXT"));
   const std::string main_list = net_file("BBSLIST.NET");
   if (platform::file_exists(main_list)) {
     status("Loading in BBSLIST.NET...");
-    get_nodes(main_list, options.nodelist);
+    get_nodes(fs, main_list, options.nodelist);
   }
   // The numbered lists end at the first gap of two missing numbers.
   int misses = 0;
@@ -166,7 +167,7 @@ void load_node_list(const Options& options) {
     if (platform::file_exists(path)) {
       misses = 0;
       prt(23, 13, 65, 1, "Loading in %s...", path.c_str());
-      get_nodes(path, options.nodelist);
+      get_nodes(fs, path, options.nodelist);
     } else {
       ++misses;
     }
@@ -185,7 +186,8 @@ void log_title(std::string_view text) {
   log_text(0, s);
 }
 
-void compose_list(const Schedule& schedule, bool kudos_now, Messenger* messenger) {
+void compose_list(platform::FileSystem& fs, const Schedule& schedule, bool kudos_now,
+                  Messenger* messenger) {
   Options& options = g_options;
   const Config& config = g_config;
   Tables& tables = g_tables;
@@ -208,7 +210,7 @@ void compose_list(const Schedule& schedule, bool kudos_now, Messenger* messenger
   if (!header(config)) exit_me(kExitConfig, 1);
 
   if (!platform::file_exists(gfiles_file("VULGAR.TXT"))) options.censor = 0;
-  const int record_count = fill_infr(options.changes);
+  const int record_count = fill_infr(fs, options.changes);
 
   if (options.log_mask != 0) log_title("[ Begin Analyzing of SUBS/VSUBS.INF ]");
   status("Analyzing SUBS.INF info....");
@@ -334,6 +336,9 @@ void run_quilmark(int argc, char** argv, char** env) {
     platform::exit_process(kExitConfig);
   }
 
+  // What the readers of the network's files read through.
+  platform::RealFileSystem disk;
+
   std::srand(static_cast<unsigned>(platform::now() & 0xffff));
   // The run's packets wait in the outbox until the way out hands them over.
   Outbox outbox(&run_summary());
@@ -367,7 +372,7 @@ void run_quilmark(int argc, char** argv, char** env) {
   }
   if (options.memory_report == 1) log_environment(env);
 
-  if (get_config(options.net_name, &config) != 0) help_exit(kExitConfig);
+  if (get_config(disk, options.net_name, &config) != 0) help_exit(kExitConfig);
   del_files(config);
 
   if (options.individual != 0 && options.misc_cat >= 1) options.misc_cat = -1;
@@ -387,7 +392,7 @@ void run_quilmark(int argc, char** argv, char** env) {
       exit_me(kExitNoSubsInf, 1);
     }
   }
-  valid_cat(0);
+  load_categories(disk, net_file("CATEG.NET"), &g_tables.categories);
 
   Schedule schedule;
   if ((options.update_age >= 0 || options.update_day != 0) && options.send == -2) {
@@ -400,7 +405,7 @@ void run_quilmark(int argc, char** argv, char** env) {
     kudos_now = options.kudos == 1 || (options.kudos == 2 && schedule.match == 1);
   }
 
-  load_node_list(options);
+  load_node_list(disk, options);
 
   if (options.send >= -1) {
     update(&messenger, options.external_send, 1, 0, options.send, options.send_end);
@@ -414,7 +419,7 @@ void run_quilmark(int argc, char** argv, char** env) {
     exit_me(kExitOk, 1);
   }
 
-  compose_list(schedule, kudos_now, &messenger);
+  compose_list(disk, schedule, kudos_now, &messenger);
 
   if (options.external_send == 1) log_it(0, "Internal update/ping code DISABLED!!");
   if (schedule.match == 1) {

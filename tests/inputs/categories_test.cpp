@@ -1,11 +1,6 @@
 // The category numbers of CATEG.NET, `hicat`, the list's sections, and a missing CATEG.NET.
 #include "inputs/categories.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,36 +11,41 @@
 
 #include "include/globals.h"
 #include "platform/log.h"
+#include "platform/memory_disk.h"
 
 namespace qm {
 namespace {
 
-namespace fs = std::filesystem;
-
+// CATEG.NET is held in memory; only the log is a real file.
 class CategoriesTest : public ::testing::Test {
  protected:
-  void SetUp() override { g_config.net_dir = log_.dir(); }
-  void write(const std::string& name, const std::string& bytes) { log_.write(name, bytes); }
+  // Loads the run's table from a CATEG.NET that holds `bytes`.
+  void load(const std::string& bytes) {
+    disk_.put(kPath, bytes);
+    load_categories(disk_, kPath, &g_tables.categories);
+  }
   std::string read(const std::string& name) { return log_.read(name); }
 
+  static constexpr char kPath[] = "NET/CATEG.NET";
   TempLog log_;
+  platform::MemoryFileSystem disk_;
 };
 
 TEST_F(CategoriesTest, NumbersOfTheFile) {
-  write("CATEG.NET",
-        "\r\n"  // number 0 at the start: skipped
-        "0. Zero first\r\n"
-        "1. General\r\n"
-        "1. General again\r\n"  // repeated: defines 1 once
-        "2. Games\r\n"
-        "  7. Leading blanks\r\n"
-        "..5.Leading dots\r\n"
-        "-3. Negative\r\n"
-        "9\r\n"             // no ".": the whole line is the number
-        "300. Too big\r\n"  // does not fit the table, raises nothing
-        "70001. Wraps to 4465\r\n"
-        "0. Zero after others\r\n"
-        "12x. Junk after digits");  // last line without a line end
+  load(
+      "\r\n"  // number 0 at the start: skipped
+      "0. Zero first\r\n"
+      "1. General\r\n"
+      "1. General again\r\n"  // repeated: defines 1 once
+      "2. Games\r\n"
+      "  7. Leading blanks\r\n"
+      "..5.Leading dots\r\n"
+      "-3. Negative\r\n"
+      "9\r\n"             // no ".": the whole line is the number
+      "300. Too big\r\n"  // does not fit the table, raises nothing
+      "70001. Wraps to 4465\r\n"
+      "0. Zero after others\r\n"
+      "12x. Junk after digits");  // last line without a line end
   struct Case {
     int cat;
     int valid;
@@ -102,10 +102,7 @@ TEST_F(CategoriesTest, NumbersAndSectionsOfOneReading) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    reset_globals();
-    g_config.net_dir = log_.dir();
-    write("CATEG.NET", c.file);
-    valid_cat(0);
+    load(c.file);
     EXPECT_EQ(g_tables.categories.highest, c.highest);
     std::vector<int> defined;
     for (int n = 0; n < 256; ++n)
@@ -119,22 +116,23 @@ TEST_F(CategoriesTest, NumbersAndSectionsOfOneReading) {
   EXPECT_EQ(read("QUILMARK.LOG"), "");
 }
 
-TEST_F(CategoriesTest, LoadedOnceFromTheFirstCall) {
-  write("CATEG.NET", "1. A\r\n4. D\r\n");
+TEST_F(CategoriesTest, AnswersComeFromTheTableNotTheFile) {
+  load("1. A\r\n4. D\r\n");
   EXPECT_EQ(valid_cat(0), 0);
   EXPECT_EQ(g_tables.categories.highest, 4);
-  write("CATEG.NET", "1. A\r\n4. D\r\n6. F\r\n");
+  disk_.put(kPath, "1. A\r\n4. D\r\n6. F\r\n");
   EXPECT_EQ(valid_cat(6), 0);
   EXPECT_EQ(valid_cat(4), 1);
   EXPECT_EQ(category_sections().size(), 2u);
 }
 
 TEST_F(CategoriesTest, MissingFileLoggedOnceAndNoCategories) {
+  load_categories(disk_, kPath, &g_tables.categories);
   EXPECT_EQ(valid_cat(0), 0);
   EXPECT_EQ(valid_cat(1), 0);
   EXPECT_EQ(g_tables.categories.highest, 0);
   EXPECT_TRUE(category_sections().empty());
-  EXPECT_EQ(read("QUILMARK.LOG"), "Cannot locate " + g_config.net_dir + "CATEG.NET!\r\n");
+  EXPECT_EQ(read("QUILMARK.LOG"), "Cannot locate NET/CATEG.NET!\r\n");
 }
 
 }  // namespace

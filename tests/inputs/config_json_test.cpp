@@ -38,6 +38,12 @@ void set_net_name(const char* name) {
   g_config.net_name = name;
 }
 
+// get_config on the real files of the test's directory.
+int read_config() {
+  platform::RealFileSystem disk;
+  return get_config(disk, g_config.net_name, &g_config);
+}
+
 TEST(WwivFiveConfig, JsonAndDatFilesOfTheRealSystemGiveTheSameValues) {
   struct Case {
     std::vector<std::string> files;
@@ -55,7 +61,7 @@ TEST(WwivFiveConfig, JsonAndDatFilesOfTheRealSystemGiveTheSameValues) {
       for (const std::string& f : c.files)
         copy_fixture(f);
       set_net_name(wanted);
-      ASSERT_EQ(get_config(g_config.net_name, &g_config), 0);
+      ASSERT_EQ(read_config(), 0);
       EXPECT_EQ(log.lines(), c.log);
       EXPECT_EQ(g_config.networks.size(), 2u);
       EXPECT_EQ(g_config.net_index, number);
@@ -78,7 +84,7 @@ TEST(WwivFiveConfig, JsonFileWinsOverItsDatTwin) {
   write("config.dat", std::string(configrec::kSize, 'x'));
   write("data/networks.dat", std::string(net_networks_rec::kSize, '\0'));
   set_net_name("RushNet");
-  ASSERT_EQ(get_config(g_config.net_name, &g_config), 0);
+  ASSERT_EQ(read_config(), 0);
   EXPECT_EQ(g_config.sysop_name, "Odalys Wrenfield");
   EXPECT_EQ(g_config.own_node(), 1);
 }
@@ -173,7 +179,7 @@ TEST(WwivFiveConfig, UnusableJsonFileEndsTheLoadWithOneLogLine) {
     copy_fixture("data/networks.json");
     write(c.file, c.bytes);
     set_net_name("RushNet");
-    EXPECT_EQ(get_config(g_config.net_name, &g_config), 5);
+    EXPECT_EQ(read_config(), 5);
     std::vector<std::string> want;
     if (c.file != "config.json") want.push_back("Configuration read from config.json.");
     want.push_back(c.line);
@@ -187,7 +193,7 @@ TEST(WwivFiveConfig, UnusableJsonFileEndsTheLoadWithOneLogLine) {
   at_limit.resize(kMaxJsonFile, ' ');
   write("config.json", at_limit);
   set_net_name("RushNet");
-  EXPECT_EQ(get_config(g_config.net_name, &g_config), 0);
+  EXPECT_EQ(read_config(), 0);
 }
 
 }  // namespace

@@ -44,6 +44,12 @@ void set_net_name(const char* name) {
   g_config.net_name = name;
 }
 
+// get_config on the real files of the test's directory.
+int read_config() {
+  platform::RealFileSystem disk;
+  return get_config(disk, g_config.net_name, &g_config);
+}
+
 TEST(CoordinatorMark, MarkerFieldRules) {
   struct Case {
     const char* line;
@@ -105,7 +111,7 @@ TEST(GetConfig, SelectsTheNetwork) {
     write("DATA/NETWORKS.DAT", dat);
     set_net_name(c.wanted);
 
-    EXPECT_EQ(get_config(g_config.net_name, &g_config), c.result);
+    EXPECT_EQ(read_config(), c.result);
     EXPECT_EQ(g_config.net_index, c.net_index);
     EXPECT_EQ(g_config.networks.size(), static_cast<size_t>(c.networks));
     EXPECT_EQ(g_config.alt_net_index, c.alt_net_index);
@@ -126,14 +132,14 @@ TEST(GetConfig, SelectsTheNetwork) {
 TEST(GetConfig, MissingFilesAndShortConfig) {
   {
     TempLog log;
-    EXPECT_EQ(get_config(g_config.net_name, &g_config), 1);
+    EXPECT_EQ(read_config(), 1);
     EXPECT_EQ(log.lines(), std::vector<std::string>{"No CONFIG.DAT file found."});
   }
   {
     TempLog log;
     write("CONFIG.DAT", config_dat("G\\", "NODATA\\", "Sysop"));
     set_net_name("TESTNET");
-    EXPECT_EQ(get_config(g_config.net_name, &g_config), 3);
+    EXPECT_EQ(read_config(), 3);
     EXPECT_EQ(log.lines(), std::vector<std::string>{"Cannot locate NETWORKS.DAT in the data dir!"});
     EXPECT_EQ(g_config.sysop_name, "Sysop");
     EXPECT_EQ(g_config.net_index, -1);
@@ -146,14 +152,14 @@ TEST(GetConfig, MissingFilesAndShortConfig) {
     write("CONFIG.DAT", short_config);
     write("DATA/NETWORKS.DAT", network("TESTNET"));
     set_net_name("TESTNET");
-    EXPECT_EQ(get_config(g_config.net_name, &g_config), 0);
+    EXPECT_EQ(read_config(), 0);
     EXPECT_EQ(g_config.gfiles_dir,
               "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ/");
     EXPECT_EQ(g_config.sysop_name, "");
     std::string long_config = config_dat("G\\", "DATA\\", "Sysop");
     long_config.back() = 'Y';
     write("CONFIG.DAT", long_config + "ZZZZ");
-    EXPECT_EQ(get_config(g_config.net_name, &g_config), 0);
+    EXPECT_EQ(read_config(), 0);
     EXPECT_EQ(g_config.sysop_name, "Sysop");
   }
 }
@@ -171,7 +177,7 @@ TEST(GetConfig, FirstCoordinatorInScanOrderIsLoggedOnce) {
   write("NET/SUBS.INF", "@30 &\r\n");
   std::filesystem::create_directories("NET/BBSLIST.DIR");
 
-  EXPECT_EQ(get_config(g_config.net_name, &g_config), 0);
+  EXPECT_EQ(read_config(), 0);
   EXPECT_EQ(g_config.coordinator, 20);
   EXPECT_EQ(log.lines(), std::vector<std::string>{"NC Node number is: @20"});
 }
@@ -184,7 +190,7 @@ TEST(GetConfig, NoCoordinatorMarkLeavesNodeZero) {
   write("NET/BBSLIST.NET", "@1&\r\n@2 ***\r\n");
   write("NET/BBSLIST.2", "@3  *x&\r\n@ &\r\n");
 
-  EXPECT_EQ(get_config(g_config.net_name, &g_config), 0);
+  EXPECT_EQ(read_config(), 0);
   EXPECT_EQ(g_config.coordinator, 0);
   EXPECT_TRUE(log.lines().empty());
 }

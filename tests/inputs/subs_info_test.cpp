@@ -115,6 +115,7 @@ class FillInfrTest : public ::testing::Test {
   }
 
   TempLog log_;
+  platform::RealFileSystem disk_;
 };
 
 // The fields the run writes to the screen, in order: status texts as "S:text", the line
@@ -158,7 +159,7 @@ TEST_F(FillInfrTest, MarksAndOrderInEveryMode) {
     reset_globals();
     g_config.net_dir = log_.dir();
     g_tables.counters.deleted_subs = 99;
-    int n = fill_infr(c.mode);
+    int n = fill_infr(disk_, c.mode);
     EXPECT_EQ(table(n), *c.records) << "mode " << c.mode;
     EXPECT_EQ(g_tables.counters.deleted_subs, c.delsub) << "mode " << c.mode;
   }
@@ -167,7 +168,7 @@ TEST_F(FillInfrTest, MarksAndOrderInEveryMode) {
 TEST_F(FillInfrTest, RecordFieldsAndScreen) {
   write("SUBS.INF", "LONGTYPENAME 70001 TR Fun games~ 12\r\n\r\nX -1 N y~-3");
   write("SUB_.INF", "GONE 5 R Old~4\r\n");
-  int n = fill_infr(0);
+  int n = fill_infr(disk_, 0);
   const std::string out = screen();
   ::testing::internal::CaptureStdout();
 
@@ -204,12 +205,12 @@ TEST_F(FillInfrTest, MissingPreviousCopies) {
   write("SUBS.INF", "AAA 1 R A~1\r\nBBB 2 R B~1\r\n");
   write("VSUBS.INF", "VVV 3 R V~1\r\n");
   write("VSUB_.INF", "OLD 4 R O~1\r\n");
-  int n = fill_infr(0);
+  int n = fill_infr(disk_, 0);
   EXPECT_EQ(table(n), (std::vector<std::string>{"AAA:0", "BBB:0", "VVV:1", "OLD:2"}));
   EXPECT_EQ(g_tables.counters.deleted_subs, 1);
 
   fs::remove(log_.path("VSUBS.INF"));
-  n = fill_infr(0);
+  n = fill_infr(disk_, 0);
   EXPECT_EQ(table(n), (std::vector<std::string>{"AAA:0", "BBB:0"}));
   EXPECT_EQ(g_tables.counters.deleted_subs, 0);
 }

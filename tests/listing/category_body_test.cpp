@@ -8,7 +8,9 @@
 #include <string>
 
 #include "include/globals.h"
+#include "inputs/categories.h"
 #include "listing/listing_fixture.h"
+#include "platform/memory_disk.h"
 
 namespace qm {
 namespace {
@@ -24,7 +26,9 @@ class CategoryBodyTest : public ListingTest {
  protected:
   void SetUp() override {
     ListingTest::SetUp();
-    write("CATEG.NET", "1.General\r\n2.Games\r\n3.Empty\r\n4.Four\r\n5.Misc\r\n6.Six\r\n");
+    platform::MemoryFileSystem disk;
+    disk.put("CATEG.NET", "1.General\r\n2.Games\r\n3.Empty\r\n4.Four\r\n5.Misc\r\n6.Six\r\n");
+    load_categories(disk, "CATEG.NET", &g_tables.categories);
   }
   int log_count(const std::string& line) const {
     auto lines = log_lines();

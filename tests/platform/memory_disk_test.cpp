@@ -1,0 +1,130 @@
+// The in-memory file system against the real one: the same files give the readers the
+// same lines, names, sizes and contents, whatever the case of the names asked for.
+#include "platform/memory_disk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace qm::platform {
+namespace {
+
+using BothTrees = TempDir;
+
+std::vector<TextLine> all_lines(TextLineReader* reader) {
+  std::vector<TextLine> lines;
+  TextLine line;
+  while (reader->next(&line))
+    lines.push_back(line);
+  return lines;
+}
+
+void expect_same(const std::vector<TextLine>& a, const std::vector<TextLine>& b,
+                 const std::string& where) {
+  ASSERT_EQ(a.size(), b.size()) << where;
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].text, b[i].text) << where << " line " << i;
+    EXPECT_EQ(a[i].ended, b[i].ended) << where << " line " << i;
+    EXPECT_EQ(a[i].cut, b[i].cut) << where << " line " << i;
+  }
+}
+
+// One reader goes from memory to disk and back, so neither kind of open may keep
+// anything of the other.
+TEST_F(BothTrees, LinesAreTheSameAtEveryBufferSize) {
+  const std::string inputs[] = {
+      "",
+      "\xEF\xBB\xBF",
+      "\xEF\xBB\xBF"
+      "AAA 1 R x\r\nBBB 2\n",
+      "abcdefgh\r\r\nij\r",
+      "ab\r\n\x1a tail\r\n",
+      std::string("\xb3\0\xff\r\n\r\r", 7),
+  };
+  RealFileSystem real;
+  MemoryFileSystem memory;
+  for (const std::string& bytes : inputs) {
+    put("NET/SUBS.INF", bytes);
+    memory.put("NET/SUBS.INF", bytes);
+    for (size_t keep : {0, 3, 100}) {
+      for (size_t buffer = 1; buffer <= bytes.size() + 1; ++buffer) {
+        const std::string where = testing::PrintToString(bytes) + " keep " + std::to_string(keep) +
+                                  " buffer " + std::to_string(buffer);
+        TextLineReader reader(keep, buffer);
+        ASSERT_TRUE(memory.open_lines("net/subs.inf", &reader)) << where;
+        const std::vector<TextLine> first = all_lines(&reader);
+        ASSERT_TRUE(real.open_lines("net/subs.inf", &reader)) << where;
+        const std::vector<TextLine> on_disk = all_lines(&reader);
+        ASSERT_TRUE(memory.open_lines("NET/SUBS.INF", &reader)) << where;
+        expect_same(first, on_disk, where);
+        expect_same(all_lines(&reader), on_disk, where);
+      }
+    }
+  }
+  TextLineReader reader(10);
+  EXPECT_FALSE(memory.open_lines("NET/SUB_.INF", &reader));
+  EXPECT_FALSE(real.open_lines("NET/SUB_.INF", &reader));
+}
+
+TEST_F(BothTrees, NamesSizesAndContentsAreTheSame) {
+  RealFileSystem real;
+  MemoryFileSystem memory;
+  const std::pair<const char*, const char*> files[] = {
+      {"CONFIG.DAT", "config"},     {"NET/BBSLIST.NET", "12345"},  {"NET/bbslist.1", "1"},
+      {"NET/BBSLIST.20", ""},       {"NET/Old/BBSLIST.9", "nine"}, {"NET/subs.inf", "S 1\r\n"},
+      {"data/networks.json", "{}"},
+  };
+  for (const auto& [path, bytes] : files) {
+    put(path, bytes);
+    memory.put(path, bytes);
+  }
+  forget_case_variants();
+
+  const char* const paths[] = {"config.dat",         "CONFIG.DAT",   "net/bbslist.net",
+                               "NET/BBSLIST.1",      "Net/Subs.Inf", "NET/old/bbslist.9",
+                               "DATA/NETWORKS.JSON", "NET",          "NET/",
+                               "NET/BBSLIST.2",      "missing"};
+  for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(memory.file_exists(path), real.file_exists(path));
+    uint64_t real_size = 99, memory_size = 99;
+    EXPECT_EQ(memory.file_size(path, &memory_size), real.file_size(path, &real_size));
+    EXPECT_EQ(memory_size, real_size);
+    std::string real_bytes, memory_bytes, real_error, memory_error;
+    EXPECT_EQ(memory.read_file(path, &memory_bytes, &memory_error),
+              real.read_file(path, &real_bytes, &real_error));
+    EXPECT_EQ(memory_bytes, real_bytes);
+    if (real_error != "Is a directory") {  // the memory has no directories to open
+      EXPECT_EQ(memory_error, real_error);
+    }
+  }
+
+  const std::pair<const char*, const char*> searches[] = {
+      {"NET/", "BBSLIST.*"}, {"net", "bbslist.?"}, {"NET/OLD/", "*"},
+      {"", "*.dat"},         {"NET/", "*.INF"},    {"nowhere/", "*"},
+  };
+  for (const auto& [dir, pattern] : searches) {
+    SCOPED_TRACE(std::string(dir) + " " + pattern);
+    std::vector<std::string> real_found, memory_found;
+    for (const DirEntry& e : real.find_files(dir, pattern))
+      real_found.push_back(e.name + " " + std::to_string(e.size));
+    for (const DirEntry& e : memory.find_files(dir, pattern))
+      memory_found.push_back(e.name + " " + std::to_string(e.size));
+    EXPECT_EQ(memory_found, real_found);
+  }
+
+  // Appends land in the file found whatever the case asked for, as DOS text.
+  for (FileSystem* tree : {static_cast<FileSystem*>(&real), static_cast<FileSystem*>(&memory)}) {
+    ASSERT_TRUE(tree->append_text("NET/NODELIST.TXT", "@1\n"));
+    ASSERT_TRUE(tree->append_text("net/nodelist.txt", "@2\n"));
+    std::string text;
+    ASSERT_TRUE(tree->read_file("Net/NodeList.Txt", &text));
+    EXPECT_EQ(text, "@1\r\n@2\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace qm::platform
