@@ -2,6 +2,8 @@
 // after them; both look node numbers up in a table indexed by number.
 #include "analysis/node_validation.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "include/quilmark.h"
@@ -50,16 +52,34 @@ int invalid_nodes(int i, Tables* tables, Faults* faults) {
 
 void count_subs_per_node(int count, const Options& options, Tables* tables) {
   count = record_count(count);
-  std::vector<int> hosted(65536, 0);
+  const int nodes = node_count(*tables);
+  // The counts go in an open-addressed table of the node table's numbers, at most half
+  // full: a count for each of the 65536 numbers cost more to clear than all the counting.
+  int bits = 4;
+  while ((size_t{1} << bits) < 2 * static_cast<size_t>(nodes))
+    ++bits;
+  const size_t size = size_t{1} << bits;
+  std::vector<uint32_t> keys(size, 0);  // node number + 1; 0 for a free slot
+  std::vector<int> hosted(size, 0);
+  // The slot of `node`, or the free one where it would go.
+  auto slot_of = [&](uint16_t node) {
+    size_t i = (node * 2654435769u) >> (32 - bits);  // the product's top bits spread best
+    while (keys[i] != 0 && keys[i] != node + 1u)
+      i = (i + 1) & (size - 1);
+    return i;
+  };
+  for (int j = 0; j < nodes; ++j)
+    keys[slot_of(tables->nodes[j].node)] = tables->nodes[j].node + 1u;
   for (int k = 0; k < count; ++k) {
     const subs_inf_rec& r = tables->records[k];
-    if (r.newline != 2 && (r.reject & static_cast<uint32_t>(options.reject_mask)) == 0)
-      ++hosted[r.node];
+    if (r.newline == 2 || (r.reject & static_cast<uint32_t>(options.reject_mask)) != 0) continue;
+    const size_t i = slot_of(r.node);
+    if (keys[i] != 0) ++hosted[i];
   }
   // A node listed twice gets the count in both entries.
-  for (int j = 0; j < node_count(*tables); ++j) {
+  for (int j = 0; j < nodes; ++j) {
     noderec& n = tables->nodes[j];
-    n.checked = static_cast<int16_t>(n.checked + hosted[n.node]);
+    n.checked = static_cast<int16_t>(n.checked + hosted[slot_of(n.node)]);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "analysis/record_analysis.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -31,12 +32,13 @@ class Groups {
  public:
   explicit Groups(int n) : numbers_(n), place_(n, -1), end_(n, 0) { keys_.reserve(n); }
 
-  // Records are added in ascending index order; `key` is folded here.
+  // Records are added in ascending index order; `key`, a type or a description of the
+  // record table, is folded here, on the stack.
   void add(std::string_view key, int k) {
-    folded_.assign(key);
-    for (char& c : folded_)
-      c = ascii_upper(c);
-    keys_.push_back({numbers_.add(folded_), k});
+    char folded[sizeof(subs_inf_rec::desc)];
+    const size_t n = std::min(key.size(), sizeof folded);
+    std::transform(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(n), folded, ascii_upper);
+    keys_.push_back({numbers_.add(std::string_view(folded, n)), k});
   }
 
   void build() {
@@ -71,7 +73,6 @@ class Groups {
     int group, record;
   };
   KeyTable numbers_;
-  std::string folded_;
   std::vector<Key> keys_;
   std::vector<int> order_;
   std::vector<int> place_;  // -1: in no group

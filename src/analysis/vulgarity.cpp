@@ -84,24 +84,38 @@ std::vector<std::string> parse_vulgar_words(std::string_view file) {
 VulgarWords index_vulgar_words(std::vector<std::string> words) {
   VulgarWords v;
   v.words = std::move(words);
-  v.pair_at.assign(65537, 0);
-  auto pair_of = [](const std::string& w) {
-    return (static_cast<unsigned char>(w[0]) << 8) | static_cast<unsigned char>(w[1]);
-  };
-  for (size_t i = 0; i < v.words.size(); ++i) {
-    std::string& w = v.words[i];
+  // Rows only for the first bytes in use: a table of all 65536 pairs cost more to clear
+  // than a short word list takes to search.
+  for (std::string& w : v.words) {
     to_capitals(&w);
+    if (w.size() >= 2) v.row_of[static_cast<unsigned char>(w[0])] = 1;
+  }
+  uint16_t rows = 1;
+  for (uint16_t& row : v.row_of) {
+    if (row != 0) row = rows++;
+  }
+  auto group_of = [&](const std::string& w) {
+    return static_cast<size_t>(v.row_of[static_cast<unsigned char>(w[0])]) * 256 +
+           static_cast<unsigned char>(w[1]);
+  };
+  // A counting sort, stable so that each group keeps file order: counted two places on,
+  // summed, then each group's start is its cursor one place on, which placing moves to
+  // the group's end, that is the next group's start.
+  v.pair_at.assign(size_t{256} * static_cast<size_t>(rows) + 2, 0);
+  for (size_t i = 0; i < v.words.size(); ++i) {
+    const std::string& w = v.words[i];
     if (w.empty()) continue;
     v.starts[static_cast<unsigned char>(w[0])] = true;
     if (w.size() == 1) v.singles[static_cast<unsigned char>(w[0])].push_back(static_cast<int>(i));
-    if (w.size() >= 2) ++v.pair_at[pair_of(w) + 1];
+    if (w.size() >= 2) ++v.pair_at[group_of(w) + 2];
   }
-  for (size_t k = 1; k < v.pair_at.size(); ++k)
+  for (size_t k = 2; k < v.pair_at.size(); ++k)
     v.pair_at[k] += v.pair_at[k - 1];
   v.pair_words.resize(v.pair_at.back());
-  std::vector<uint32_t> next(v.pair_at.begin(), v.pair_at.end() - 1);
   for (size_t i = 0; i < v.words.size(); ++i) {
-    if (v.words[i].size() >= 2) v.pair_words[next[pair_of(v.words[i])]++] = static_cast<int>(i);
+    if (v.words[i].size() >= 2) {
+      v.pair_words[v.pair_at[group_of(v.words[i]) + 1]++] = static_cast<int>(i);
+    }
   }
   return v;
 }
@@ -136,19 +150,30 @@ void replace_vulgarity(std::string* s, std::string_view word) {
 
 namespace {
 
+// The first position from `p` on whose byte begins some word; `n` when there is none.
+// Most bytes begin no word, so this loop is most of the search; on its own it keeps its
+// counters in registers.
+[[gnu::noinline]] size_t next_start(const unsigned char* t, size_t p, size_t n,
+                                    const bool* starts) {
+  while (p < n && !starts[t[p]])
+    ++p;
+  return p;
+}
+
 // The indices of the words that occur in `text`, ascending, from `from` on.
 std::vector<int> words_in(std::string_view text, const VulgarWords& v, int from) {
   std::vector<int> found;
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
-  for (size_t p = 0; p < text.size(); ++p) {
-    // Most bytes begin no word: one table look skips them.
-    if (!v.starts[t[p]]) continue;
+  const size_t n = text.size();
+  for (size_t p = 0;; ++p) {
+    p = next_start(t, p, n, v.starts);
+    if (p == n) break;
     for (int w : v.singles[t[p]]) {
       if (w >= from) found.push_back(w);
     }
-    if (p + 1 == text.size()) break;
-    const unsigned key = (t[p] << 8) | t[p + 1];
-    for (uint32_t k = v.pair_at[key]; k < v.pair_at[key + 1]; ++k) {
+    if (p + 1 == n) break;
+    const size_t group = static_cast<size_t>(v.row_of[t[p]]) * 256 + t[p + 1];
+    for (uint32_t k = v.pair_at[group]; k < v.pair_at[group + 1]; ++k) {
       const int w = v.pair_words[k];
       const std::string& word = v.words[static_cast<size_t>(w)];
       if (w >= from && text.compare(p, word.size(), word) == 0) found.push_back(w);

@@ -20,9 +20,14 @@ std::vector<std::string> parse_vulgar_words(std::string_view file);
 struct VulgarWords {
   std::vector<std::string> words;
   std::vector<int> singles[256];  // one-byte words by their byte
-  std::vector<uint32_t> pair_at;  // 65537 offsets into pair_words, by the first two bytes
-  std::vector<int> pair_words;    // longer words, grouped by their first two bytes
-  bool starts[256] = {};          // the bytes some word begins with
+  // Longer words are grouped by their first two bytes. Each first byte that begins one
+  // has a row of 256 groups (row 0, of empty groups, serves every other byte):
+  // row_of[first] * 256 + second numbers the group, whose words are
+  // pair_words[pair_at[group]] up to pair_words[pair_at[group + 1]].
+  uint16_t row_of[256] = {};
+  std::vector<uint32_t> pair_at;
+  std::vector<int> pair_words;
+  bool starts[256] = {};  // the bytes some word begins with
   bool empty() const { return words.empty(); }
 };
 

@@ -9,6 +9,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "include/ascii.h"
@@ -16,6 +17,7 @@
 #include "inputs/node_list.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
+#include "platform/system.h"
 
 namespace qm {
 
@@ -62,15 +64,20 @@ void select_network(Config* config) {
   }
 }
 
-// The first marked node of the BBSLIST files, in the order the directory search gives them.
+// The first marked node of the BBSLIST files, in the order the directory search gives them;
+// the node numbers of each file are kept on the way, up to one more than the table takes.
 void find_coordinator(platform::FileSystem& fs, Config* config) {
   uint16_t& nc_sys = config->coordinator;
   const std::string& net_dir = config->net_dir;
   nc_sys = 0;
+  config->bbslist_nodes.clear();
+  size_t room = kMaxNodes + 1;
   platform::TextLineReader reader(kBbslistLine);
   platform::TextLine line;
   for (const platform::DirEntry& entry : fs.find_files(net_dir, "BBSLIST.*")) {
     if (!fs.open_lines(net_dir + entry.name, &reader)) continue;
+    std::vector<uint16_t> nodes;
+    bool fits = true;
     while (reader.next(&line)) {
       bool is_node = false;
       const unsigned node = coordinator_mark(line.text, &is_node);
@@ -78,6 +85,17 @@ void find_coordinator(platform::FileSystem& fs, Config* config) {
         log_it(0, "NC Node number is: @%u", node);
         nc_sys = static_cast<uint16_t>(node);
       }
+      if (!is_node || !fits) continue;
+      if (nodes.size() == room) {
+        fits = false;
+        nodes = {};
+      } else {
+        nodes.push_back(static_cast<uint16_t>(bbslist_node(line.text)));
+      }
+    }
+    if (fits && !reader.failed()) {
+      room -= nodes.size();
+      config->bbslist_nodes.push_back({net_dir + entry.name, std::move(nodes)});
     }
   }
 }

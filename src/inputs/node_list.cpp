@@ -2,10 +2,12 @@
 // destination list of packets to every node, and, when asked, the sysop's NODELIST.TXT.
 #include "inputs/node_list.h"
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "include/ascii.h"
 #include "include/quilmark.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
@@ -39,29 +41,47 @@ bool get_nodes(platform::FileSystem& fs, const Config& config, const std::string
     return false;
   }
 
-  platform::TextLineReader reader(kBbslistLine);
-  platform::TextLine line;
   std::vector<uint16_t> nodes;
-  if (fs.open_lines(fn, &reader)) {
-    while (reader.next(&line)) {
-      const long node = bbslist_node(line.text);
-      if (node < 0) continue;
-      // Stop before anything of this file is stored: every later step relies on the
-      // table and NODELIST.TXT holding the same nodes.
-      if (nodes.size() >= static_cast<size_t>(kMaxNodes - tables->node_count)) {
-        log_it(0, "Too many nodes in BBSLIST.* files (limit 4000).");
-        *error = "too many nodes in the BBSLIST files of " + config.net_dir + " (limit 4000)";
-        return false;
+  auto take = [&](uint16_t node) {
+    // Stop before anything of this file is stored: every later step relies on the
+    // table and NODELIST.TXT holding the same nodes.
+    if (nodes.size() >= static_cast<size_t>(kMaxNodes - tables->node_count)) {
+      log_it(0, "Too many nodes in BBSLIST.* files (limit 4000).");
+      *error = "too many nodes in the BBSLIST files of " + config.net_dir + " (limit 4000)";
+      return false;
+    }
+    nodes.push_back(node);
+    return true;
+  };
+  // The search for the coordinator read the file already, moments ago, by the name its
+  // directory search gave: the same directory, the name the same whatever its case.
+  const Config::BbslistNodes* kept = nullptr;
+  for (const Config::BbslistNodes& k : config.bbslist_nodes) {
+    if (equal_ignoring_case(k.path, fn)) kept = &k;
+  }
+  if (kept != nullptr) {
+    for (uint16_t node : kept->nodes)
+      if (!take(node)) return false;
+  } else {
+    platform::TextLineReader reader(kBbslistLine);
+    platform::TextLine line;
+    if (fs.open_lines(fn, &reader)) {
+      while (reader.next(&line)) {
+        const long node = bbslist_node(line.text);
+        if (node >= 0 && !take(static_cast<uint16_t>(node))) return false;
       }
-      nodes.push_back(static_cast<uint16_t>(node));
     }
   }
 
   if (nodelist != 0) {
+    // "@%u\n", each number written without a string of its own.
     std::string text;
+    text.reserve(nodes.size() * 8);
     for (uint16_t node : nodes) {
-      text += '@';  // "@%u\n"
-      text += std::to_string(node);
+      char digits[8];
+      char* end = std::to_chars(digits, digits + sizeof digits, node).ptr;
+      text += '@';
+      text.append(digits, static_cast<size_t>(end - digits));
       text += '\n';
     }
     const std::string list_path = config.net_file("NODELIST.TXT");

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "listing/layout.h"
@@ -48,34 +49,36 @@ std::string heading(int cat, const std::string& desc) {
       break;
   }
   // Fill to column 77; a name too long for that keeps its whole text.
-  lline(78 - static_cast<int>(text.size()), "\xCD", 1, &text);
+  lline(78 - static_cast<int>(text.size()), "\xCD", 0, &text);
   return text;
 }
 
-// Appends `field` (up to its NUL) cut and padded to `width`, as "%-W.Ws".
-void append_fixed(std::string* out, const char* field, size_t size, size_t width) {
+// Puts `field` (up to its NUL) cut and padded to `width` at `out`, as "%-W.Ws"; returns
+// the end.
+char* put_fixed(char* out, const char* field, size_t size, size_t width) {
   const size_t n = std::min(strnlen(field, size), width);
-  out->append(field, n);
-  out->append(width - n, ' ');
+  out = std::copy_n(field, n, out);
+  return std::fill_n(out, width - n, ' ');
 }
 
-// "%-7.7s %5u %-5.5s %s": type, host, options, description.
+// "%-7.7s %5u %-5.5s %s": type, host, options, description, composed on the stack and
+// appended in one piece.
 void append_record_line(std::string* out, const subs_inf_rec& r) {
-  append_fixed(out, r.type, sizeof r.type, 7);
-  char node[8];
-  int n = 0;
+  char line[7 + 1 + 5 + 1 + 5 + 1 + sizeof r.desc];
+  char* p = put_fixed(line, r.type, sizeof r.type, 7);
+  char* digits = p + 6;  // "%5u" plus the blank after the type: 6 columns for 65535
   unsigned v = r.node;
   do {
-    node[n++] = static_cast<char>('0' + v % 10);
+    *--digits = static_cast<char>('0' + v % 10);
     v /= 10;
   } while (v != 0);
-  out->append(6 - static_cast<size_t>(n), ' ');
-  while (n > 0)
-    out->push_back(node[--n]);
-  out->push_back(' ');
-  append_fixed(out, r.options, sizeof r.options, 5);
-  out->push_back(' ');
-  out->append(r.desc, strnlen(r.desc, sizeof r.desc));
+  std::fill(p, digits, ' ');
+  p += 6;
+  *p++ = ' ';
+  p = put_fixed(p, r.options, sizeof r.options, 5);
+  *p++ = ' ';
+  p = std::copy_n(r.desc, strnlen(r.desc, sizeof r.desc), p);
+  out->append(line, static_cast<size_t>(p - line));
 }
 
 // Whether record `r` stands in the section `cat`, and the text after its line.
@@ -167,12 +170,15 @@ std::string ListSections::destination(int cat, uint64_t section_size) {
 
 FormattedSection ListSections::format(int cat, const std::string& desc, int count, int misc_cat,
                                       int mode) {
-  std::string text = "\n" + heading(cat, desc);
+  // Written with CR LF line ends as it goes: no field of a record or of CATEG.NET holds a
+  // line feed, so nothing else would change in DOS text mode, and the text is not copied
+  // once more to convert it.
+  std::string text = "\r\n" + heading(cat, desc) + "\r\n";
   if (cat == kInvalidSection) {
     text += center("= Wrong CATEG.NET file OR BAD //BOARDEDIT info =");
-    text += '\n';
+    text += "\r\n";
   }
-  text += '\n';
+  text += "\r\n";
 
   int lines = 0;
   auto list = [&](int i) {
@@ -183,7 +189,7 @@ FormattedSection ListSections::format(int cat, const std::string& desc, int coun
     if (cat == kDeletedSection) text += '\xFF';
     append_record_line(&text, r);
     text += suffix;
-    text += '\n';
+    text += "\r\n";
     ++lines;
   };
   if (cat >= 1) {
@@ -193,8 +199,8 @@ FormattedSection ListSections::format(int cat, const std::string& desc, int coun
     for (int i = 0; i < count && i < kMaxRecords; ++i)
       list(i);
   }
-  if (lines == 0) text += "    <none>\n";
-  return {platform::to_dos_text(text), lines};
+  if (lines == 0) text += "    <none>\r\n";
+  return {std::move(text), lines};
 }
 
 bool ListSections::write(int cat, const std::string& desc, int count, int misc_cat, int mode) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/screen.h"
@@ -17,10 +18,22 @@ namespace qm {
 
 namespace {
 
+// "@<node>", written into `buf` without a string for each of thousands of nodes.
+std::string_view at_node(char (&buf)[8], uint16_t node) {
+  char* p = buf + sizeof buf;
+  unsigned v = node;
+  do {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  *--p = '@';
+  return std::string_view(p, static_cast<size_t>(buf + sizeof buf - p));
+}
+
 // `s` right-aligned in `width` columns ("%6s").
-void append_right(std::string* out, const std::string& s, size_t width) {
+void append_right(std::string* out, std::string_view s, size_t width) {
   if (s.size() < width) out->append(width - s.size(), ' ');
-  *out += s;
+  out->append(s);
 }
 
 constexpr int kNotHostingPerLine = 11;
@@ -64,12 +77,17 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
       if (n.checked > highest) highest = n.checked;
       continue;
     }
-    const std::string at = "@" + std::to_string(n.node);
+    char buf[8];
+    const std::string_view at = at_node(buf, n.node);
     if (not_hosting_part) {
       append_right(&text, at, 6);  // "%6s "
       text += ' ';
     }
-    if (options.no_host_mail) nmm += "1" + at + "=0\n";
+    if (options.no_host_mail) {
+      nmm += '1';
+      nmm += at;
+      nmm += "=0\n";
+    }
     if (kudos && kudo_target(config, n.node)) {
       subset.push_back(n.node);
     }
@@ -104,8 +122,8 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
     if (n.checked == 0) continue;
     tables->counters.listed_subs = static_cast<int16_t>(tables->counters.listed_subs + n.checked);
     if (hosting_part) {
-      const std::string at = "@" + std::to_string(n.node);
-      append_right(&text, at, 6);  // "%6s=%-2d "
+      char buf[8];
+      append_right(&text, at_node(buf, n.node), 6);  // "%6s=%-2d "
       text += '=';
       const std::string count = std::to_string(n.checked);
       text += count;

@@ -194,6 +194,13 @@ class Directories {
     if (variants.empty()) d->entries.erase(it);
   }
 
+  // Whether `path` is in a directory read whole that holds no name like it, so that
+  // deleting it would only be told there is no such file.
+  bool known_absent(const std::string& path) {
+    Dir* d = known(path);
+    return d != nullptr && d->entries.count(ascii_lowered(path.substr(path.rfind('/') + 1))) == 0;
+  }
+
   // Reads `dir` again at its next use; the groups of variants stay as they were chosen.
   void reread(const std::string& dir) {
     std::string where;
@@ -401,6 +408,26 @@ bool append_whole(int fd, std::string_view data, bool fail) {
   return false;
 }
 
+// The file of the last append stays open for the next append to it: a list is written a
+// section at a time, and an open and a close for each cost more than the writes. Nothing
+// is buffered, so every read and stat sees what was appended. It is closed before the
+// program appends to another file and before it creates, removes, renames or cuts any.
+// Its size is counted as it grows, so asking for it takes no system call.
+struct HeldAppend {
+  std::string target;  // as resolved
+  int fd = -1;
+  uint64_t size = 0;
+};
+HeldAppend g_held_append;
+
+// Closes the held append; a close that fails counts as a failed write of that file.
+void release_append() {
+  if (g_held_append.fd < 0) return;
+  const int rc = ::close(g_held_append.fd);
+  g_held_append.fd = -1;
+  counted(rc == 0, g_held_append.target);
+}
+
 // Match of a DOS-like wildcard pattern ignoring ASCII case: '*' any run, '?' one byte.
 bool wildcard_match(std::string_view pattern, std::string_view name) {
   size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
@@ -503,10 +530,13 @@ std::vector<IgnoredVariant> take_ignored_variants() {
 }
 
 void forget_case_variants() {
+  release_append();
   g_directories.forget();
 }
 
 void reread_directory(const std::string& dir) {
+  // Other programs may have moved the held file meanwhile as well.
+  release_append();
   g_directories.reread(dir);
 }
 
@@ -524,7 +554,9 @@ bool is_directory(const std::string& path) {
 
 bool remove_file(const std::string& path) {
   if (overlay().on()) return overlay().remove_file(path);
+  release_append();
   const std::string target = resolve_existing(path);
+  if (g_directories.known_absent(target)) return true;
   if (::unlink(target.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) return false;
   g_directories.removed(target);
   return true;
@@ -532,6 +564,7 @@ bool remove_file(const std::string& path) {
 
 bool rename_file(const std::string& from, const std::string& to) {
   if (overlay().on()) return overlay().rename_file(from, to, false);
+  release_append();
   std::string source = resolve_existing(from);
   std::string target = resolve_new(to);
   // Both the no-replace rename and the link refuse an existing target themselves.
@@ -556,14 +589,20 @@ bool rename_file(const std::string& from, const std::string& to) {
 
 bool replace_file(const std::string& from, const std::string& to) {
   if (overlay().on()) return overlay().rename_file(from, to, true);
+  release_append();
   const std::string source = resolve_existing(from), target = resolve_new(to);
   return ::rename(source.c_str(), target.c_str()) == 0 && renamed(source, target);
 }
 
 bool file_size(const std::string& path, uint64_t* size) {
   if (auto held = overlay().file_size(path, size)) return *held;
+  const std::string target = resolve_existing(path);
+  if (g_held_append.fd >= 0 && target == g_held_append.target) {
+    *size = g_held_append.size;
+    return true;
+  }
   struct stat st;
-  if (::stat(resolve_existing(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (::stat(target.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   *size = static_cast<uint64_t>(st.st_size);
   return true;
 }
@@ -578,6 +617,7 @@ bool file_date(const std::string& path, DateTime* when) {
 
 bool touch_file(const std::string& path) {
   if (overlay().on()) return overlay().touch_file(path);
+  release_append();
   const std::string target = resolve_existing(path);
   if (injected_failure("touch", path)) {
     errno = ENOSPC;
@@ -640,6 +680,7 @@ bool read_file(const std::string& path, std::string* contents, std::string* erro
 
 bool write_file(const std::string& path, std::string_view data) {
   if (overlay().on()) return overlay().write_file(path, data);
+  release_append();
   const bool fail = injected_failure("write", path);
   const std::string target = resolve_new(path);
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -654,16 +695,34 @@ bool append_file(const std::string& path, std::string_view data) {
   if (overlay().on()) return overlay().append_file(path, data);
   const bool fail = injected_failure("append", path);
   const std::string target = resolve_new(path);
-  int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return counted(false, target);
-  g_directories.added(target);
-  bool ok = append_whole(fd, data, fail);
-  if (::close(fd) != 0) ok = false;
-  return counted(ok, target);
+  HeldAppend& held = g_held_append;
+  if (held.fd < 0 || held.target != target) {
+    release_append();
+    const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return counted(false, target);
+    g_directories.added(target);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      return counted(false, target);
+    }
+    held = HeldAppend{target, fd, static_cast<uint64_t>(st.st_size)};
+  }
+  if (!append_whole(held.fd, data, fail)) {
+    // Cut back to where it was; closed, as after any failure.
+    const int saved = errno;
+    ::close(held.fd);
+    held.fd = -1;
+    errno = saved;
+    return counted(false, target);
+  }
+  held.size += data.size();
+  return true;
 }
 
 bool copy_file(const std::string& from, const std::string& to) {
   if (overlay().on()) return overlay().copy_file(from, to);
+  release_append();
   ChunkReader source;
   if (!source.open(from)) return false;
   bool fail = injected_failure("write", to);
@@ -746,6 +805,7 @@ std::string_view ChunkReader::next() {
 
 CreateResult create_new_file(const std::string& path, std::string_view data) {
   if (overlay().on()) return overlay().create_new_file(path, data);
+  release_append();
   // The file is written under a name of its own and linked into place, so `path` never
   // exists without its contents: a process killed half-way leaves no empty file that
   // others would wait for. link(2) fails on an existing name, as O_EXCL does.
@@ -775,6 +835,7 @@ CreateResult create_new_file(const std::string& path, std::string_view data) {
 
 bool truncate_file(const std::string& path, uint64_t size) {
   if (overlay().on()) return overlay().truncate_file(path, size);
+  release_append();
   int rc;
   while ((rc = ::truncate(resolve_existing(path).c_str(), static_cast<off_t>(size))) != 0 &&
          errno == EINTR) {

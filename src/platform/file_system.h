@@ -50,7 +50,8 @@ struct IgnoredVariant {
 };
 // The pairs met since the last call, each once.
 std::vector<IgnoredVariant> take_ignored_variants();
-// Looks at every directory afresh (a new run in the same process).
+// Looks at every directory afresh, and lets go of the file an append holds open (a new
+// run in the same process).
 void forget_case_variants();
 // A directory is read once, the first time a name in it is looked up, and then known from
 // what the program itself creates, renames and deletes there. This reads `dir` again at
@@ -88,6 +89,9 @@ bool read_file(const std::string& path, std::string* contents, std::string* erro
 bool write_file(const std::string& path, std::string_view data);  // create or replace
 // Appends `data` to the end of `path` (created when missing). On a failed or short
 // write the file is cut back to its former length, so it gets all of `data` or nothing.
+// The file stays open for further appends to it until the program appends to another
+// file or creates, removes, renames or cuts one (a close that fails then counts as a
+// failed write of it).
 bool append_file(const std::string& path, std::string_view data);
 // Creates or replaces `to` with the bytes of `from`, a chunk at a time. Counted as one
 // data write. On failure `to` may hold part of the bytes.

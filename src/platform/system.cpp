@@ -3,6 +3,7 @@
 #include "platform/system.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -34,6 +35,25 @@ struct Seams {
 Seams& seams() {
   static Seams values;
   return values;
+}
+
+// The last MemAvailable read. A run asks for the figure many times within milliseconds;
+// while it is far above the cap, a reading a moment later would print the same capped
+// figure and pass the same checks, so it is reused for up to a second.
+struct MemoryReading {
+  bool taken = false;
+  uint64_t bytes = 0;
+  struct timespec at = {};
+};
+MemoryReading last_reading;
+constexpr uint64_t kReuseAbove = 2 * uint64_t{4294967295u};
+
+bool recent(const struct timespec& then) {
+  struct timespec now;
+  if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0) return false;
+  const int64_t ns =
+      (now.tv_sec - then.tv_sec) * int64_t{1000000000} + (now.tv_nsec - then.tv_nsec);
+  return ns >= 0 && ns < 1000000000;
 }
 
 // A whole decimal number, optionally signed; false for anything else.
@@ -135,8 +155,15 @@ uint32_t free_memory() {
   if (parse_int64(get_env("QUILMARK_FREE_MEMORY"), &fixed) && fixed >= 0) {
     return cap_u32(static_cast<uint64_t>(fixed));
   }
+  if (last_reading.taken && last_reading.bytes >= kReuseAbove && recent(last_reading.at)) {
+    return cap_u32(last_reading.bytes);
+  }
   uint64_t bytes;
-  if (meminfo_available(&bytes)) return cap_u32(bytes);
+  if (meminfo_available(&bytes)) {
+    last_reading.taken = ::clock_gettime(CLOCK_MONOTONIC, &last_reading.at) == 0;
+    last_reading.bytes = bytes;
+    return cap_u32(bytes);
+  }
   long pages = ::sysconf(_SC_AVPHYS_PAGES);
   long page_size = ::sysconf(_SC_PAGESIZE);
   if (pages < 0 || page_size < 0) return 0;
@@ -175,6 +202,8 @@ int run_program(const std::vector<std::string>& argv) {
     args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   console_flush();
+  // What the program used is the system's again afterwards, or not: read anew.
+  last_reading.taken = false;
   pid_t pid;
   if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ) != 0) {
     return -1;
@@ -216,6 +245,15 @@ void sleep_ms(int milliseconds) {
   left.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
   while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
+}
+
+void tune_allocator() {
+  // Without this, every buffer above 128 KB (the outbox, a list file) got pages of its
+  // own, given back when freed, and the heap was cut back whenever its top came free:
+  // about a third of a full-size run's page faults. Its peak stays a few megabytes.
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  ::mallopt(M_TOP_PAD, 1 << 20);
 }
 
 void exit_process(int status) {

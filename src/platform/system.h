@@ -45,6 +45,10 @@ int process_id();
 bool process_running(int pid, std::string_view name);
 void sleep_ms(int milliseconds);
 
+// Tunes the allocator for a run that lasts milliseconds: memory it frees is kept for
+// reuse, not handed back to the system and faulted in again page by page.
+void tune_allocator();
+
 [[noreturn]] void exit_process(int status);
 
 }  // namespace qm::platform

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "analysis/fixture.h"
+#include "analysis/oracle.h"
 #include "analysis/record_analysis.h"
+#include "include/quilmark.h"
 #include "support/shared_state.h"
 
 namespace qm::analysis_test {
@@ -98,6 +100,35 @@ TEST_F(NodeValidation, CheckedCountsListedSubsOnly) {
       checked.push_back(g_tables.nodes[j].checked);
     EXPECT_EQ(checked, c.checked);
   }
+}
+
+TEST_F(NodeValidation, CheckedCountsMatchAPlainCountInAFullNodeTable) {
+  // Numbers that share their low bits, both ends of the range, and every tenth node
+  // listed twice; records hosted by listed nodes and by numbers next to them.
+  g_tables.node_count = 0;
+  for (int j = 0; g_tables.node_count < kMaxNodes; ++j) {
+    const auto node = static_cast<uint16_t>(j % 3 == 0 ? j * 16 : 65535 - j);
+    g_tables.nodes[g_tables.node_count++] = noderec{node, 0};
+    if (j % 10 == 0 && g_tables.node_count < kMaxNodes)
+      g_tables.nodes[g_tables.node_count++] = noderec{node, 0};
+  }
+  for (int k = 0; k < kMaxRecords; ++k) {
+    g_tables.records[k] = subs_inf_rec{};
+    g_tables.records[k].node =
+        static_cast<uint16_t>(g_tables.nodes[(k * 7) % kMaxNodes].node + k % 3);
+    g_tables.records[k].newline = static_cast<int16_t>(k % 11 == 0 ? 2 : 0);
+    g_tables.records[k].reject = k % 13 == 0 ? 4 : 0;
+  }
+  g_options.reject_mask = 4;
+  count_subs_per_node(kMaxRecords, g_options, &g_tables);
+  std::vector<int16_t> got;
+  for (int j = 0; j < g_tables.node_count; ++j) {
+    got.push_back(g_tables.nodes[j].checked);
+    g_tables.nodes[j].checked = 0;
+  }
+  oracle_count_subs_per_node(kMaxRecords);
+  for (int j = 0; j < g_tables.node_count; ++j)
+    ASSERT_EQ(got[j], g_tables.nodes[j].checked) << "node @" << g_tables.nodes[j].node;
 }
 
 }  // namespace

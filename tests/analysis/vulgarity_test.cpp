@@ -6,9 +6,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <set>
 
 #include "analysis/fixture.h"
 #include "analysis/record_analysis.h"
+#include "include/ascii.h"
 #include "platform/file_system.h"
 #include "support/shared_state.h"
 
@@ -68,6 +71,40 @@ TEST_F(AnalysisTest, VulgarWordsReadInChunksAsFromTheWholeFile) {
     EXPECT_EQ(read_vulgar_words(g_config.gfiles_file("VULGAR.TXT")).words,
               index_vulgar_words(parse_vulgar_words(file)).words)
         << lead;
+  }
+}
+
+// Words that begin with many different bytes, high ones included, several sharing their
+// first or their first two bytes: a description is found to hold exactly the words a plain
+// search for each of them finds.
+TEST(VulgarWords, FoundAsAPlainSearchFindsThem) {
+  const std::string alphabet = "AZaz09 #\x7f\x80\xe9\xff";
+  std::mt19937 rng(5);
+  auto pick = [&](size_t n) {
+    std::string s;
+    for (size_t j = 0; j < n; ++j)
+      s.push_back(alphabet[rng() % alphabet.size()]);
+    return s;
+  };
+  std::vector<std::string> list;
+  for (int k = 0; k < 120; ++k)
+    list.push_back(pick(1 + rng() % 3));
+  const VulgarWords words = index_vulgar_words(list);
+  for (int t = 0; t < 300; ++t) {
+    subs_inf_rec r;
+    const std::string desc = pick(rng() % 40);
+    std::strcpy(r.desc, desc.c_str());
+    std::string upper = desc;
+    to_capitals(&upper);
+    std::set<std::string> plain;
+    for (const std::string& w : words.words) {
+      if (upper.find(w) != std::string::npos) plain.insert(w);
+    }
+    // Words listed twice count once each time they are listed.
+    size_t listed = 0;
+    for (const std::string& w : words.words)
+      listed += plain.count(w);
+    EXPECT_EQ(check_vulgarity(&r, words, false), static_cast<int>(listed)) << desc;
   }
 }
 

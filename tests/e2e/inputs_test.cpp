@@ -80,10 +80,12 @@ TEST(InputsE2e, NoNodesEndsWithErrorlevel6) {
 
 TEST(InputsE2e, NodeLimit) {
   // 4000 nodes fit; one more in a later file ends the run before anything is published.
+  // With two more, the search for the coordinator keeps the numbers of BBSLIST.0 but not
+  // those of BBSLIST.NET, which the node list then reads itself.
   struct Case {
     int extra;
     int status;
-  } const cases[] = {{0, 0}, {1, 7}};
+  } const cases[] = {{0, 0}, {1, 7}, {2, 7}};
   for (const auto& c : cases) {
     BbsTree t;
     write_minimal_net(t);
@@ -103,6 +105,18 @@ TEST(InputsE2e, NodeLimit) {
       EXPECT_NE(report_line(r).find("SYSTM=4000"), std::string::npos) << report_line(r);
     }
   }
+}
+
+TEST(InputsE2e, AFileTheNodeListSkipsLeavesItTheWholeOfTheOthers) {
+  // BBSLIST.BAK is read in the search for the coordinator only, and fills what that search
+  // keeps: BBSLIST.NET's nodes must still all reach the table.
+  BbsTree t;
+  write_minimal_net(t);
+  t.write_net("BBSLIST.BAK", node_lines(1, 4000));
+  t.write_net("BBSLIST.NET", node_lines(5001, 5));
+  RunResult r = t.run({"/N:TESTNET", "/A:0", "/L"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(report_line(r).find("SYSTM=5"), std::string::npos) << report_line(r);
 }
 
 TEST(InputsE2e, RecordLimit) {

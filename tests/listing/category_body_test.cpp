@@ -51,7 +51,7 @@ TEST_F(CategoryBodyTest, EmptyCategoryIsNoneInOneListAndDroppedWhenSplit) {
             dos("\n [7] \"Programming\" " + std::string(58, '\xCD') + "\n\n    <none>\n"));
   EXPECT_EQ(log_count("No subs hosted for category 7."), 1);
 
-  std::filesystem::remove(path("SUBS_.LST"));
+  platform::remove_file(path("SUBS_.LST"));
   g_options.individual = 1;
   body(7, "Programming", 0, -1, 0);
   EXPECT_FALSE(exists("SUBS_.7"));
@@ -93,7 +93,7 @@ TEST_F(CategoryBodyTest, RecordLinesAndTheInvalidSection) {
                 "TWELVE  65535 RTNAG 100% \xB0%s\xFE (12)\n"));
 
   // With /C:5 the records of invalid categories join category 5, without a number.
-  std::filesystem::remove(path("SUBS_.LST"));
+  platform::remove_file(path("SUBS_.LST"));
   body(5, "Misc", 4, 5, 0);
   body(2, "Games", 4, 5, 0);
   EXPECT_EQ(read("SUBS_.LST"),
@@ -102,7 +102,7 @@ TEST_F(CategoryBodyTest, RecordLinesAndTheInvalidSection) {
                 head(" [2] \"Games\" ") + "\nGAMES       4 A     Games\n"));
 
   // A /C number that CATEG.NET does not list leaves them out of every section.
-  std::filesystem::remove(path("SUBS_.LST"));
+  platform::remove_file(path("SUBS_.LST"));
   body(5, "Misc", 4, 9, 0);
   EXPECT_EQ(read("SUBS_.LST"), dos(head(" [5] \"Misc\" ") + "\n    <none>\n"));
 }
@@ -123,12 +123,12 @@ TEST_F(CategoryBodyTest, AddedDeletedAndRejected) {
                                    deleted + head(" [1] \"General\" ") + "\n" + plain));
 
   // Mode 1 lists an added record in its category, in table order.
-  std::filesystem::remove(path("SUBS_.LST"));
+  platform::remove_file(path("SUBS_.LST"));
   body(1, "General", 3, -1, 1);
   EXPECT_EQ(read("SUBS_.LST"), dos(head(" [1] \"General\" ") + "\n" + plain + added));
 
   // The reject mask leaves marked records out of every section, the deleted one too.
-  std::filesystem::remove(path("SUBS_.LST"));
+  platform::remove_file(path("SUBS_.LST"));
   g_options.reject_mask = static_cast<int32_t>(kFaultDupType);
   g_tables.records[0].reject = kFaultDupType | kFaultVulgar;
   g_tables.records[2].reject = kFaultDupType;

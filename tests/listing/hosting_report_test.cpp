@@ -57,7 +57,7 @@ TEST_F(HostingReportTest, GridsWrapAtElevenAndSevenEntries) {
     std::string text;
   } cases[] = {{3, not_hosting + hosting}, {2, not_hosting}, {1, hosting}};
   for (const auto& c : cases) {
-    std::filesystem::remove(path("SUBS_.LST"));
+    platform::remove_file(path("SUBS_.LST"));
     g_options.headers = static_cast<int16_t>(c.headers);
     g_tables.counters.listed_subs = 0;
     EXPECT_TRUE(report(g_options, g_config, &g_tables, false, &test_messenger()));

@@ -62,8 +62,10 @@ class ListingTest : public ::testing::Test {
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
   bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
 
+  // Behind the program's back: it looks at the directory afresh, as a new run would.
   void write(const std::string& name, const std::string& bytes) const {
     std::ofstream(path(name), std::ios::binary) << bytes;
+    platform::forget_case_variants();
   }
   std::string read(const std::string& name) const {
     std::ifstream in(path(name), std::ios::binary);

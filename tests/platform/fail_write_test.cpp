@@ -51,6 +51,7 @@ TEST_F(FailWrite, EachKindOfWriteFailsInTurnAndIsCleanedUp) {
     fs::remove("P100.NET");
     fs::remove("QUILMARK.LOG");
     std::ofstream("P100.NET", std::ios::binary) << "old";
+    forget_case_variants();  // written behind the program's back, as by another run
     const uint64_t failed_before = failed_writes();
     AppendStream log;
     ASSERT_TRUE(log.open("QUILMARK.LOG", nullptr));

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "platform/system.h"
@@ -521,6 +522,44 @@ TEST_F(AppendFile, AppendsWholeOrNotAtAll) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_EQ(get("P100.NET"), std::string(60, 'a') + "bc" + std::string(30, 'y'));
+}
+
+// Appends to one file in a row share one open file; whatever the program does to a
+// file's name or contents meanwhile, the next append lands in the file of that name, and
+// its size is what the disk holds.
+TEST_F(AppendFile, NextAppendLandsInTheFileNamedWhateverHappenedBetween) {
+  struct Step {
+    const char* what;
+    std::function<bool()> act;
+    std::string a, c;  // A.LST and C.LST afterwards ("-" for none)
+  };
+  const std::vector<Step> steps = {
+      {"appends in a row", [] { return append_file("A.LST", "1") && append_file("A.LST", "2"); },
+       "12", "-"},
+      {"another file between",
+       [] { return append_file("B.LST", "b") && append_file("A.LST", "3"); }, "123", "-"},
+      {"renamed away", [] { return rename_file("A.LST", "C.LST") && append_file("A.LST", "4"); },
+       "4", "123"},
+      {"removed", [] { return remove_file("A.LST") && append_file("A.LST", "5"); }, "5", "123"},
+      {"replaced", [] { return replace_file("C.LST", "A.LST") && append_file("A.LST", "6"); },
+       "1236", "-"},
+      {"cut back", [] { return truncate_file("A.LST", 2) && append_file("A.LST", "7"); }, "127",
+       "-"},
+      {"written anew", [] { return write_file("A.LST", "w") && append_file("A.LST", "8"); }, "w8",
+       "-"},
+      {"copied over", [] { return copy_file("B.LST", "A.LST") && append_file("A.LST", "9"); }, "b9",
+       "-"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    ASSERT_TRUE(s.act());
+    EXPECT_EQ(get("A.LST"), s.a);
+    EXPECT_EQ(fs::exists("C.LST") ? get("C.LST") : "-", s.c);
+    uint64_t size = 0;
+    ASSERT_TRUE(file_size("A.LST", &size));
+    EXPECT_EQ(size, s.a.size());
+  }
+  EXPECT_EQ(get("B.LST"), "b");
 }
 
 using WriteFile = TempDir;

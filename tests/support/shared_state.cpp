@@ -16,9 +16,9 @@ void reset_shared_state() {
   g_config = Config{};
   for (noderec& n : g_tables.nodes)
     n = noderec{};
-  g_tables.node_count = 0;
   for (subs_inf_rec& r : g_tables.records)
     r = subs_inf_rec{};
+  g_tables.node_count = 0;
   ++g_tables.records_generation;
   g_tables.categories = CategoryTable{};
   g_tables.counters = Counters{};
