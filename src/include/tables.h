@@ -18,7 +18,6 @@ struct CategoryTable {
     int16_t number;
     std::string name;
   };
-  bool loaded = false;
   bool defined[256] = {};
   int16_t highest = 0;
   std::vector<Section> sections;

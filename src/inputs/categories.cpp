@@ -32,7 +32,6 @@ std::string_view without_leading_dots(std::string_view s) {
 
 void load_categories(platform::FileSystem& fs, const std::string& path, CategoryTable* table) {
   *table = CategoryTable{};
-  table->loaded = true;
   platform::TextLineReader reader(kCategLine);
   if (!fs.open_lines(path, &reader)) {
     log_it(0, "Cannot locate %s!", path.c_str());
