@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "inputs/config.h"
+#include "inputs/config_fixture.h"
 #include "inputs/config_json.h"
 #include "platform/file_system.h"
 #include "support/shared_state.h"
@@ -32,20 +33,6 @@ void write(const std::string& path, const std::string& bytes) {
   if (p.has_parent_path()) fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << bytes;
   platform::forget_case_variants();
-}
-
-void set_net_name(const char* name) {
-  g_config.net_name = name;
-}
-
-// get_config on the real files of the test's directory: 0 when it loaded, else 1, with
-// the cause it gives for the run's end.
-int read_config(std::string* cause = nullptr) {
-  platform::RealFileSystem disk;
-  std::string why;
-  const bool ok = get_config(disk, g_config.net_name, &g_config, &why);
-  if (cause != nullptr) *cause = why;
-  return ok ? 0 : 1;
 }
 
 TEST(WwivFiveConfig, JsonAndDatFilesOfTheRealSystemGiveTheSameValues) {

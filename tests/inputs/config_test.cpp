@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "inputs/config.h"
+#include "inputs/config_fixture.h"
 #include "support/shared_state.h"
 #include "support/temp_log.h"
 
@@ -38,20 +39,6 @@ std::string network(const std::string& name, const std::string& dir = "NET\\",
   rec[86] = static_cast<char>(sysnum & 0xff);
   rec[87] = static_cast<char>(sysnum >> 8);
   return rec;
-}
-
-void set_net_name(const char* name) {
-  g_config.net_name = name;
-}
-
-// get_config on the real files of the test's directory: 0 when it loaded, else 1, with
-// the cause it gives for the run's end.
-int read_config(std::string* cause = nullptr) {
-  platform::RealFileSystem disk;
-  std::string why;
-  const bool ok = get_config(disk, g_config.net_name, &g_config, &why);
-  if (cause != nullptr) *cause = why;
-  return ok ? 0 : 1;
 }
 
 TEST(CoordinatorMark, MarkerFieldRules) {
