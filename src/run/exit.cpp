@@ -17,39 +17,8 @@
 
 namespace qm {
 
-namespace {
-
-// What the way out knows of the run: the one object of this file, set up by the run
-// before any step can end it.
-struct RunEnd {
-  const Config* config = nullptr;
-  Messenger* messenger = nullptr;
-  int64_t start = 0;  // seconds since 1970
-  DryRun dry_run;
-  int noted_failures = 0;
-  // A step of the exit (the SSM, the screen) may fail and call exit_me again; the
-  // second call only finishes the first one's way out, with the first errorlevel.
-  int stage = 0;
-  int first_val = 0;
-  int first_cls = 0;
-};
-
-RunEnd& run_end() {
-  static RunEnd end;
-  return end;
-}
-
-}  // namespace
-
-void prepare_exit(const Config& config, Messenger* messenger, int64_t start,
-                  const DryRun& dry_run) {
-  RunEnd& end = run_end();
-  end = RunEnd{};
-  end.config = &config;
-  end.messenger = messenger;
-  end.start = start;
-  end.dry_run = dry_run;
-}
+RunExit::RunExit(const Config& config, Messenger* messenger, int64_t start, const DryRun& dry_run)
+    : config_(config), messenger_(messenger), start_(start), dry_run_(dry_run) {}
 
 void del_files(const Config& config) {
   if (config.net_index == -1) return;
@@ -71,10 +40,6 @@ std::string exit_line(int64_t seconds, int val) {
   return buf;
 }
 
-void note_failure() {
-  ++run_end().noted_failures;
-}
-
 namespace {
 
 std::string failure_cause(const RunSummary& summary, int val) {
@@ -92,60 +57,44 @@ void log_ignored_variants() {
   }
 }
 
-void exit_me(int val, int cls) {
-  RunEnd& end = run_end();
-  int& stage = end.stage;
-  int& first_val = end.first_val;
-  int& first_cls = end.first_cls;
-  Messenger* const messenger = end.messenger;
-  if (stage == 0) {
-    stage = 1;
-    if (end.config != nullptr) del_files(*end.config);
-    log_ignored_variants();
-    // The run's packets go to P100.NET now, in one step, so a failure still counts.
-    if (val == kExitOk && messenger != nullptr && !messenger->outbox().hand_over()) {
-      note_failure();
-    }
-    // A run that went on past a failed write (a message, NO_HOST.NMM, a log line) or a
-    // failed copy must not look like a clean one to the batch file.
-    if (val == kExitOk && (platform::failed_writes() != 0 || end.noted_failures != 0)) {
-      log_text(0, "Ending with errorlevel 3: a file could not be written.");
-      val = kExitConfig;
-    }
-    log_it(val, "%s", exit_line(platform::now() - end.start, val).c_str());
-    if (val == kExitOk && platform::failed_writes() != 0) val = kExitConfig;  // that very line
-    first_val = val;
-    first_cls = cls;
-    if (val != 0 && messenger != nullptr && messenger->config().net_index != -1) {
-      const Config& config = messenger->config();
-      messenger->ssm(1, config.own_node(), "Quilmark Exited abnormally: EL=" + std::to_string(val),
-                     config.net_index);
-    }
-    // With the notice of the abnormal end, if any.
-    if (messenger != nullptr) messenger->outbox().hand_over();
+void RunExit::exit_me(int val, int cls) {
+  del_files(config_);
+  log_ignored_variants();
+  // The run's packets go to P100.NET now, in one step, so a failure still counts. A run
+  // that went on past a failed write (a message, NO_HOST.NMM, a log line) or a failed copy
+  // must not look like a clean one to the batch file.
+  const bool handed_over = val != kExitOk || messenger_->outbox().hand_over();
+  if (val == kExitOk && (platform::failed_writes() != 0 || !handed_over)) {
+    log_text(0, "Ending with errorlevel 3: a file could not be written.");
+    val = kExitConfig;
   }
-  if (stage == 1) {
-    stage = 2;
-    if (first_cls != 0) clear_screen();
-    const std::string thanks = std::string("Thank you for using Quilmark v") + kVersion + "!!";
-    if (plain_output()) {
-      plain_line(thanks);
-      for (const std::string& line : messenger->summary().lines(first_val))
-        plain_line(line);
-    } else {
-      platform::console_write("\n\n" + thanks + "\n");
-    }
+  log_it(val, "%s", exit_line(platform::now() - start_, val).c_str());
+  if (val == kExitOk && platform::failed_writes() != 0) val = kExitConfig;  // that very line
+  if (val != 0 && config_.net_index != -1) {
+    messenger_->ssm(1, config_.own_node(), "Quilmark Exited abnormally: EL=" + std::to_string(val),
+                    config_.net_index);
   }
-  stage = 3;
+  messenger_->outbox().hand_over();  // with the notice of the abnormal end, if any
+
+  if (cls != 0) clear_screen();
+  const std::string thanks = std::string("Thank you for using Quilmark v") + kVersion + "!!";
+  const RunSummary& summary = messenger_->summary();
+  if (plain_output()) {
+    plain_line(thanks);
+    for (const std::string& line : summary.lines(val))
+      plain_line(line);
+  } else {
+    platform::console_write("\n\n" + thanks + "\n");
+  }
   platform::console_flush();
   if (Log* log = current_log()) log->close();
   // After the screen, so that clearing it cannot hide the line on a terminal.
-  if (first_val != kExitOk && first_val != kExitHelp)
+  if (val != kExitOk && val != kExitHelp)
     std::fprintf(stderr, "quilmark: %s\n",
-                 platform::guard_text(failure_cause(messenger->summary(), first_val)).c_str());
+                 platform::guard_text(failure_cause(summary, val)).c_str());
   // The log is whole now: its last line is part of the preview.
-  if (end.dry_run.on) first_val = finish_dry_run(end.dry_run, messenger->summary(), first_val);
-  platform::exit_process(first_val);
+  if (dry_run_.on) val = finish_dry_run(dry_run_, summary, val);
+  platform::exit_process(val);
 }
 
 }  // namespace qm

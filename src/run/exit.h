@@ -11,11 +11,6 @@
 
 namespace qm {
 
-// What the way out needs of the run: its configuration, the messenger whose outbox holds
-// its packets, its start (for the closing line's time) and the dry run, if any. Set before any step
-// can end the run.
-void prepare_exit(const Config& config, Messenger* messenger, int64_t start, const DryRun& dry_run);
-
 // Deletes SUBNODEH.DAT, NODEHEAD.DAT and MAINHEAD.DAT of the selected network.
 void del_files(const Config& config);
 
@@ -25,14 +20,24 @@ void log_ignored_variants();
 // "Exiting Program (Time: %5.2f %s): ErrorLevel %d." for a run of `seconds`.
 std::string exit_line(int64_t seconds, int val);
 
-// A step that went on after a failure it could not mend (logged by the step): the run
-// then ends with errorlevel 3 rather than 0, as after a failed write.
-void note_failure();
+// The run's way out. The run makes it once it has its configuration (filled later), its
+// messenger, whose outbox holds its packets, its start and its dry run; the run sequence
+// alone calls exit_me.
+class RunExit {
+ public:
+  RunExit(const Config& config, Messenger* messenger, int64_t start, const DryRun& dry_run);
 
-// Ends the run. An errorlevel other than 0 and 5 also writes one line to standard error,
-// "quilmark: <cause>": the cause a step set in the run summary, else the first write that
-// failed, else a pointer to the log. In plain mode the closing line is followed by the
-// summary's lines.
-[[noreturn]] void exit_me(int val, int cls);
+  // Ends the run. An errorlevel other than 0 and 5 also writes one line to standard error,
+  // "quilmark: <cause>": the cause a step set in the run summary, else the first write
+  // that failed, else a pointer to the log. In plain mode the closing line is followed by
+  // the summary's lines. `cls` clears the screen first.
+  [[noreturn]] void exit_me(int val, int cls);
+
+ private:
+  const Config& config_;
+  Messenger* messenger_;
+  int64_t start_;  // seconds since 1970
+  DryRun dry_run_;
+};
 
 }  // namespace qm

@@ -63,9 +63,9 @@ void show_help() {
   if (!plain_output()) platform::console_write("\x1b[18;1H");  // what follows goes below it
 }
 
-[[noreturn]] void help_exit(int val) {
+[[noreturn]] void help_exit(RunExit* run_exit, int val) {
   show_help();
-  exit_me(val, 0);
+  run_exit->exit_me(val, 0);
 }
 
 // --help and --version anywhere, as other Linux tools take them: answered before the log
@@ -152,14 +152,14 @@ void usage_notice(const Options& options, const Config& config, const Schedule& 
 }
 
 void load_node_list(platform::FileSystem& fs, const Options& options, const Config& config,
-                    Tables* tables, RunSummary* summary) {
+                    Tables* tables, RunSummary* summary, RunExit* run_exit) {
   tables->node_count = 0;
   platform::remove_file(config.net_file("NODELIST.TXT"));
   std::string why;
   auto load = [&](const std::string& path) {
     if (!get_nodes(fs, config, path, options.nodelist, tables, &why)) {
       summary->set_cause(why);
-      exit_me(kExitMemory, 1);
+      run_exit->exit_me(kExitMemory, 1);
     }
   };
   const std::string main_list = config.net_file("BBSLIST.NET");
@@ -183,7 +183,7 @@ void load_node_list(platform::FileSystem& fs, const Options& options, const Conf
     log_it(0, "No nodes in BBSLIST.* files!");
     summary->set_cause("no nodes in the BBSLIST files of " +
                        (config.net_dir.empty() ? "./" : config.net_dir));
-    exit_me(kExitNoNodes, 1);
+    run_exit->exit_me(kExitNoNodes, 1);
   }
 }
 
@@ -194,7 +194,8 @@ void log_title(std::string_view text) {
 }
 
 void compose_list(platform::FileSystem& fs, Options& options, const Config& config, Tables& tables,
-                  const Schedule& schedule, bool kudos_now, Messenger* messenger) {
+                  const Schedule& schedule, bool kudos_now, Messenger* messenger,
+                  RunExit* run_exit) {
   Counters& counters = tables.counters;
   if (kudos_now) log_it(0, "Sending SSM's to all systems.");
 
@@ -211,14 +212,14 @@ void compose_list(platform::FileSystem& fs, Options& options, const Config& conf
   // Sections go straight into their files now; earlier versions passed them through
   // SUBS_.TMP, which a split run killed half-way left behind.
   if (options.individual != 0) platform::remove_file(config.net_file("SUBS_.TMP"));
-  if (!header(config)) exit_me(kExitConfig, 1);
+  if (!header(config)) run_exit->exit_me(kExitConfig, 1);
 
   if (!platform::file_exists(config.gfiles_file("VULGAR.TXT"))) options.censor = 0;
   std::string why;
   const int record_count = fill_infr(fs, config, options.changes, &tables, &why);
   if (record_count < 0) {
     messenger->summary().set_cause(why);
-    exit_me(kExitMemory, 1);
+    run_exit->exit_me(kExitMemory, 1);
   }
 
   if (options.log_mask != 0) log_title("[ Begin Analyzing of SUBS/VSUBS.INF ]");
@@ -231,7 +232,7 @@ void compose_list(platform::FileSystem& fs, Options& options, const Config& conf
   report_faults(faults, options, config, tables, messenger, error_ssm_today(options, schedule));
   if (options.log_mask != 0) log_title("[ Completed Analyzing of SUBS/VSUBS.INF ]");
 
-  if (!report(options, config, &tables, kudos_now, messenger)) exit_me(kExitConfig, 1);
+  if (!report(options, config, &tables, kudos_now, messenger)) run_exit->exit_me(kExitConfig, 1);
   status("Creating SUBS_.LST...");
 
   const std::string invalid = "Invalid CATEGory Number";
@@ -240,7 +241,7 @@ void compose_list(platform::FileSystem& fs, Options& options, const Config& conf
   ListSections sections(options, config, tables, messenger);
   // A list with a section missing must never be published: the run ends at once.
   auto body = [&](int cat, const std::string& name, int misc) {
-    if (!sections.write(cat, name, record_count, misc, changes)) exit_me(kExitConfig, 1);
+    if (!sections.write(cat, name, record_count, misc, changes)) run_exit->exit_me(kExitConfig, 1);
   };
   if (misc_cat == -1) body(-1, invalid, -1);
   if (changes != 1 && changes != 2) body(-2, "Recently Added Subs ;8-}", -2);
@@ -248,7 +249,7 @@ void compose_list(platform::FileSystem& fs, Options& options, const Config& conf
   for (const CategoryTable::Section& section : tables.categories.sections)
     body(section.number, section.name, misc_cat);
   if (misc_cat == 0) body(-1, invalid, 0);
-  if (!footer(config)) exit_me(kExitConfig, 1);
+  if (!footer(config)) run_exit->exit_me(kExitConfig, 1);
 
   uint64_t size = 0;
   if (platform::file_size(config.net_file("SUBS_.LST"), &size) && size >= kListSizeWarning) {
@@ -357,12 +358,12 @@ void run_quilmark(int argc, char** argv, char** env) {
   // The run's packets wait in the outbox until the way out hands them over.
   Outbox outbox(&summary);
   Messenger messenger(config, tables, &outbox, &summary);
-  prepare_exit(config, &messenger, platform::now(), dry_run);
+  RunExit run_exit(config, &messenger, platform::now(), dry_run);
 
   if (argc > 1 && equal_ignoring_case(argv[1], "/VERSION")) {
     platform::console_write(std::string("Quilmark v") + kVersion + "\n");
     platform::console_write(std::string("Compiled on ") + compile_date() + ".\n");
-    exit_me(kExitOk, 0);
+    run_exit.exit_me(kExitOk, 0);
   }
 
   std::string separator;
@@ -372,7 +373,7 @@ void run_quilmark(int argc, char** argv, char** env) {
   detect_wwiv();
 
   Options options = parse_switches(args);
-  if (options.help != 0) help_exit(kExitHelp);
+  if (options.help != 0) help_exit(&run_exit, kExitHelp);
 
   display();
   show_banner_fields();
@@ -386,7 +387,7 @@ void run_quilmark(int argc, char** argv, char** env) {
 
   if (std::string why; !get_config(disk, options.net_name, &config, &why)) {
     summary.set_cause(why);
-    help_exit(kExitConfig);
+    help_exit(&run_exit, kExitConfig);
   }
   del_files(config);
 
@@ -398,13 +399,13 @@ void run_quilmark(int argc, char** argv, char** env) {
 
   log_it(0, "Quilmark operating on: %s", config.net_name.c_str());
   remove_stale_semaphore(config.net_dir);
-  if (!complete_interrupted_update(config, &outbox, &summary)) exit_me(kExitConfig, 1);
+  if (!complete_interrupted_update(config, &outbox, &summary)) run_exit.exit_me(kExitConfig, 1);
   if (options.send == -2) {
     const std::string subs_inf = config.net_file("SUBS.INF");
     if (!platform::file_exists(subs_inf)) {
       log_it(0, "Cannot locate %s!", subs_inf.c_str());
       summary.set_cause(subs_inf + " not found: no sub lines to build the list from");
-      exit_me(kExitNoSubsInf, 1);
+      run_exit.exit_me(kExitNoSubsInf, 1);
     }
   }
   load_categories(disk, config.net_file("CATEG.NET"), &tables.categories);
@@ -420,33 +421,33 @@ void run_quilmark(int argc, char** argv, char** env) {
     kudos_now = options.kudos == 1 || (options.kudos == 2 && schedule.match == 1);
   }
 
-  load_node_list(disk, options, config, &tables, &summary);
+  load_node_list(disk, options, config, &tables, &summary, &run_exit);
 
   if (options.send >= -1) {
     update(&messenger, options.external_send, 1, 0, options.send, options.send_end);
     log_it(0, "SENDING files only.");
-    exit_me(kExitOk, 1);
+    run_exit.exit_me(kExitOk, 1);
   }
   if (options.nodelist == 2 &&
       ((options.update_age == 0 && options.update_day == 0) || schedule.match != 1)) {
     update_subs_list_date(config);
     log_it(0, "Halted processing, /L- switch used.");
-    exit_me(kExitOk, 1);
+    run_exit.exit_me(kExitOk, 1);
   }
 
-  compose_list(disk, options, config, tables, schedule, kudos_now, &messenger);
+  compose_list(disk, options, config, tables, schedule, kudos_now, &messenger, &run_exit);
 
   if (options.external_send == 1) log_it(0, "Internal update/ping code DISABLED!!");
   if (schedule.match == 1) {
     if (!commit_update(config, &messenger, options.external_send == 0, options.announce)) {
-      exit_me(kExitConfig, 1);
+      run_exit.exit_me(kExitConfig, 1);
     }
     // QUILMARK.CMD's programs send the published lists themselves.
     if (options.external_send != 0) {
       update(&messenger, options.external_send, options.announce, 1, -1, 0);
     }
   }
-  exit_me(kExitOk, 1);
+  run_exit.exit_me(kExitOk, 1);
 }
 
 }  // namespace qm
