@@ -1,5 +1,5 @@
 // The sub information records: every line of SUBS.INF and VSUBS.INF becomes a record of
-// `infr`, marked added against the previous copy, and every sub gone since that copy
+// the record table, marked added against the previous copy, and every sub gone since that copy
 // gets a record of its own marked deleted.
 #include "inputs/subs_info.h"
 
