@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   disk.put("NET/BBSLIST.NET", file);
   std::string why;
   if (!qm::get_config(disk, "FUZZNET", &qm::g_config, &why)) __builtin_trap();
+  qm::find_coordinator(disk, &qm::g_config, &qm::g_tables);
   const bool loaded = qm::get_nodes(disk, qm::g_config, qm::g_config.net_file("BBSLIST.NET"), 1,
                                     &qm::g_tables, &why);
 

@@ -34,6 +34,7 @@ void select_network() {
   g_tables.node_count = 0;
   g_tables.categories = CategoryTable{};
   g_tables.counters = Counters{};
+  g_tables.bbslist_nodes.clear();
   net_networks_rec rec;
   rec.name = "FUZZNET";
   rec.dir = "NET\\";
@@ -55,6 +56,7 @@ Input::~Input() {
   g_options = Options{};
   g_config = Config{};
   g_tables.categories = CategoryTable{};
+  g_tables.bbslist_nodes = {};  // freed, for the leak check
 }
 
 std::vector<std::string> split_parts(const uint8_t* data, size_t size, size_t n) {

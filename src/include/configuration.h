@@ -22,15 +22,6 @@ struct Config {
   uint16_t coordinator = 0;  // 0 when no BBSLIST file marks one
   int alt_net_index = -1;    // the network with a fixed contact, -1 when none
   uint16_t alt_node = 0;
-  // The node numbers of each BBSLIST file as the search for the coordinator read them
-  // (`path` as on disk), so that the node list does not read the files a second time. A
-  // file whose numbers would pass the node table's limit is not kept: the node list reads
-  // it and stops where the limit says.
-  struct BbslistNodes {
-    std::string path;
-    std::vector<uint16_t> nodes;
-  };
-  std::vector<BbslistNodes> bbslist_nodes;
 
   bool has_network() const {
     return net_index >= 0 && static_cast<size_t>(net_index) < networks.size();

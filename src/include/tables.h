@@ -35,6 +35,15 @@ struct Counters {
   int16_t listed_subs = 0;  // the total of the hosting report
 };
 
+// The node numbers of one BBSLIST file as the search for the coordinator read them (`path`
+// as on disk), so that the node list does not read the file a second time. A file whose
+// numbers would pass the node table's limit is not kept: the node list reads it and stops
+// where the limit says.
+struct BbslistNodes {
+  std::string path;
+  std::vector<uint16_t> nodes;
+};
+
 struct Tables {
   noderec nodes[kMaxNodes];  // the BBSLIST files, in order
   int16_t node_count = 0;
@@ -43,6 +52,7 @@ struct Tables {
   uint32_t records_generation = 0;
   CategoryTable categories;
   Counters counters;
+  std::vector<BbslistNodes> bbslist_nodes;  // from the coordinator scan, in its order
 };
 
 }  // namespace qm

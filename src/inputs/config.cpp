@@ -64,42 +64,6 @@ void select_network(Config* config) {
   }
 }
 
-// The first marked node of the BBSLIST files, in the order the directory search gives them;
-// the node numbers of each file are kept on the way, up to one more than the table takes.
-void find_coordinator(platform::FileSystem& fs, Config* config) {
-  uint16_t& nc_sys = config->coordinator;
-  const std::string& net_dir = config->net_dir;
-  nc_sys = 0;
-  config->bbslist_nodes.clear();
-  size_t room = kMaxNodes + 1;
-  platform::TextLineReader reader(kBbslistLine);
-  platform::TextLine line;
-  for (const platform::DirEntry& entry : fs.find_files(net_dir, "BBSLIST.*")) {
-    if (!fs.open_lines(net_dir + entry.name, &reader)) continue;
-    std::vector<uint16_t> nodes;
-    bool fits = true;
-    while (reader.next(&line)) {
-      bool is_node = false;
-      const unsigned node = coordinator_mark(line.text, &is_node);
-      if (node != 0 && nc_sys == 0) {
-        log_it(0, "NC Node number is: @%u", node);
-        nc_sys = static_cast<uint16_t>(node);
-      }
-      if (!is_node || !fits) continue;
-      if (nodes.size() == room) {
-        fits = false;
-        nodes = {};
-      } else {
-        nodes.push_back(static_cast<uint16_t>(bbslist_node(line.text)));
-      }
-    }
-    if (fits && !reader.failed()) {
-      room -= nodes.size();
-      config->bbslist_nodes.push_back({net_dir + entry.name, std::move(nodes)});
-    }
-  }
-}
-
 // The JSON files are read whole, so a huge one is refused by its size first.
 bool read_json_file(platform::FileSystem& fs, const std::string& path, std::string* text,
                     std::string* error) {
@@ -196,8 +160,41 @@ bool get_config(platform::FileSystem& fs, const std::string& wanted, Config* con
   }
 
   config->net_dir = platform::map_dir(config->networks[config->net_index].dir);
-  find_coordinator(fs, config);
   return true;
+}
+
+void find_coordinator(platform::FileSystem& fs, Config* config, Tables* tables) {
+  uint16_t& nc_sys = config->coordinator;
+  const std::string& net_dir = config->net_dir;
+  nc_sys = 0;
+  tables->bbslist_nodes.clear();
+  size_t room = kMaxNodes + 1;
+  platform::TextLineReader reader(kBbslistLine);
+  platform::TextLine line;
+  for (const platform::DirEntry& entry : fs.find_files(net_dir, "BBSLIST.*")) {
+    if (!fs.open_lines(net_dir + entry.name, &reader)) continue;
+    std::vector<uint16_t> nodes;
+    bool fits = true;
+    while (reader.next(&line)) {
+      bool is_node = false;
+      const unsigned node = coordinator_mark(line.text, &is_node);
+      if (node != 0 && nc_sys == 0) {
+        log_it(0, "NC Node number is: @%u", node);
+        nc_sys = static_cast<uint16_t>(node);
+      }
+      if (!is_node || !fits) continue;
+      if (nodes.size() == room) {
+        fits = false;
+        nodes = {};
+      } else {
+        nodes.push_back(static_cast<uint16_t>(bbslist_node(line.text)));
+      }
+    }
+    if (fits && !reader.failed()) {
+      room -= nodes.size();
+      tables->bbslist_nodes.push_back({net_dir + entry.name, std::move(nodes)});
+    }
+  }
 }
 
 unsigned coordinator_mark(std::string_view line, bool* is_node) {

@@ -55,8 +55,8 @@ bool get_nodes(platform::FileSystem& fs, const Config& config, const std::string
   };
   // The search for the coordinator read the file already, moments ago, by the name its
   // directory search gave: the same directory, the name the same whatever its case.
-  const Config::BbslistNodes* kept = nullptr;
-  for (const Config::BbslistNodes& k : config.bbslist_nodes) {
+  const BbslistNodes* kept = nullptr;
+  for (const BbslistNodes& k : tables->bbslist_nodes) {
     if (equal_ignoring_case(k.path, fn)) kept = &k;
   }
   if (kept != nullptr) {

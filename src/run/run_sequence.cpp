@@ -389,6 +389,7 @@ void run_quilmark(int argc, char** argv, char** env) {
     summary.set_cause(why);
     help_exit(&run_exit, kExitConfig);
   }
+  find_coordinator(disk, &config, &tables);
   del_files(config);
 
   if (options.individual != 0 && options.misc_cat >= 1) options.misc_cat = -1;

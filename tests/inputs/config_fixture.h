@@ -1,5 +1,5 @@
 // What the two configuration tests share: the network name a test asks for, and
-// get_config on the real files of the test's directory.
+// get_config with the coordinator scan on the real files of the test's directory.
 #pragma once
 
 #include <string>
@@ -14,12 +14,14 @@ inline void set_net_name(const char* name) {
   g_config.net_name = name;
 }
 
-// 0 when the configuration loaded, else 1, with the cause it gives for the run's end.
+// 0 when the configuration loaded, else 1, with the cause it gives for the run's end;
+// then, as the run does, the coordinator scan.
 inline int read_config(std::string* cause = nullptr) {
   platform::RealFileSystem disk;
   std::string why;
   const bool ok = get_config(disk, g_config.net_name, &g_config, &why);
   if (cause != nullptr) *cause = why;
+  if (ok) find_coordinator(disk, &g_config, &g_tables);
   return ok ? 0 : 1;
 }
 

@@ -22,6 +22,7 @@ void reset_shared_state() {
   ++g_tables.records_generation;
   g_tables.categories = CategoryTable{};
   g_tables.counters = Counters{};
+  g_tables.bbslist_nodes.clear();
 }
 
 }  // namespace qm
