@@ -285,11 +285,33 @@ class Directories {
   std::vector<IgnoredVariant> ignored_;
 };
 
-Directories g_directories;
+// The held append (see release_append).
+struct HeldAppend {
+  std::string target;  // as resolved
+  int fd = -1;
+  uint64_t size = 0;
+};
+
+// The write failure seam's counts (see fail_at).
+struct WriteCounts {
+  uint64_t ops = 0;
+  uint64_t failed = 0;
+  std::string first_failed_path, first_failed_reason;
+  bool fail_at_set = false;
+  uint64_t fail_at = 0;
+};
+
+// Everything the file system keeps between calls: the one file system of the process.
+struct FileSystemState {
+  Directories directories;
+  HeldAppend held_append;
+  WriteCounts writes;
+};
+FileSystemState g_fs;
 
 bool renamed(const std::string& from, const std::string& to) {
-  g_directories.removed(from);
-  g_directories.added(to);
+  g_fs.directories.removed(from);
+  g_fs.directories.added(to);
   return true;
 }
 
@@ -335,14 +357,9 @@ void split_last(const std::string& path, std::string* dir, std::string* name) {
 
 // The write failure seam: every data write is counted, and the one numbered by
 // QUILMARK_FAIL_WRITE (or set_fail_write) fails.
-uint64_t g_write_ops = 0;
-uint64_t g_failed_writes = 0;
-std::string g_first_failed_path, g_first_failed_reason;
-bool g_fail_at_set = false;
-uint64_t g_fail_at = 0;
 
 uint64_t fail_at() {
-  if (g_fail_at_set) return g_fail_at;
+  if (g_fs.writes.fail_at_set) return g_fs.writes.fail_at;
   const char* text = get_env("QUILMARK_FAIL_WRITE");
   if (text == nullptr || *text < '0' || *text > '9') return 0;
   return std::strtoull(text, nullptr, 10);
@@ -350,9 +367,9 @@ uint64_t fail_at() {
 
 // Counts one data write; true when it is the one to fail.
 bool injected_failure(const char* kind, const std::string& path) {
-  ++g_write_ops;
+  ++g_fs.writes.ops;
   const uint64_t n = fail_at();
-  if (n == 0 || g_write_ops != n) return false;
+  if (n == 0 || g_fs.writes.ops != n) return false;
   std::fprintf(stderr, "quilmark: injected write failure %llu: %s %s\n",
                static_cast<unsigned long long>(n), kind, path.c_str());
   return true;
@@ -361,9 +378,9 @@ bool injected_failure(const char* kind, const std::string& path) {
 // Counts a failed write of `path`; the first one keeps its name and errno's text.
 bool counted(bool ok, const std::string& path) {
   if (ok) return true;
-  if (g_failed_writes++ == 0) {
-    g_first_failed_path = path;
-    g_first_failed_reason = std::strerror(errno);
+  if (g_fs.writes.failed++ == 0) {
+    g_fs.writes.first_failed_path = path;
+    g_fs.writes.first_failed_reason = std::strerror(errno);
   }
   return false;
 }
@@ -413,19 +430,13 @@ bool append_whole(int fd, std::string_view data, bool fail) {
 // is buffered, so every read and stat sees what was appended. It is closed before the
 // program appends to another file and before it creates, removes, renames or cuts any.
 // Its size is counted as it grows, so asking for it takes no system call.
-struct HeldAppend {
-  std::string target;  // as resolved
-  int fd = -1;
-  uint64_t size = 0;
-};
-HeldAppend g_held_append;
 
 // Closes the held append; a close that fails counts as a failed write of that file.
 void release_append() {
-  if (g_held_append.fd < 0) return;
-  const int rc = ::close(g_held_append.fd);
-  g_held_append.fd = -1;
-  counted(rc == 0, g_held_append.target);
+  if (g_fs.held_append.fd < 0) return;
+  const int rc = ::close(g_fs.held_append.fd);
+  g_fs.held_append.fd = -1;
+  counted(rc == 0, g_fs.held_append.target);
 }
 
 // Match of a DOS-like wildcard pattern ignoring ASCII case: '*' any run, '?' one byte.
@@ -495,14 +506,14 @@ std::string resolve_existing(const std::string& path) {
     return walk_components(path, &walked) ? walked : path;
   }
   std::string where;
-  if (!g_directories.find_dir(dir, &where)) return path;
-  Directories::Dir& d = g_directories.look_at(where);
+  if (!g_fs.directories.find_dir(dir, &where)) return path;
+  Directories::Dir& d = g_fs.directories.look_at(where);
   if (!d.listed) {
     // A directory that cannot be read: only its exact names can be found.
     const std::string exact = where + name;
     return entry_exists(exact) ? exact : path;
   }
-  const std::string* found = g_directories.lookup(where, d, name);
+  const std::string* found = g_fs.directories.lookup(where, d, name);
   return found == nullptr ? path : where + *found;
 }
 
@@ -511,11 +522,11 @@ std::string resolve_new(const std::string& path) {
   split_last(path, &dir, &name);
   if (name.empty() || name == "." || name == "..") return resolve_existing(path);
   std::string where;
-  const bool dir_found = g_directories.find_dir(dir, &where);
+  const bool dir_found = g_fs.directories.find_dir(dir, &where);
   if (!dir_found) where = dir;
-  Directories::Dir* d = dir_found ? &g_directories.look_at(where) : nullptr;
+  Directories::Dir* d = dir_found ? &g_fs.directories.look_at(where) : nullptr;
   if (d != nullptr && d->listed) {
-    if (const std::string* found = g_directories.lookup(where, *d, name)) return where + *found;
+    if (const std::string* found = g_fs.directories.lookup(where, *d, name)) return where + *found;
   } else if (d != nullptr && entry_exists(where + name)) {
     return where + name;
   }
@@ -526,18 +537,18 @@ std::string resolve_new(const std::string& path) {
 }
 
 std::vector<IgnoredVariant> take_ignored_variants() {
-  return g_directories.take_ignored();
+  return g_fs.directories.take_ignored();
 }
 
 void forget_case_variants() {
   release_append();
-  g_directories.forget();
+  g_fs.directories.forget();
 }
 
 void reread_directory(const std::string& dir) {
   // Other programs may have moved the held file meanwhile as well.
   release_append();
-  g_directories.reread(dir);
+  g_fs.directories.reread(dir);
 }
 
 bool file_exists(const std::string& path) {
@@ -556,9 +567,9 @@ bool remove_file(const std::string& path) {
   if (overlay().on()) return overlay().remove_file(path);
   release_append();
   const std::string target = resolve_existing(path);
-  if (g_directories.known_absent(target)) return true;
+  if (g_fs.directories.known_absent(target)) return true;
   if (::unlink(target.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) return false;
-  g_directories.removed(target);
+  g_fs.directories.removed(target);
   return true;
 }
 
@@ -597,8 +608,8 @@ bool replace_file(const std::string& from, const std::string& to) {
 bool file_size(const std::string& path, uint64_t* size) {
   if (auto held = overlay().file_size(path, size)) return *held;
   const std::string target = resolve_existing(path);
-  if (g_held_append.fd >= 0 && target == g_held_append.target) {
-    *size = g_held_append.size;
+  if (g_fs.held_append.fd >= 0 && target == g_fs.held_append.target) {
+    *size = g_fs.held_append.size;
     return true;
   }
   struct stat st;
@@ -635,8 +646,8 @@ std::vector<DirEntry> find_files(const std::string& dir, std::string_view patter
   std::vector<DirEntry> found;
   std::string given = dir, where;
   if (!given.empty() && given.back() != '/') given.push_back('/');
-  if (!g_directories.find_dir(given, &where)) return found;
-  for (const std::string& name : g_directories.matching(where, pattern)) {
+  if (!g_fs.directories.find_dir(given, &where)) return found;
+  for (const std::string& name : g_fs.directories.matching(where, pattern)) {
     struct stat st;
     if (::stat((where + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     DirEntry entry;
@@ -685,7 +696,7 @@ bool write_file(const std::string& path, std::string_view data) {
   const std::string target = resolve_new(path);
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return counted(false, target);
-  g_directories.added(target);
+  g_fs.directories.added(target);
   bool ok = write_all(fd, data, fail);
   if (::close(fd) != 0) ok = false;
   return counted(ok, target);
@@ -695,12 +706,12 @@ bool append_file(const std::string& path, std::string_view data) {
   if (overlay().on()) return overlay().append_file(path, data);
   const bool fail = injected_failure("append", path);
   const std::string target = resolve_new(path);
-  HeldAppend& held = g_held_append;
+  HeldAppend& held = g_fs.held_append;
   if (held.fd < 0 || held.target != target) {
     release_append();
     const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return counted(false, target);
-    g_directories.added(target);
+    g_fs.directories.added(target);
     struct stat st;
     if (::fstat(fd, &st) != 0) {
       ::close(fd);
@@ -729,7 +740,7 @@ bool copy_file(const std::string& from, const std::string& to) {
   const std::string target = resolve_new(to);
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return counted(false, target);
-  g_directories.added(target);
+  g_fs.directories.added(target);
   bool ok = true;
   do {
     const std::string_view chunk = source.next();
@@ -827,7 +838,7 @@ CreateResult create_new_file(const std::string& path, std::string_view data) {
   const int link_errno = errno;
   ::unlink(temp.c_str());
   if (linked == 0) {
-    g_directories.added(path);
+    g_fs.directories.added(path);
     return CreateResult::kCreated;
   }
   return link_errno == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
@@ -983,7 +994,7 @@ bool AppendStream::open(const std::string& path, std::string* error) {
     if (error != nullptr) *error = std::strerror(errno);
     return false;
   }
-  g_directories.added(target);
+  g_fs.directories.added(target);
   return true;
 }
 
@@ -1010,24 +1021,24 @@ void AppendStream::close() {
 }
 
 void set_fail_write(uint64_t n) {
-  g_fail_at = n;
-  g_fail_at_set = true;
-  g_write_ops = 0;
+  g_fs.writes.fail_at = n;
+  g_fs.writes.fail_at_set = true;
+  g_fs.writes.ops = 0;
 }
 
 void clear_fail_write() {
-  g_fail_at_set = false;
-  g_write_ops = 0;
+  g_fs.writes.fail_at_set = false;
+  g_fs.writes.ops = 0;
 }
 
 uint64_t failed_writes() {
-  return g_failed_writes;
+  return g_fs.writes.failed;
 }
 
 bool first_failed_write(std::string* path, std::string* reason) {
-  if (g_failed_writes == 0) return false;
-  *path = g_first_failed_path;
-  *reason = g_first_failed_reason;
+  if (g_fs.writes.failed == 0) return false;
+  *path = g_fs.writes.first_failed_path;
+  *reason = g_fs.writes.first_failed_reason;
   return true;
 }
 
