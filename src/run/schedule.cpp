@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "platform/file_system.h"
-#include "platform/system.h"
 #include "platform/log.h"
+#include "platform/system.h"
 
 namespace qm {
 
