@@ -24,19 +24,6 @@ namespace qm::platform {
 
 namespace {
 
-// The test seams' fixed values, when a test or the environment set them.
-struct Seams {
-  bool fixed_clock_set = false;
-  int64_t fixed_clock = 0;
-  bool fixed_memory_set = false;
-  uint32_t fixed_memory = 0;
-};
-
-Seams& seams() {
-  static Seams values;
-  return values;
-}
-
 // The last MemAvailable read. A run asks for the figure many times within milliseconds;
 // while it is far above the cap, a reading a moment later would print the same capped
 // figure and pass the same checks, so it is reused for up to a second.
@@ -45,7 +32,21 @@ struct MemoryReading {
   uint64_t bytes = 0;
   struct timespec at = {};
 };
-MemoryReading last_reading;
+
+// What this file keeps between calls: the test seams' fixed values, when a test or the
+// environment set them, and the last free-memory reading.
+struct Seams {
+  bool fixed_clock_set = false;
+  int64_t fixed_clock = 0;
+  bool fixed_memory_set = false;
+  uint32_t fixed_memory = 0;
+  MemoryReading last_reading;
+};
+
+Seams& seams() {
+  static Seams values;
+  return values;
+}
 constexpr uint64_t kReuseAbove = 2 * uint64_t{4294967295u};
 
 bool recent(const struct timespec& then) {
@@ -155,13 +156,12 @@ uint32_t free_memory() {
   if (parse_int64(get_env("QUILMARK_FREE_MEMORY"), &fixed) && fixed >= 0) {
     return cap_u32(static_cast<uint64_t>(fixed));
   }
-  if (last_reading.taken && last_reading.bytes >= kReuseAbove && recent(last_reading.at)) {
-    return cap_u32(last_reading.bytes);
-  }
+  MemoryReading& last = seams().last_reading;
+  if (last.taken && last.bytes >= kReuseAbove && recent(last.at)) return cap_u32(last.bytes);
   uint64_t bytes;
   if (meminfo_available(&bytes)) {
-    last_reading.taken = ::clock_gettime(CLOCK_MONOTONIC, &last_reading.at) == 0;
-    last_reading.bytes = bytes;
+    last.taken = ::clock_gettime(CLOCK_MONOTONIC, &last.at) == 0;
+    last.bytes = bytes;
     return cap_u32(bytes);
   }
   long pages = ::sysconf(_SC_AVPHYS_PAGES);
@@ -203,7 +203,7 @@ int run_program(const std::vector<std::string>& argv) {
   args.push_back(nullptr);
   console_flush();
   // What the program used is the system's again afterwards, or not: read anew.
-  last_reading.taken = false;
+  seams().last_reading.taken = false;
   pid_t pid;
   if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ) != 0) {
     return -1;
