@@ -103,8 +103,8 @@ bool listed_in(const CategoryTable& categories, const subs_inf_rec& r, int cat, 
 }  // namespace
 
 ListSections::ListSections(const Options& options, const Config& config, const Tables& tables,
-                           Messenger* messenger)
-    : options_(options), config_(config), tables_(tables), messenger_(messenger) {}
+                           Messenger* messenger, ListFiles* lists)
+    : options_(options), config_(config), tables_(tables), messenger_(messenger), lists_(lists) {}
 
 // Built once per table, so that each of the sections does not walk the whole table.
 const ListSections::CategoryIndex& ListSections::category_index(int count) {
@@ -212,9 +212,9 @@ bool ListSections::write(int cat, const std::string& desc, int count, int misc_c
   const bool split = options_.individual != 0;
   const bool dropped = split && lines == 0 && cat != kInvalidSection;
   // The section's size is known before it is written, so it goes straight to its file.
-  if (!dropped && !list_append_bytes(split ? destination(cat, section.bytes.size())
-                                           : config_.net_file("SUBS_.LST"),
-                                     section.bytes)) {
+  if (!dropped && !lists_->append_bytes(split ? destination(cat, section.bytes.size())
+                                              : config_.net_file("SUBS_.LST"),
+                                        section.bytes)) {
     return false;
   }
 

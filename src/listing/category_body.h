@@ -9,6 +9,7 @@
 #include "include/configuration.h"
 #include "include/options.h"
 #include "include/tables.h"
+#include "listing/list_file.h"
 #include "netout/ssm.h"
 
 namespace qm {
@@ -25,7 +26,7 @@ class ListSections {
  public:
   // The long-section warning goes to the own sysop through `messenger`.
   ListSections(const Options& options, const Config& config, const Tables& tables,
-               Messenger* messenger);
+               Messenger* messenger, ListFiles* lists);
 
   // Section `cat`'s text from the first `count` records; writes nothing.
   FormattedSection format(int cat, const std::string& desc, int count, int misc_cat, int mode);
@@ -55,6 +56,7 @@ class ListSections {
   const Config& config_;
   const Tables& tables_;
   Messenger* messenger_;
+  ListFiles* lists_;
   CategoryIndex index_;
   int16_t group_number_ = 1;  // the group file being filled under /I+ and /I:n
 };

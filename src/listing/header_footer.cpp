@@ -48,7 +48,7 @@ std::string date_line(const Config& config) {
 
 }  // namespace
 
-bool header(const Config& config) {
+bool header(const Config& config, ListFiles* lists) {
   status("Building headers...");
   std::string text = center(config.network_name() + " Official SUBS.LST") + "\n";
   text += center(date_line(config)) + "\n";
@@ -70,15 +70,15 @@ bool header(const Config& config) {
 
   sysop_file(config, "HEADER2.TXT", "Using user defined HEADER2.TXT for headers.", &out);
   out += "\r\n";
-  return list_append_bytes(config.net_file("SUBS_.LST"), out);
+  return lists->append_bytes(config.net_file("SUBS_.LST"), out);
 }
 
-bool footer(const Config& config) {
+bool footer(const Config& config, ListFiles* lists) {
   status("Building footers...");
   std::string out;
   if (!sysop_file(config, "FOOTER.TXT", "Using user defined FOOTER.TXT for footers.", &out))
     return true;
-  return list_append_bytes(config.net_file("SUBS_.LST"), out);
+  return lists->append_bytes(config.net_file("SUBS_.LST"), out);
 }
 
 }  // namespace qm

@@ -51,7 +51,7 @@ void send_to_subset(Messenger* m, const std::vector<uint16_t>& subset, const std
 }  // namespace
 
 bool report(const Options& options, const Config& config, Tables* tables, bool kudos,
-            Messenger* messenger) {
+            Messenger* messenger, ListFiles* lists) {
   const bool not_hosting_part = options.headers == 2 || options.headers == 3;
   const bool hosting_part = options.headers == 1 || options.headers == 3;
   const std::string& name = config.net_name;
@@ -155,7 +155,7 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
 
   if (options.no_host_mail && !platform::write_file(nmm_path, platform::to_dos_text(nmm)))
     log_it(0, "Cannot write %s!", nmm_path.c_str());
-  return text.empty() || list_append_text(config.net_file("SUBS_.LST"), text);
+  return text.empty() || lists->append_text(config.net_file("SUBS_.LST"), text);
 }
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 #include "include/configuration.h"
 #include "include/options.h"
 #include "include/tables.h"
+#include "listing/list_file.h"
 #include "netout/ssm.h"
 
 namespace qm {
@@ -12,6 +13,6 @@ namespace qm {
 // tables' counters; with `kudos` (/S) the hosts get their SSMs through `messenger`. False when the
 // list could not be written (logged).
 bool report(const Options& options, const Config& config, Tables* tables, bool kudos,
-            Messenger* messenger);
+            Messenger* messenger, ListFiles* lists);
 
 }  // namespace qm

@@ -1,5 +1,4 @@
-// Appending to the list files. Each block lands whole or the caller stops: a list with a
-// missing block must never be rotated or sent.
+// Appending to the list files, and what was appended to each.
 #include "listing/list_file.h"
 
 #include "platform/file_system.h"
@@ -7,21 +6,35 @@
 
 namespace qm {
 
-namespace {
-
-bool cannot_write(const std::string& path) {
-  log_it(0, "Cannot write %s!", path.c_str());
-  return false;
+bool ListFiles::append_text(const std::string& path, std::string_view text) {
+  return append_bytes(path, platform::to_dos_text(text));
 }
 
-}  // namespace
-
-bool list_append_text(const std::string& path, std::string_view text) {
-  return platform::append_file(path, platform::to_dos_text(text)) || cannot_write(path);
+bool ListFiles::append_bytes(const std::string& path, std::string_view bytes) {
+  File* file = nullptr;
+  for (File& f : files_) {
+    if (f.path == path) file = &f;
+  }
+  if (file == nullptr) {
+    // The run empties every list file before its first block; one it could not empty is
+    // not what was written, and is read back when it is sent.
+    uint64_t size = 0;
+    file = &files_.emplace_back(
+        File{path, std::string(), !platform::file_size(path, &size) || size == 0});
+  }
+  if (!platform::append_file(path, bytes)) {
+    log_it(0, "Cannot write %s!", path.c_str());
+    return false;
+  }
+  file->bytes.append(bytes);
+  return true;
 }
 
-bool list_append_bytes(const std::string& path, std::string_view bytes) {
-  return platform::append_file(path, bytes) || cannot_write(path);
+const std::string* ListFiles::written(const std::string& path) const {
+  for (const File& f : files_) {
+    if (f.path == path) return f.whole ? &f.bytes : nullptr;
+  }
+  return nullptr;
 }
 
 }  // namespace qm

@@ -1,16 +1,34 @@
-// Appending to the list files: every write lands whole or is reported, so that the run
-// can stop before a list that is only half written is published.
+// The list files the run writes (SUBS_.LST and the group files): every block is appended
+// whole or reported, so that the run can stop before a list that is only half written is
+// published; and every block is kept as written, so that the update sends the lists
+// without reading them back.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm {
 
-// Appends `text` in DOS text mode ("\n" becomes CR LF); false when it could not be
-// written ("Cannot write <path>!" is logged).
-bool list_append_text(const std::string& path, std::string_view text);
-// Appends bytes as they are, likewise.
-bool list_append_bytes(const std::string& path, std::string_view bytes);
+class ListFiles {
+ public:
+  // Appends `text` in DOS text mode ("\n" becomes CR LF); false when it could not be
+  // written ("Cannot write <path>!" is logged).
+  bool append_text(const std::string& path, std::string_view text);
+  // Appends bytes as they are, likewise.
+  bool append_bytes(const std::string& path, std::string_view bytes);
+
+  // The whole contents of `path` as this run wrote it; nullptr when the run wrote nothing
+  // to it, or it was not empty before the run's first block.
+  const std::string* written(const std::string& path) const;
+
+ private:
+  struct File {
+    std::string path;   // as given
+    std::string bytes;  // appended so far
+    bool whole;         // empty or absent before the first block
+  };
+  std::vector<File> files_;
+};
 
 }  // namespace qm

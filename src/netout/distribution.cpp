@@ -72,12 +72,11 @@ void update(Messenger* m, int ext, int sup, int ping, int files, int end) {
   announce(m, files, end);
 }
 
-void send_update(Messenger* m, const std::vector<std::pair<std::string, std::string>>& lists,
-                 int sup) {
+void send_update(Messenger* m, const std::vector<ListToSend>& lists, int sup) {
   send_ping(m);
-  for (size_t i = 0; i < lists.size(); ++i) {
-    status("Updating " + lists[i].first + "...");
-    send_list_file(m, lists[i].first, lists[i].second);
+  for (const ListToSend& list : lists) {
+    status("Updating " + list.name + "...");
+    send_list_file(m, list.name, list.source, list.bytes);
   }
   if (sup != 0) announce(m, -1, 0);
 }
@@ -121,13 +120,15 @@ void send_update_file(Messenger* m, const std::string& fn, uint32_t /*size*/) {
   send_list_file(m, fn, fn);
 }
 
-void send_list_file(Messenger* m, const std::string& name, const std::string& source) {
+void send_list_file(Messenger* m, const std::string& name, const std::string& source,
+                    const std::string* held) {
   log_it(0, "Updating %s to the entire net!", name.c_str());
-  std::string bytes;
-  if (!platform::read_file(source, &bytes)) {
+  std::string read;
+  if (held == nullptr && !platform::read_file(source, &read)) {
     log_it(0, "Cannot read %s!", source.c_str());
     return;
   }
+  const std::string& bytes = held != nullptr ? *held : read;
   const size_t nodes =
       m->write_main_header(9, minor_type_of(name), static_cast<uint32_t>(bytes.size()));
   if (m->finish_packet(bytes)) m->summary().list_file(nodes);

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "netout/ssm.h"
@@ -14,14 +13,22 @@ namespace qm {
 // when `end` is 0), with the ping first when `ping` is set and the announcement unless
 // `sup` is 0; with `ext` set, runs QUILMARK.CMD instead.
 void update(Messenger* m, int ext, int sup, int ping, int files, int end);
-// The built-in sending of an update run, before its lists are published: the ping,
-// each list (`name` is what it will be published as, `source` holds its bytes now), and
-// the announcement unless `sup` is 0.
-void send_update(Messenger* m, const std::vector<std::pair<std::string, std::string>>& lists,
-                 int sup);
+// A list an update sends: the name it will be published as, the file that holds its bytes
+// now, and those bytes when the run holds them already (nullptr: read from `source`).
+struct ListToSend {
+  std::string name;
+  std::string source;
+  const std::string* bytes = nullptr;
+};
+
+// The built-in sending of an update run, before its lists are published: the ping, each
+// list, and the announcement unless `sup` is 0.
+void send_update(Messenger* m, const std::vector<ListToSend>& lists, int sup);
 void send_updates(Messenger* m, int files, int end);
 void send_update_file(Messenger* m, const std::string& fn, uint32_t size);
-void send_list_file(Messenger* m, const std::string& name, const std::string& source);
+// One list file's packet; its bytes are `held` or, when that is nullptr, read from `source`.
+void send_list_file(Messenger* m, const std::string& name, const std::string& source,
+                    const std::string* held = nullptr);
 void send_ping(Messenger* m);
 
 }  // namespace qm

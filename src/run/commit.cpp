@@ -119,15 +119,17 @@ bool roll_back(const Config& config, Outbox* outbox, const RotationPlan& plan) {
 
 }  // namespace
 
-bool commit_update(const Config& config, Messenger* m, bool built_in, int sup) {
+bool commit_update(const Config& config, Messenger* m, const ListFiles& written, bool built_in,
+                   int sup) {
   Outbox* outbox = &m->outbox();
   const uint64_t failed_before = platform::failed_writes();
   RotationPlan plan;
   if (!plan_rotation(config, &m->summary(), &plan)) return roll_back(config, outbox, plan);
   if (built_in) {
-    std::vector<std::pair<std::string, std::string>> lists;
+    // A work list goes out as this run wrote it, without reading it back.
+    std::vector<ListToSend> lists;
     for (const PlannedList& l : lists_after(config, plan))
-      lists.emplace_back(l.name, l.source);
+      lists.push_back({l.name, l.source, written.written(l.source)});
     send_update(m, lists, sup);
   }
   // A packet that could not be assembled, or any other write that failed on the way.

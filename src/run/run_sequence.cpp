@@ -194,7 +194,7 @@ void log_title(std::string_view text) {
 }
 
 void compose_list(platform::FileSystem& fs, Options& options, const Config& config, Tables& tables,
-                  const Schedule& schedule, bool kudos_now, Messenger* messenger,
+                  const Schedule& schedule, bool kudos_now, Messenger* messenger, ListFiles* lists,
                   RunExit* run_exit) {
   Counters& counters = tables.counters;
   if (kudos_now) log_it(0, "Sending SSM's to all systems.");
@@ -212,7 +212,7 @@ void compose_list(platform::FileSystem& fs, Options& options, const Config& conf
   // Sections go straight into their files now; earlier versions passed them through
   // SUBS_.TMP, which a split run killed half-way left behind.
   if (options.individual != 0) platform::remove_file(config.net_file("SUBS_.TMP"));
-  if (!header(config)) run_exit->exit_me(kExitConfig, 1);
+  if (!header(config, lists)) run_exit->exit_me(kExitConfig, 1);
 
   if (!platform::file_exists(config.gfiles_file("VULGAR.TXT"))) options.censor = 0;
   std::string why;
@@ -232,13 +232,15 @@ void compose_list(platform::FileSystem& fs, Options& options, const Config& conf
   report_faults(faults, options, config, tables, messenger, error_ssm_today(options, schedule));
   if (options.log_mask != 0) log_title("[ Completed Analyzing of SUBS/VSUBS.INF ]");
 
-  if (!report(options, config, &tables, kudos_now, messenger)) run_exit->exit_me(kExitConfig, 1);
+  if (!report(options, config, &tables, kudos_now, messenger, lists)) {
+    run_exit->exit_me(kExitConfig, 1);
+  }
   status("Creating SUBS_.LST...");
 
   const std::string invalid = "Invalid CATEGory Number";
   const int misc_cat = options.misc_cat;
   const int changes = options.changes;
-  ListSections sections(options, config, tables, messenger);
+  ListSections sections(options, config, tables, messenger, lists);
   // A list with a section missing must never be published: the run ends at once.
   auto body = [&](int cat, const std::string& name, int misc) {
     if (!sections.write(cat, name, record_count, misc, changes)) run_exit->exit_me(kExitConfig, 1);
@@ -249,7 +251,7 @@ void compose_list(platform::FileSystem& fs, Options& options, const Config& conf
   for (const CategoryTable::Section& section : tables.categories.sections)
     body(section.number, section.name, misc_cat);
   if (misc_cat == 0) body(-1, invalid, 0);
-  if (!footer(config)) run_exit->exit_me(kExitConfig, 1);
+  if (!footer(config, lists)) run_exit->exit_me(kExitConfig, 1);
 
   uint64_t size = 0;
   if (platform::file_size(config.net_file("SUBS_.LST"), &size) && size >= kListSizeWarning) {
@@ -436,11 +438,12 @@ void run_quilmark(int argc, char** argv, char** env) {
     run_exit.exit_me(kExitOk, 1);
   }
 
-  compose_list(disk, options, config, tables, schedule, kudos_now, &messenger, &run_exit);
+  ListFiles lists;
+  compose_list(disk, options, config, tables, schedule, kudos_now, &messenger, &lists, &run_exit);
 
   if (options.external_send == 1) log_it(0, "Internal update/ping code DISABLED!!");
   if (schedule.match == 1) {
-    if (!commit_update(config, &messenger, options.external_send == 0, options.announce)) {
+    if (!commit_update(config, &messenger, lists, options.external_send == 0, options.announce)) {
       run_exit.exit_me(kExitConfig, 1);
     }
     // QUILMARK.CMD's programs send the published lists themselves.

@@ -42,7 +42,7 @@ class CategoryBodyTest : public ListingTest {
     return sections_.format(cat, desc, count, misc_cat, mode);
   }
 
-  ListSections sections_{g_options, g_config, g_tables, &test_messenger()};
+  ListSections sections_{g_options, g_config, g_tables, &test_messenger(), &lists_};
 };
 
 TEST_F(CategoryBodyTest, EmptyCategoryIsNoneInOneListAndDroppedWhenSplit) {

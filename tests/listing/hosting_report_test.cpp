@@ -60,7 +60,7 @@ TEST_F(HostingReportTest, GridsWrapAtElevenAndSevenEntries) {
     platform::remove_file(path("SUBS_.LST"));
     g_options.headers = static_cast<int16_t>(c.headers);
     g_tables.counters.listed_subs = 0;
-    EXPECT_TRUE(report(g_options, g_config, &g_tables, false, &test_messenger()));
+    EXPECT_TRUE(report(g_options, g_config, &g_tables, false, &test_messenger(), &lists_));
     EXPECT_EQ(read("SUBS_.LST"), dos(c.text)) << "headers " << c.headers;
     EXPECT_EQ(g_tables.counters.listed_subs, 161);
   }
@@ -73,7 +73,7 @@ TEST_F(HostingReportTest, KudosSpareOwnNodeAndCoordinator) {
   g_options.no_host_mail = 1;
   // The own node (1) and the coordinator (5) each stand twice, once hosting the most.
   set_nodes({{1, 0}, {40, 0}, {5, 6}, {30, 6}, {1, 6}, {41, 0}, {31, 6}, {32, 2}, {33, 1}, {5, 0}});
-  EXPECT_TRUE(report(g_options, g_config, &g_tables, true, &test_messenger()));
+  EXPECT_TRUE(report(g_options, g_config, &g_tables, true, &test_messenger(), &lists_));
 
   auto sent = packets();
   ASSERT_EQ(sent.size(), 4u);
@@ -108,7 +108,7 @@ TEST_F(HostingReportTest, NoHeadersStillCountsAndEmptiesTheMassMailList) {
   g_options.no_host_mail = 1;
   write("gfiles/NO_HOST.NMM", "1@9=0\r\n");
   set_nodes({{1, 2}, {2, 3}});
-  EXPECT_TRUE(report(g_options, g_config, &g_tables, false, &test_messenger()));
+  EXPECT_TRUE(report(g_options, g_config, &g_tables, false, &test_messenger(), &lists_));
   EXPECT_FALSE(exists("SUBS_.LST"));
   EXPECT_FALSE(exists("P100.NET"));
   EXPECT_EQ(read("gfiles/NO_HOST.NMM"), "");

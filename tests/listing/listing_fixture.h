@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "listing/list_file.h"
 #include "netout/outbox.h"
 #include "netout/packets.h"
 #include "platform/log.h"
@@ -107,6 +108,7 @@ class ListingTest : public ::testing::Test {
   }
 
   Log log_;
+  ListFiles lists_;  // what the list writes of a test went to
   std::string dir_;
   std::filesystem::path old_cwd_;
 };
