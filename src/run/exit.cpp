@@ -42,6 +42,13 @@ std::string exit_line(int64_t seconds, int val) {
 
 namespace {
 
+// Logs each file left alone because another case variant of it is the one used.
+void log_ignored_variants() {
+  for (const platform::IgnoredVariant& v : platform::take_ignored_variants()) {
+    log_it(0, "Ignoring %s: %s is the one used.", v.path.c_str(), v.used.c_str());
+  }
+}
+
 std::string failure_cause(const RunSummary& summary, int val) {
   if (!summary.cause().empty()) return summary.cause();
   std::string path, reason;
@@ -50,12 +57,6 @@ std::string failure_cause(const RunSummary& summary, int val) {
 }
 
 }  // namespace
-
-void log_ignored_variants() {
-  for (const platform::IgnoredVariant& v : platform::take_ignored_variants()) {
-    log_it(0, "Ignoring %s: %s is the one used.", v.path.c_str(), v.used.c_str());
-  }
-}
 
 void RunExit::exit_me(int val, int cls) {
   del_files(config_);

@@ -14,9 +14,6 @@ namespace qm {
 // Deletes SUBNODEH.DAT, NODEHEAD.DAT and MAINHEAD.DAT of the selected network.
 void del_files(const Config& config);
 
-// Logs each file left alone because another case variant of it is the one used.
-void log_ignored_variants();
-
 // "Exiting Program (Time: %5.2f %s): ErrorLevel %d." for a run of `seconds`.
 std::string exit_line(int64_t seconds, int val);
 
