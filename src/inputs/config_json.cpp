@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -16,15 +17,109 @@ namespace {
 
 using nlohmann::json;
 
-bool parse(std::string_view text, json* out, std::string* error) {
-  try {
-    *out = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  } catch (const std::bad_alloc&) {
-    *error = "not enough memory";
+// The values the readers look at, by level: the object keys kept at each depth, or no keys
+// for the elements of an array. The rest of a document is checked as JSON but not built: a
+// real config.json holds a hundred values, and a hostile one a megabyte of them.
+using Levels = std::vector<std::vector<std::string_view>>;
+
+// Builds the kept part of a document as the library's own parser would build the whole:
+// the last of two equal keys wins, and a kept container keeps its type however much of
+// its content is left out.
+class KeptValues : public nlohmann::json_sax<json> {
+ public:
+  KeptValues(const Levels& levels, json* root) : levels_(levels), root_(root) {}
+
+  bool null() override { return put(nullptr); }
+  bool boolean(bool value) override { return put(value); }
+  bool number_integer(number_integer_t value) override { return put(value); }
+  bool number_unsigned(number_unsigned_t value) override { return put(value); }
+  bool number_float(number_float_t value, const string_t&) override { return put(value); }
+  bool string(string_t& value) override { return put(std::move(value)); }
+  bool binary(binary_t& value) override { return put(std::move(value)); }
+  bool start_object(std::size_t) override { return open(json::object()); }
+  bool start_array(std::size_t) override { return open(json::array()); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& name) override {
+    if (skipped_depth_ > 0) return true;
+    Frame& frame = frames_.back();
+    const size_t level = frames_.size() - 1;
+    frame.key_kept =
+        level < levels_.size() &&
+        std::find(levels_[level].begin(), levels_[level].end(), name) != levels_[level].end();
+    if (frame.key_kept) frame.key = std::move(name);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
     return false;
   }
-  if (out->is_discarded()) {
-    *error = "not JSON";
+
+ private:
+  struct Frame {
+    json* node;
+    std::string key;  // of an object's next value
+    bool key_kept = false;
+  };
+
+  // Where the next value goes, or null when it is not kept.
+  json* slot() {
+    if (frames_.empty()) return root_;
+    Frame& frame = frames_.back();
+    if (frame.node->is_object()) return frame.key_kept ? &(*frame.node)[frame.key] : nullptr;
+    const size_t level = frames_.size() - 1;
+    if (level >= levels_.size() || !levels_[level].empty()) return nullptr;
+    frame.node->push_back(nullptr);
+    return &frame.node->back();
+  }
+
+  template <typename Value>
+  bool put(Value&& value) {
+    if (skipped_depth_ > 0) return true;
+    if (json* at = slot()) *at = std::forward<Value>(value);
+    return true;
+  }
+
+  // A skipped container is only counted, so that its end is known: its content is
+  // skipped whole, however deep.
+  bool open(json&& empty) {
+    if (skipped_depth_ > 0) {
+      ++skipped_depth_;
+      return true;
+    }
+    json* at = slot();
+    if (at == nullptr) {
+      skipped_depth_ = 1;
+      return true;
+    }
+    *at = std::move(empty);
+    frames_.push_back({at, {}});
+    return true;
+  }
+
+  bool close() {
+    if (skipped_depth_ > 0) {
+      --skipped_depth_;
+    } else {
+      frames_.pop_back();
+    }
+    return true;
+  }
+
+  const Levels& levels_;
+  json* root_;
+  std::vector<Frame> frames_;  // the open containers that are kept
+  size_t skipped_depth_ = 0;   // open containers inside one that is skipped
+};
+
+bool parse(std::string_view text, const Levels& levels, json* out, std::string* error) {
+  try {
+    KeptValues kept(levels, out);
+    if (!json::sax_parse(text, &kept)) {
+      *error = "not JSON";
+      return false;
+    }
+  } catch (const std::bad_alloc&) {
+    *error = "not enough memory";
     return false;
   }
   return true;
@@ -55,7 +150,7 @@ void put_field(configrec* config, size_t offset, size_t size, const std::string&
 
 bool parse_config_json(std::string_view text, configrec* config, std::string* error) {
   json doc;
-  if (!parse(text, &doc, error)) return false;
+  if (!parse(text, {{"config"}, {"gfilesdir", "datadir", "sysopname"}}, &doc, error)) return false;
   const auto cfg = doc.is_object() ? doc.find("config") : doc.end();
   if (!doc.is_object() || cfg == doc.end() || !cfg->is_object()) {
     *error = "no \"config\" object";
@@ -78,7 +173,7 @@ bool parse_networks_json(std::string_view text, std::vector<net_networks_rec>* n
                          std::string* error) {
   networks->clear();
   json doc;
-  if (!parse(text, &doc, error)) return false;
+  if (!parse(text, {{"networks"}, {}, {"name", "dir", "sysnum"}}, &doc, error)) return false;
   const auto list = doc.is_object() ? doc.find("networks") : doc.end();
   if (!doc.is_object() || list == doc.end() || !list->is_array()) {
     *error = "no \"networks\" array";

@@ -109,6 +109,54 @@ TEST(ParseJson, StringsAreCutAsTheRecordFieldsHoldThem) {
   EXPECT_EQ(nets[1].sysnum, 0);
 }
 
+TEST(ParseJson, LastOfEqualKeysWinsAndOtherValuesAreOnlyChecked) {
+  struct Case {
+    std::string text, error;  // an empty error: accepted
+  } const config_cases[] = {
+      {R"({"config": {"gfilesdir": 1, "gfilesdir": "g", "datadir": "d", "sysopname": "s",
+          "x": {"datadir": 3}}, "other": [[{"config": 1}]]})",
+       ""},
+      {R"({"config": 1, "config": {"gfilesdir": "g", "datadir": "d", "sysopname": "s"}})", ""},
+      {R"({"config": {"gfilesdir": "g", "datadir": "d", "sysopname": "s"}, "config": {}})",
+       "config.gfilesdir is missing"},
+      {R"({"config": {"gfilesdir": {"a": [1, 2]}, "datadir": "d", "sysopname": "s"}})",
+       "config.gfilesdir is not a string"},
+      {R"({"config": {"gfilesdir": "g", "datadir": "d", "sysopname": "s"}, "x": [1,]})",
+       "not JSON"},
+  };
+  for (const Case& c : config_cases) {
+    SCOPED_TRACE(c.text);
+    configrec config;
+    std::string error;
+    EXPECT_EQ(parse_config_json(c.text, &config, &error), c.error.empty());
+    EXPECT_EQ(error, c.error);
+    if (c.error.empty()) {
+      EXPECT_EQ(config.gfilesdir(), "g");
+    }
+  }
+  const Case network_cases[] = {
+      {R"({"networks": 1, "networks": [{"name": "A", "dir": "d", "sysnum": 1,
+          "more": {"sysnum": "x"}}, {"name": "B", "dir": "e", "sysnum": 2}], "networks2": 3})",
+       ""},
+      {R"({"networks": [{"name": "A", "dir": "d", "sysnum": 1, "name": 2}]})",
+       "networks[0].name is not a string"},
+      {R"({"networks": [{"name": "A", "dir": "d", "sysnum": 1}, [{"name": "B"}]]})",
+       "networks[1] is not an object"},
+  };
+  for (const Case& c : network_cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<net_networks_rec> nets;
+    std::string error;
+    EXPECT_EQ(parse_networks_json(c.text, &nets, &error), c.error.empty());
+    EXPECT_EQ(error, c.error);
+    if (c.error.empty()) {
+      ASSERT_EQ(nets.size(), 2u);
+      EXPECT_EQ(nets[1].name, "B");
+      EXPECT_EQ(nets[1].sysnum, 2);
+    }
+  }
+}
+
 TEST(ParseJson, BadInputSaysWhatIsWrong) {
   const std::string deep = std::string(400000, '[') + std::string(400000, ']');
   struct Case {
