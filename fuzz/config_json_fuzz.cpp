@@ -15,13 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   disk.put("data/networks.json", parts[1]);
   const std::string net_name = parts[2].substr(0, 24).c_str();  // as a command line gives it
 
-  // First config.json as given, then one that leads to the fuzzed networks.json.
-  disk.put("config.json", parts[0]);
-  std::string why;
-  qm::get_config(disk, net_name, &qm::g_config, &why);
-
+  // An empty first part stands for a good config.json, so that networks.json is reached
+  // whatever the other parts hold; one load an input.
   disk.put("config.json",
-           R"({"config": {"gfilesdir": "gfiles", "datadir": "data", "sysopname": "S"}})");
+           parts[0].empty()
+               ? R"({"config": {"gfilesdir": "gfiles", "datadir": "data", "sysopname": "S"}})"
+               : parts[0]);
+  std::string why;
   qm::get_config(disk, net_name, &qm::g_config, &why);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <new>
 #include <utility>
@@ -20,14 +21,15 @@ using nlohmann::json;
 // The values the readers look at, by level: the object keys kept at each depth, or no keys
 // for the elements of an array. The rest of a document is checked as JSON but not built: a
 // real config.json holds a hundred values, and a hostile one a megabyte of them.
-using Levels = std::vector<std::vector<std::string_view>>;
+using Keys = std::initializer_list<std::string_view>;
+using Levels = std::initializer_list<Keys>;
 
 // Builds the kept part of a document as the library's own parser would build the whole:
 // the last of two equal keys wins, and a kept container keeps its type however much of
 // its content is left out.
 class KeptValues : public nlohmann::json_sax<json> {
  public:
-  KeptValues(const Levels& levels, json* root) : levels_(levels), root_(root) {}
+  KeptValues(Levels levels, json* root) : levels_(levels), root_(root) {}
 
   bool null() override { return put(nullptr); }
   bool boolean(bool value) override { return put(value); }
@@ -44,9 +46,8 @@ class KeptValues : public nlohmann::json_sax<json> {
     if (skipped_depth_ > 0) return true;
     Frame& frame = frames_.back();
     const size_t level = frames_.size() - 1;
-    frame.key_kept =
-        level < levels_.size() &&
-        std::find(levels_[level].begin(), levels_[level].end(), name) != levels_[level].end();
+    frame.key_kept = level < levels_.size() &&
+                     std::find(keys(level).begin(), keys(level).end(), name) != keys(level).end();
     if (frame.key_kept) frame.key = std::move(name);
     return true;
   }
@@ -67,10 +68,12 @@ class KeptValues : public nlohmann::json_sax<json> {
     Frame& frame = frames_.back();
     if (frame.node->is_object()) return frame.key_kept ? &(*frame.node)[frame.key] : nullptr;
     const size_t level = frames_.size() - 1;
-    if (level >= levels_.size() || !levels_[level].empty()) return nullptr;
+    if (level >= levels_.size() || keys(level).size() != 0) return nullptr;
     frame.node->push_back(nullptr);
     return &frame.node->back();
   }
+
+  const Keys& keys(size_t level) const { return levels_.begin()[level]; }
 
   template <typename Value>
   bool put(Value&& value) {
@@ -105,13 +108,13 @@ class KeptValues : public nlohmann::json_sax<json> {
     return true;
   }
 
-  const Levels& levels_;
+  Levels levels_;  // views of the caller's lists
   json* root_;
   std::vector<Frame> frames_;  // the open containers that are kept
   size_t skipped_depth_ = 0;   // open containers inside one that is skipped
 };
 
-bool parse(std::string_view text, const Levels& levels, json* out, std::string* error) {
+bool parse(std::string_view text, Levels levels, json* out, std::string* error) {
   try {
     KeptValues kept(levels, out);
     if (!json::sax_parse(text, &kept)) {
