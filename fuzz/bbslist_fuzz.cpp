@@ -1,5 +1,5 @@
-// Fuzzes a BBSLIST file: the node loader, and the coordinator scan of the configuration
-// load, against the file's lines taken whole.
+// Fuzzes a BBSLIST file: the coordinator scan and the node loader, against the file's
+// lines taken whole. The network is the one the shared set-up selects, in NET/.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,39 +11,12 @@
 #include "platform/file_system.h"
 #include "support/shared_state.h"
 
-namespace {
-
-// A CONFIG.DAT whose data directory is DATA\, and a NETWORKS.DAT with FUZZNET in NET\.
-const std::string& config_dat() {
-  static const std::string bytes = [] {
-    std::string raw(qm::configrec::kSize, '\0');
-    raw.replace(qm::configrec::kDatadirOffset, 5, "DATA\\");
-    return raw;
-  }();
-  return bytes;
-}
-const std::string& networks_dat() {
-  static const std::string bytes = [] {
-    std::string rec(qm::net_networks_rec::kSize, '\0');
-    rec.replace(1, 7, "FUZZNET");
-    rec.replace(17, 4, "NET\\");
-    rec[86] = 1;
-    return rec;
-  }();
-  return bytes;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const qm::fuzz::Input input;
   qm::platform::MemoryFileSystem& disk = qm::fuzz::disk();
   const std::string_view file(reinterpret_cast<const char*>(data), size);
-  disk.put("CONFIG.DAT", config_dat());
-  disk.put("DATA/NETWORKS.DAT", networks_dat());
   disk.put("NET/BBSLIST.NET", file);
   std::string why;
-  if (!qm::get_config(disk, "FUZZNET", &qm::g_config, &why)) __builtin_trap();
   qm::find_coordinator(disk, &qm::g_config, &qm::g_tables);
   const bool loaded = qm::get_nodes(disk, qm::g_config, qm::g_config.net_file("BBSLIST.NET"), 1,
                                     &qm::g_tables, &why);
