@@ -307,11 +307,15 @@ struct FileSystemState {
   HeldAppend held_append;
   WriteCounts writes;
 };
-FileSystemState g_fs;
+
+FileSystemState& disk_state() {
+  static FileSystemState state;
+  return state;
+}
 
 bool renamed(const std::string& from, const std::string& to) {
-  g_fs.directories.removed(from);
-  g_fs.directories.added(to);
+  disk_state().directories.removed(from);
+  disk_state().directories.added(to);
   return true;
 }
 
@@ -359,7 +363,7 @@ void split_last(const std::string& path, std::string* dir, std::string* name) {
 // QUILMARK_FAIL_WRITE (or set_fail_write) fails.
 
 uint64_t fail_at() {
-  if (g_fs.writes.fail_at_set) return g_fs.writes.fail_at;
+  if (disk_state().writes.fail_at_set) return disk_state().writes.fail_at;
   const char* text = get_env("QUILMARK_FAIL_WRITE");
   if (text == nullptr || *text < '0' || *text > '9') return 0;
   return std::strtoull(text, nullptr, 10);
@@ -367,9 +371,9 @@ uint64_t fail_at() {
 
 // Counts one data write; true when it is the one to fail.
 bool injected_failure(const char* kind, const std::string& path) {
-  ++g_fs.writes.ops;
+  ++disk_state().writes.ops;
   const uint64_t n = fail_at();
-  if (n == 0 || g_fs.writes.ops != n) return false;
+  if (n == 0 || disk_state().writes.ops != n) return false;
   std::fprintf(stderr, "quilmark: injected write failure %llu: %s %s\n",
                static_cast<unsigned long long>(n), kind, path.c_str());
   return true;
@@ -378,9 +382,9 @@ bool injected_failure(const char* kind, const std::string& path) {
 // Counts a failed write of `path`; the first one keeps its name and errno's text.
 bool counted(bool ok, const std::string& path) {
   if (ok) return true;
-  if (g_fs.writes.failed++ == 0) {
-    g_fs.writes.first_failed_path = path;
-    g_fs.writes.first_failed_reason = std::strerror(errno);
+  if (disk_state().writes.failed++ == 0) {
+    disk_state().writes.first_failed_path = path;
+    disk_state().writes.first_failed_reason = std::strerror(errno);
   }
   return false;
 }
@@ -433,10 +437,10 @@ bool append_whole(int fd, std::string_view data, bool fail) {
 
 // Closes the held append; a close that fails counts as a failed write of that file.
 void release_append() {
-  if (g_fs.held_append.fd < 0) return;
-  const int rc = ::close(g_fs.held_append.fd);
-  g_fs.held_append.fd = -1;
-  counted(rc == 0, g_fs.held_append.target);
+  if (disk_state().held_append.fd < 0) return;
+  const int rc = ::close(disk_state().held_append.fd);
+  disk_state().held_append.fd = -1;
+  counted(rc == 0, disk_state().held_append.target);
 }
 
 // Match of a DOS-like wildcard pattern ignoring ASCII case: '*' any run, '?' one byte.
@@ -506,14 +510,14 @@ std::string resolve_existing(const std::string& path) {
     return walk_components(path, &walked) ? walked : path;
   }
   std::string where;
-  if (!g_fs.directories.find_dir(dir, &where)) return path;
-  Directories::Dir& d = g_fs.directories.look_at(where);
+  if (!disk_state().directories.find_dir(dir, &where)) return path;
+  Directories::Dir& d = disk_state().directories.look_at(where);
   if (!d.listed) {
     // A directory that cannot be read: only its exact names can be found.
     const std::string exact = where + name;
     return entry_exists(exact) ? exact : path;
   }
-  const std::string* found = g_fs.directories.lookup(where, d, name);
+  const std::string* found = disk_state().directories.lookup(where, d, name);
   return found == nullptr ? path : where + *found;
 }
 
@@ -522,11 +526,12 @@ std::string resolve_new(const std::string& path) {
   split_last(path, &dir, &name);
   if (name.empty() || name == "." || name == "..") return resolve_existing(path);
   std::string where;
-  const bool dir_found = g_fs.directories.find_dir(dir, &where);
+  const bool dir_found = disk_state().directories.find_dir(dir, &where);
   if (!dir_found) where = dir;
-  Directories::Dir* d = dir_found ? &g_fs.directories.look_at(where) : nullptr;
+  Directories::Dir* d = dir_found ? &disk_state().directories.look_at(where) : nullptr;
   if (d != nullptr && d->listed) {
-    if (const std::string* found = g_fs.directories.lookup(where, *d, name)) return where + *found;
+    if (const std::string* found = disk_state().directories.lookup(where, *d, name))
+      return where + *found;
   } else if (d != nullptr && entry_exists(where + name)) {
     return where + name;
   }
@@ -537,18 +542,18 @@ std::string resolve_new(const std::string& path) {
 }
 
 std::vector<IgnoredVariant> take_ignored_variants() {
-  return g_fs.directories.take_ignored();
+  return disk_state().directories.take_ignored();
 }
 
 void forget_case_variants() {
   release_append();
-  g_fs.directories.forget();
+  disk_state().directories.forget();
 }
 
 void reread_directory(const std::string& dir) {
   // Other programs may have moved the held file meanwhile as well.
   release_append();
-  g_fs.directories.reread(dir);
+  disk_state().directories.reread(dir);
 }
 
 bool file_exists(const std::string& path) {
@@ -567,9 +572,9 @@ bool remove_file(const std::string& path) {
   if (overlay().on()) return overlay().remove_file(path);
   release_append();
   const std::string target = resolve_existing(path);
-  if (g_fs.directories.known_absent(target)) return true;
+  if (disk_state().directories.known_absent(target)) return true;
   if (::unlink(target.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) return false;
-  g_fs.directories.removed(target);
+  disk_state().directories.removed(target);
   return true;
 }
 
@@ -608,8 +613,8 @@ bool replace_file(const std::string& from, const std::string& to) {
 bool file_size(const std::string& path, uint64_t* size) {
   if (auto held = overlay().file_size(path, size)) return *held;
   const std::string target = resolve_existing(path);
-  if (g_fs.held_append.fd >= 0 && target == g_fs.held_append.target) {
-    *size = g_fs.held_append.size;
+  if (disk_state().held_append.fd >= 0 && target == disk_state().held_append.target) {
+    *size = disk_state().held_append.size;
     return true;
   }
   struct stat st;
@@ -646,8 +651,8 @@ std::vector<DirEntry> find_files(const std::string& dir, std::string_view patter
   std::vector<DirEntry> found;
   std::string given = dir, where;
   if (!given.empty() && given.back() != '/') given.push_back('/');
-  if (!g_fs.directories.find_dir(given, &where)) return found;
-  for (const std::string& name : g_fs.directories.matching(where, pattern)) {
+  if (!disk_state().directories.find_dir(given, &where)) return found;
+  for (const std::string& name : disk_state().directories.matching(where, pattern)) {
     struct stat st;
     if (::stat((where + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     DirEntry entry;
@@ -696,7 +701,7 @@ bool write_file(const std::string& path, std::string_view data) {
   const std::string target = resolve_new(path);
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return counted(false, target);
-  g_fs.directories.added(target);
+  disk_state().directories.added(target);
   bool ok = write_all(fd, data, fail);
   if (::close(fd) != 0) ok = false;
   return counted(ok, target);
@@ -706,12 +711,12 @@ bool append_file(const std::string& path, std::string_view data) {
   if (overlay().on()) return overlay().append_file(path, data);
   const bool fail = injected_failure("append", path);
   const std::string target = resolve_new(path);
-  HeldAppend& held = g_fs.held_append;
+  HeldAppend& held = disk_state().held_append;
   if (held.fd < 0 || held.target != target) {
     release_append();
     const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return counted(false, target);
-    g_fs.directories.added(target);
+    disk_state().directories.added(target);
     struct stat st;
     if (::fstat(fd, &st) != 0) {
       ::close(fd);
@@ -740,7 +745,7 @@ bool copy_file(const std::string& from, const std::string& to) {
   const std::string target = resolve_new(to);
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return counted(false, target);
-  g_fs.directories.added(target);
+  disk_state().directories.added(target);
   bool ok = true;
   do {
     const std::string_view chunk = source.next();
@@ -838,7 +843,7 @@ CreateResult create_new_file(const std::string& path, std::string_view data) {
   const int link_errno = errno;
   ::unlink(temp.c_str());
   if (linked == 0) {
-    g_fs.directories.added(path);
+    disk_state().directories.added(path);
     return CreateResult::kCreated;
   }
   return link_errno == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
@@ -994,7 +999,7 @@ bool AppendStream::open(const std::string& path, std::string* error) {
     if (error != nullptr) *error = std::strerror(errno);
     return false;
   }
-  g_fs.directories.added(target);
+  disk_state().directories.added(target);
   return true;
 }
 
@@ -1021,24 +1026,24 @@ void AppendStream::close() {
 }
 
 void set_fail_write(uint64_t n) {
-  g_fs.writes.fail_at = n;
-  g_fs.writes.fail_at_set = true;
-  g_fs.writes.ops = 0;
+  disk_state().writes.fail_at = n;
+  disk_state().writes.fail_at_set = true;
+  disk_state().writes.ops = 0;
 }
 
 void clear_fail_write() {
-  g_fs.writes.fail_at_set = false;
-  g_fs.writes.ops = 0;
+  disk_state().writes.fail_at_set = false;
+  disk_state().writes.ops = 0;
 }
 
 uint64_t failed_writes() {
-  return g_fs.writes.failed;
+  return disk_state().writes.failed;
 }
 
 bool first_failed_write(std::string* path, std::string* reason) {
-  if (g_fs.writes.failed == 0) return false;
-  *path = g_fs.writes.first_failed_path;
-  *reason = g_fs.writes.first_failed_reason;
+  if (disk_state().writes.failed == 0) return false;
+  *path = disk_state().writes.first_failed_path;
+  *reason = disk_state().writes.first_failed_reason;
   return true;
 }
 
