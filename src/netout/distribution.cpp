@@ -74,6 +74,11 @@ void update(Messenger* m, int ext, int sup, int ping, int files, int end) {
 
 void send_update(Messenger* m, const std::vector<ListToSend>& lists, int sup) {
   send_ping(m);
+  // Room for every list's packet and the announcement (its text is a line).
+  size_t bytes = m->packet_size(256);
+  for (const ListToSend& list : lists)
+    bytes += m->packet_size(list.bytes != nullptr ? list.bytes->size() : 0);
+  m->outbox().expect(m->config().net_dir, bytes);
   for (const ListToSend& list : lists) {
     status("Updating " + list.name + "...");
     send_list_file(m, list.name, list.source, list.bytes);

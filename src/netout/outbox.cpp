@@ -47,17 +47,22 @@ int semaphore_owner(const std::string& path) {
 
 }  // namespace
 
-void Outbox::queue(const std::string& dir, std::string_view packet, std::string_view text) {
-  std::string* bytes = nullptr;
+std::string& Outbox::pending_for(const std::string& dir) {
   for (auto& [where, held] : pending_) {
-    if (where == dir) {
-      bytes = &held;
-      break;
-    }
+    if (where == dir) return held;
   }
-  if (bytes == nullptr) bytes = &pending_.emplace_back(dir, std::string()).second;
-  bytes->append(packet);
-  bytes->append(text);
+  return pending_.emplace_back(dir, std::string()).second;
+}
+
+void Outbox::queue(const std::string& dir, std::string_view packet, std::string_view text) {
+  std::string& bytes = pending_for(dir);
+  bytes.append(packet);
+  bytes.append(text);
+}
+
+void Outbox::expect(const std::string& dir, size_t bytes) {
+  std::string& held = pending_for(dir);  // an empty entry is never handed over
+  held.reserve(held.size() + bytes);
 }
 
 std::string Outbox::take(const std::string& dir) {

@@ -28,6 +28,9 @@ class Outbox {
   // Adds one whole packet for the P100.NET of the network directory `dir`: `packet`,
   // then `text` (a header and its text need not be joined first).
   void queue(const std::string& dir, std::string_view packet, std::string_view text = {});
+  // Makes room for `bytes` more of `dir`'s packets, so that a large update is gathered
+  // without being copied again as it grows.
+  void expect(const std::string& dir, size_t bytes);
   // The packets gathered for `dir`, taken out of the outbox.
   std::string take(const std::string& dir);
   // Drops every gathered packet (an update rolled back: nothing of it goes out).
@@ -43,6 +46,8 @@ class Outbox {
   bool take_semaphore(const std::string& dir);
 
  private:
+  std::string& pending_for(const std::string& dir);
+
   RunSummary* summary_;
   std::vector<std::pair<std::string, std::string>> pending_;  // directory, packets
   bool network_busy_ = false;  // the semaphore stayed taken: no further waits

@@ -65,9 +65,7 @@ size_t Messenger::write_main_header(uint16_t main, uint16_t minor, uint32_t leng
                                     const std::vector<uint16_t>* subset) {
   // list_len is what the list really holds: a receiver has nothing but list_len to find
   // where the text begins.
-  size_t entries = subset != nullptr ? subset->size()
-                                     : static_cast<size_t>(std::max<int>(tables_.node_count, 0));
-  if (entries > kMaxListEntries) entries = kMaxListEntries;
+  const size_t entries = list_entries(subset);
   std::string list(entries * 2, '\0');
   for (size_t i = 0; i < entries; ++i)
     encode_fixed16(&list[2 * i], subset != nullptr ? (*subset)[i] : tables_.nodes[i].node);
@@ -89,6 +87,17 @@ size_t Messenger::write_main_header(uint16_t main, uint16_t minor, uint32_t leng
   h.encode_to(&started_);
   started_ += list;
   return entries;
+}
+
+size_t Messenger::list_entries(const std::vector<uint16_t>* subset) const {
+  const size_t entries = subset != nullptr
+                             ? subset->size()
+                             : static_cast<size_t>(std::max<int>(tables_.node_count, 0));
+  return std::min<size_t>(entries, kMaxListEntries);
+}
+
+size_t Messenger::packet_size(size_t text_size) const {
+  return net_header_rec::kSize + 2 * list_entries(nullptr) + text_size;
 }
 
 bool Messenger::finish_packet(std::string_view text) {

@@ -35,6 +35,8 @@ class Messenger {
   // list.
   size_t write_main_header(uint16_t main, uint16_t minor, uint32_t length,
                            const std::vector<uint16_t>* subset = nullptr);
+  // The size of a packet to every node with `text_size` bytes of text.
+  size_t packet_size(size_t text_size) const;
   // Puts `text` behind the header started and gathers the whole packet for P100.NET of the
   // selected network. False when the packet could not be assembled (nothing is gathered).
   bool finish_packet(std::string_view text);
@@ -47,6 +49,8 @@ class Messenger {
   const Config& config_;
   const Tables& tables_;
   Outbox* outbox_;
+  size_t list_entries(const std::vector<uint16_t>* subset) const;
+
   RunSummary* summary_;
   std::string started_;  // header and node list of the packet being assembled
 };
