@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qm::fuzz::disk().put("CONFIG.DAT", config);
   qm::fuzz::disk().put("DATA/NETWORKS.DAT", parts[1]);
   std::string why;
-  if (qm::get_config(qm::fuzz::disk(), parts[2].substr(0, 24).c_str(), &qm::g_config, &why))
+  if (qm::get_config(qm::fuzz::disk(), std::string(parts[2].substr(0, 24)).c_str(), &qm::g_config,
+                     &why))
     qm::find_coordinator(qm::fuzz::disk(), &qm::g_config, &qm::g_tables);
   return 0;
 }

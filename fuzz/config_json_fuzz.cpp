@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto parts = qm::fuzz::split_parts(data, size, 3);
   qm::platform::MemoryFileSystem& disk = qm::fuzz::disk();
   disk.put("data/networks.json", parts[1]);
-  const std::string net_name = parts[2].substr(0, 24).c_str();  // as a command line gives it
+  const std::string net_name =
+      std::string(parts[2].substr(0, 24)).c_str();  // as a command line gives it
 
   // An empty first part stands for a good config.json, so that networks.json is reached
   // whatever the other parts hold; one load an input.

@@ -59,16 +59,17 @@ Input::~Input() {
   g_tables.bbslist_nodes = {};  // freed, for the leak check
 }
 
-std::vector<std::string> split_parts(const uint8_t* data, size_t size, size_t n) {
+std::vector<std::string_view> split_parts(const uint8_t* data, size_t size, size_t n) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string> parts;
+  std::vector<std::string_view> parts;
+  parts.reserve(n);
   while (parts.size() + 1 < n) {
     size_t at = in.find("\n@@\n");
     if (at == std::string_view::npos) break;
-    parts.emplace_back(in.substr(0, at));
+    parts.push_back(in.substr(0, at));
     in.remove_prefix(at + 4);
   }
-  parts.emplace_back(in);
+  parts.push_back(in);
   parts.resize(n);
   return parts;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/memory_disk.h"
@@ -32,7 +33,8 @@ class Input {
   Input& operator=(const Input&) = delete;
 };
 
-// Splits fuzz input into up to `n` parts at the byte sequence "\n@@\n".
-std::vector<std::string> split_parts(const uint8_t* data, size_t size, size_t n);
+// Splits fuzz input into up to `n` parts at the byte sequence "\n@@\n": views of `data`,
+// which outlives the call.
+std::vector<std::string_view> split_parts(const uint8_t* data, size_t size, size_t n);
 
 }  // namespace qm::fuzz

@@ -11,19 +11,20 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const qm::fuzz::Input input;
   auto parts = qm::fuzz::split_parts(data, size, 2);
+  const std::string desc(parts[1]);
   std::vector<std::string> words = qm::parse_vulgar_words(parts[0]);
   qm::subs_inf_rec r;
-  std::strncpy(r.desc, parts[1].c_str(), 60);
+  std::strncpy(r.desc, desc.c_str(), 60);
   std::strncpy(r.type, "FUZZ", 7);
   r.node = 2;
   qm::g_options.log_mask = 16;
   size_t before = std::strlen(r.desc);
   qm::check_vulgarity(&r, qm::index_vulgar_words(words), true);
   if (std::strlen(r.desc) != before) __builtin_trap();
-  std::string s = parts[1];
+  std::string s = desc;
   for (const auto& w : words) {
     if (!w.empty() && w.size() <= s.size()) qm::replace_vulgarity(&s, w);
   }
-  if (s.size() != parts[1].size()) __builtin_trap();
+  if (s.size() != desc.size()) __builtin_trap();
   return 0;
 }
