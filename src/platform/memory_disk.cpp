@@ -19,8 +19,14 @@ void MemoryFileSystem::remove(const std::string& path) {
   files_.erase(ascii_lowered(path));
 }
 
+bool MemoryFileSystem::LowerLess::operator()(std::string_view a, std::string_view b) const {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(ascii_lower(x)) < static_cast<unsigned char>(ascii_lower(y));
+  });
+}
+
 const MemoryFileSystem::File* MemoryFileSystem::find(const std::string& path) const {
-  const auto it = files_.find(ascii_lowered(path));
+  const auto it = files_.find(std::string_view(path));
   return it == files_.end() ? nullptr : &it->second;
 }
 

@@ -43,9 +43,15 @@ class MemoryFileSystem : public FileSystem {
     std::string bytes;
     DateTime date;
   };
+  // Orders the keys, which are in lower case, and finds a path in any case without
+  // making a lowered copy of it.
+  struct LowerLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
   const File* find(const std::string& path) const;
 
-  std::map<std::string, File> files_;  // by path with ASCII letters in lower case
+  std::map<std::string, File, LowerLess> files_;  // by path with ASCII letters in lower case
   std::string current_directory_;
 };
 
