@@ -38,8 +38,8 @@ class KeptValues : public nlohmann::json_sax<json> {
   bool number_float(number_float_t value, const string_t&) override { return put(value); }
   bool string(string_t& value) override { return put(std::move(value)); }
   bool binary(binary_t& value) override { return put(std::move(value)); }
-  bool start_object(std::size_t) override { return open(json::object()); }
-  bool start_array(std::size_t) override { return open(json::array()); }
+  bool start_object(std::size_t) override { return open(json::value_t::object); }
+  bool start_array(std::size_t) override { return open(json::value_t::array); }
   bool end_object() override { return close(); }
   bool end_array() override { return close(); }
   bool key(string_t& name) override {
@@ -83,8 +83,8 @@ class KeptValues : public nlohmann::json_sax<json> {
   }
 
   // A skipped container is only counted, so that its end is known: its content is
-  // skipped whole, however deep.
-  bool open(json&& empty) {
+  // skipped whole, however deep, and nothing of it is made.
+  bool open(json::value_t type) {
     if (skipped_depth_ > 0) {
       ++skipped_depth_;
       return true;
@@ -94,7 +94,7 @@ class KeptValues : public nlohmann::json_sax<json> {
       skipped_depth_ = 1;
       return true;
     }
-    *at = std::move(empty);
+    *at = json(type);  // empty
     frames_.push_back({at, {}});
     return true;
   }
