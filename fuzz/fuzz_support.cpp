@@ -2,6 +2,7 @@
 #include "fuzz_support.h"
 
 #include <fcntl.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string_view>
@@ -63,11 +64,14 @@ std::vector<std::string_view> split_parts(const uint8_t* data, size_t size, size
   std::string_view in(reinterpret_cast<const char*>(data), size);
   std::vector<std::string_view> parts;
   parts.reserve(n);
+  constexpr std::string_view kSeparator = "\n@@\n";
   while (parts.size() + 1 < n) {
-    size_t at = in.find("\n@@\n");
-    if (at == std::string_view::npos) break;
-    parts.push_back(in.substr(0, at));
-    in.remove_prefix(at + 4);
+    // memmem, not a search that stops at every line feed of a pretty-printed JSON text.
+    const void* at = memmem(in.data(), in.size(), kSeparator.data(), kSeparator.size());
+    if (at == nullptr) break;
+    const size_t length = static_cast<size_t>(static_cast<const char*>(at) - in.data());
+    parts.push_back(in.substr(0, length));
+    in.remove_prefix(length + kSeparator.size());
   }
   parts.push_back(in);
   parts.resize(n);
