@@ -46,11 +46,13 @@ class Messenger {
   RunSummary& summary() { return *summary_; }
 
  private:
+  // The nodes a packet's list holds: those of `subset`, or of the node table, up to what
+  // list_len can count.
+  size_t list_entries(const std::vector<uint16_t>* subset) const;
+
   const Config& config_;
   const Tables& tables_;
   Outbox* outbox_;
-  size_t list_entries(const std::vector<uint16_t>* subset) const;
-
   RunSummary* summary_;
   std::string started_;  // header and node list of the packet being assembled
 };
