@@ -30,7 +30,9 @@ void add_dupe(Tables* t) {
 // records ascending, so a record's later partners are the rest of its run.
 class Groups {
  public:
-  explicit Groups(int n) : numbers_(n), place_(n, -1), end_(n, 0) { keys_.reserve(n); }
+  explicit Groups(int n) : numbers_(static_cast<size_t>(n)), place_(n, -1), end_(n, 0) {
+    keys_.reserve(n);
+  }
 
   // Records are added in ascending index order; `key`, a type or a description of the
   // record table, is folded here, on the stack.
@@ -171,11 +173,13 @@ void analyze_infr(int i, const Options& options, const Config& config, Tables* t
   VulgarWords words;
   if (vulgar) words = read_vulgar_words(config.gfiles_file("VULGAR.TXT"));
 
+  // Plain output shows none of the record fields: they are not formatted at all.
+  const bool on_screen = !plain_output();
   for (int k = 0; k < i; ++k) {
     subs_inf_rec& r = tables->records[k];
-    prt_number(29, 7, 35, 1, 5, k + 1);
+    if (on_screen) prt_number(29, 7, 35, 1, 5, k + 1);
     if (r.newline == 2) continue;
-    show_record(r);
+    if (on_screen) show_record(r);
 
     if (types || descs) {
       const std::span<const int> t = by_type.later(k), d = by_desc.later(k);

@@ -41,10 +41,11 @@ void copy_field(char* dst, size_t cap, std::string_view src) {
 }
 
 // Shows the walked file's line counter; called once more than there are lines, as the
-// counter is raised before every read, the one that finds the end included.
-void show_line(int* counter) {
+// counter is raised before every read, the one that finds the end included. Plain
+// output has no such field.
+void show_line(int* counter, bool on_screen) {
   ++*counter;
-  prt_number(29, 7, 35, 1, 5, *counter);
+  if (on_screen) prt_number(29, 7, 35, 1, 5, *counter);
 }
 
 // What one load fills and where it reads from.
@@ -53,6 +54,7 @@ struct Load {
   const Config& config;
   Tables* tables;
   std::string* error;
+  bool on_screen;
 };
 
 bool add_record(const Load& load, std::string_view line, int16_t newline, int* n) {
@@ -93,13 +95,13 @@ bool load_pair(const Load& load, const char* cur_name, const char* prev_name, co
   std::vector<bool> in_prev;  // by key number: the previous copy has it
   if (fs.open_lines(load.config.net_file(cur_name), &reader)) {
     while (true) {
-      show_line(&counter);
+      show_line(&counter, load.on_screen);
       if (!reader.next(&line)) break;
       if (!add_record(load, line.text, 0, n)) return false;
       key_of.push_back(keys.add(sub_key(line.text)));
     }
   } else {
-    show_line(&counter);
+    show_line(&counter, load.on_screen);
   }
 
   const std::string prev_path = load.config.net_file(prev_name);
@@ -110,7 +112,7 @@ bool load_pair(const Load& load, const char* cur_name, const char* prev_name, co
   counter = 0;
   if (fs.open_lines(prev_path, &reader)) {
     while (true) {
-      if (walk_deleted) show_line(&counter);
+      if (walk_deleted) show_line(&counter, load.on_screen);
       if (!reader.next(&line)) break;
       if (const int key = keys.find(sub_key(line.text)); key >= 0) {
         in_prev[static_cast<size_t>(key)] = true;
@@ -120,7 +122,7 @@ bool load_pair(const Load& load, const char* cur_name, const char* prev_name, co
       }
     }
   } else if (walk_deleted) {
-    show_line(&counter);
+    show_line(&counter, load.on_screen);
   }
   for (size_t i = 0; i < key_of.size(); ++i) {
     if (!in_prev[static_cast<size_t>(key_of[i])])
@@ -194,7 +196,7 @@ int fill_infr(platform::FileSystem& fs, const Config& config, int mode, Tables* 
     *error = "not enough memory for the records of SUBS.INF and VSUBS.INF";
     return -1;
   }
-  const Load load{fs, config, tables, error};
+  const Load load{fs, config, tables, error, !plain_output()};
   int n = 0;
   ++tables->records_generation;
   if (!load_pair(load, "SUBS.INF", "SUB_.INF", "Loading SUBS.INF info...",
