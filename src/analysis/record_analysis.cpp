@@ -7,9 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "analysis/vulgarity.h"
@@ -26,59 +24,69 @@ void add_dupe(Tables* t) {
   t->counters.duplicates = static_cast<int16_t>(t->counters.duplicates + 1);
 }
 
-// Records grouped by a case-folded key. Each group stands in one run of `order`, its
-// records ascending, so a record's later partners are the rest of its run.
+// Records grouped by a case-folded key (a type or a description), each group chained
+// in ascending record order, so a record's later partners are the rest of its chain. The
+// hash slots hold the last record of each group, whose own field is the group's key: no
+// key is copied, and the index is small next to the record table.
 class Groups {
  public:
-  explicit Groups(int n) : numbers_(static_cast<size_t>(n)), place_(n, -1), end_(n, 0) {
-    keys_.reserve(n);
+  using KeyOf = std::string_view (*)(const subs_inf_rec&);
+
+  // For `count` records of `records`; no record is in a group until it is added.
+  Groups(const subs_inf_rec* records, int count, KeyOf key_of)
+      : records_(records), key_of_(key_of), next_(static_cast<size_t>(count), -1) {
+    size_t n = 16;
+    while (2 * n < 3 * static_cast<size_t>(count))
+      n *= 2;
+    slots_.assign(n, Slot{0, -1});
   }
 
-  // Records are added in ascending index order; `key`, a type or a description of the
-  // record table, is folded here, on the stack.
-  void add(std::string_view key, int k) {
+  // Records are added in ascending index order; the key is folded on the stack.
+  void add(int k) {
+    const std::string_view key = key_of_(records_[k]);
     char folded[sizeof(subs_inf_rec::desc)];
     const size_t n = std::min(key.size(), sizeof folded);
     std::transform(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(n), folded, ascii_upper);
-    keys_.push_back({numbers_.add(std::string_view(folded, n)), k});
-  }
-
-  void build() {
-    // The groups are numbered as their keys first come, then laid out by a counting sort,
-    // which keeps the order the records were added in: no comparison sort of the keys.
-    std::vector<int> start(numbers_.size(), 0);
-    for (const Key& key : keys_)
-      ++start[key.group];
-    int next = 0;
-    for (int& s : start)
-      next += std::exchange(s, next);
-    std::vector<int> end(start.size());
-    for (size_t g = 0; g < start.size(); ++g)
-      end[g] = g + 1 < start.size() ? start[g + 1] : next;
-    order_.resize(keys_.size());
-    for (const Key& key : keys_) {
-      const int at = start[key.group]++;
-      order_[at] = key.record;
-      place_[key.record] = at;
-      end_[key.record] = end[key.group];
+    const std::string_view f(folded, n);
+    const auto h = static_cast<uint32_t>(key_hash(f));
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = h & mask;; s = (s + 1) & mask) {
+      Slot& slot = slots_[s];
+      if (slot.last < 0) {
+        slot = {h, k};
+        return;
+      }
+      if (slot.hash == h && folds_to(key_of_(records_[slot.last]), f)) {
+        next_[static_cast<size_t>(slot.last)] = k;
+        slot.last = k;
+        return;
+      }
     }
   }
 
-  // The partners of record k that come after it, ascending.
-  std::span<const int> later(int k) const {
-    if (place_[k] < 0) return {};
-    return std::span<const int>(order_).subspan(place_[k] + 1, end_[k] - place_[k] - 1);
+  // The next record after k with k's key; -1 when k is the last, or in no group.
+  int next(int k) const {
+    return static_cast<size_t>(k) < next_.size() ? next_[static_cast<size_t>(k)] : -1;
   }
 
  private:
-  struct Key {
-    int group, record;
+  struct Slot {
+    uint32_t hash;
+    int last;  // -1: empty
   };
-  KeyTable numbers_;
-  std::vector<Key> keys_;
-  std::vector<int> order_;
-  std::vector<int> place_;  // -1: in no group
-  std::vector<int> end_;
+
+  static bool folds_to(std::string_view key, std::string_view folded) {
+    if (key.size() != folded.size()) return false;
+    for (size_t i = 0; i < key.size(); ++i) {
+      if (ascii_upper(key[i]) != folded[i]) return false;
+    }
+    return true;
+  }
+
+  const subs_inf_rec* records_;
+  KeyOf key_of_;
+  std::vector<int> next_;
+  std::vector<Slot> slots_;
 };
 
 // Every pair is marked and counted, but a record's pairs are reported only up to this
@@ -163,13 +171,12 @@ void analyze_infr(int i, const Options& options, const Config& config, Tables* t
 
   // Descriptions are indexed as loaded: a record is censored only at the end of its own
   // turn, after every pair it is the first of, and later turns pair later records only.
-  Groups by_type(i), by_desc(i);
+  Groups by_type(tables->records, types ? i : 0, type_of);
+  Groups by_desc(tables->records, descs ? i : 0, desc_of);
   for (int k = 0; k < i; ++k) {
-    if (types) by_type.add(type_of(tables->records[k]), k);
-    if (descs && !desc_of(tables->records[k]).empty()) by_desc.add(desc_of(tables->records[k]), k);
+    if (types) by_type.add(k);
+    if (descs && !desc_of(tables->records[k]).empty()) by_desc.add(k);
   }
-  by_type.build();
-  by_desc.build();
   VulgarWords words;
   if (vulgar) words = read_vulgar_words(config.gfiles_file("VULGAR.TXT"));
 
@@ -182,16 +189,16 @@ void analyze_infr(int i, const Options& options, const Config& config, Tables* t
     if (on_screen) show_record(r);
 
     if (types || descs) {
-      const std::span<const int> t = by_type.later(k), d = by_desc.later(k);
-      // Merged in ascending order; a record in only one list cannot pass the other check.
-      size_t a = 0, b = 0;
+      // The two chains merged in ascending order; a record in only one of them cannot pass
+      // the other check.
+      int a = by_type.next(k), b = by_desc.next(k);
       int type_reports = 0, desc_reports = 0;
-      while (a < t.size() || b < d.size()) {
-        const int q = a < t.size() && (b == d.size() || t[a] <= d[b]) ? t[a] : d[b];
-        const bool same_type = a < t.size() && t[a] == q;
-        const bool same_desc = b < d.size() && d[b] == q;
-        a += same_type;
-        b += same_desc;
+      while (a >= 0 || b >= 0) {
+        const int q = a >= 0 && (b < 0 || a <= b) ? a : b;
+        const bool same_type = a == q;
+        const bool same_desc = b == q;
+        if (same_type) a = by_type.next(a);
+        if (same_desc) b = by_desc.next(b);
         if (same_type) dup_type_check(tables, k, q, &type_reports, faults);
         if (same_desc) dup_desc_check(tables, k, q, &desc_reports, faults);
       }

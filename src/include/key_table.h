@@ -12,6 +12,25 @@
 
 namespace qm {
 
+// Eight bytes a step (a byte a step was most of the cost of numbering a table's keys),
+// mixed so that the low bits, which pick a slot, depend on every byte.
+inline uint64_t key_hash(std::string_view key) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = key.size() * kMul;
+  size_t i = 0;
+  for (; i + 8 <= key.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, key.data() + i, 8);
+    h = (h ^ w) * kMul;
+    h ^= h >> 32;
+  }
+  uint64_t tail = 0;
+  for (size_t j = i; j < key.size(); ++j)
+    tail = (tail << 8) | static_cast<unsigned char>(key[j]);
+  h = (h ^ tail) * kMul;
+  return h ^ (h >> 29) ^ (h >> 47);
+}
+
 class KeyTable {
  public:
   explicit KeyTable(size_t expected = 0) {
@@ -50,24 +69,7 @@ class KeyTable {
     return n;
   }
 
-  // Eight bytes a step (a byte a step was most of the cost of numbering a table's
-  // keys), mixed so that the low bits, which pick the slot, depend on every byte.
-  static uint64_t hash(std::string_view key) {
-    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-    uint64_t h = key.size() * kMul;
-    size_t i = 0;
-    for (; i + 8 <= key.size(); i += 8) {
-      uint64_t w;
-      std::memcpy(&w, key.data() + i, 8);
-      h = (h ^ w) * kMul;
-      h ^= h >> 32;
-    }
-    uint64_t tail = 0;
-    for (size_t j = i; j < key.size(); ++j)
-      tail = (tail << 8) | static_cast<unsigned char>(key[j]);
-    h = (h ^ tail) * kMul;
-    return h ^ (h >> 29) ^ (h >> 47);
-  }
+  static uint64_t hash(std::string_view key) { return key_hash(key); }
 
   std::string_view key_of(int i) const {
     const Span& sp = spans_[static_cast<size_t>(i)];
