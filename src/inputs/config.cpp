@@ -170,7 +170,7 @@ void find_coordinator(platform::FileSystem& fs, Config* config, Tables* tables) 
   tables->bbslist_nodes.clear();
   size_t room = kMaxNodes + 1;
   platform::TextLineReader reader(kBbslistLine);
-  platform::TextLine line;
+  platform::TextLineView line;
   for (const platform::DirEntry& entry : fs.find_files(net_dir, "BBSLIST.*")) {
     if (!fs.open_lines(net_dir + entry.name, &reader)) continue;
     std::vector<uint16_t> nodes;

@@ -22,7 +22,7 @@ constexpr uint32_t kNodeMemory = 16000;
 
 }  // namespace
 
-long bbslist_node(const std::string& line) {
+long bbslist_node(std::string_view line) {
   if (line.empty() || line[0] != '@') return -1;
   // The "@" stands for a leading 0, so no sign or blank can follow it: only the
   // digits right after it count, kept to 16 bits as they accumulate.
@@ -64,7 +64,7 @@ bool get_nodes(platform::FileSystem& fs, const Config& config, const std::string
       if (!take(node)) return false;
   } else {
     platform::TextLineReader reader(kBbslistLine);
-    platform::TextLine line;
+    platform::TextLineView line;
     if (fs.open_lines(fn, &reader)) {
       while (reader.next(&line)) {
         const long node = bbslist_node(line.text);

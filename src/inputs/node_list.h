@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "include/configuration.h"
 #include "include/tables.h"
@@ -15,7 +16,7 @@ namespace qm {
 constexpr size_t kBbslistLine = 1024;
 
 // The node number of a BBSLIST line, or -1 when it is not a node line.
-long bbslist_node(const std::string& line);
+long bbslist_node(std::string_view line);
 
 // Appends the nodes of one BBSLIST file to the node table, and with `nodelist` set writes
 // them to the network's NODELIST.TXT. False when they do not fit (logged; `error` says

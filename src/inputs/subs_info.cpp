@@ -86,7 +86,7 @@ bool load_pair(const Load& load, const char* cur_name, const char* prev_name, co
                const char* compare_text, int mode, int* n) {
   platform::FileSystem& fs = load.fs;
   platform::TextLineReader reader(kMaxLine);
-  platform::TextLine line;
+  platform::TextLineView line;
   status(load_text);
   int counter = 0;
   const int first = *n;

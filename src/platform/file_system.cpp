@@ -948,8 +948,23 @@ bool TextLineReader::refill() {
   return !data_.empty();
 }
 
-bool TextLineReader::next(TextLine* line) {
-  line->text.clear();
+bool TextLineReader::next(TextLineView* line) {
+  if (data_.empty()) refill();
+  // Most lines end in the chunk they start in: they are handed out where they lie.
+  const size_t lf = data_.find('\n');
+  if (lf == std::string_view::npos) return next_spanning(line);
+  std::string_view text = data_.substr(0, lf);
+  data_.remove_prefix(lf + 1);
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  line->ended = true;
+  line->cut = text.size() > keep_;
+  line->text = text.substr(0, keep_);
+  return true;
+}
+
+bool TextLineReader::next_spanning(TextLineView* line) {
+  std::string& text = spanning_;
+  text.clear();
   line->ended = false;
   line->cut = false;
   uint64_t length = 0;  // of the whole line so far, a CR that may end it included
@@ -957,9 +972,7 @@ bool TextLineReader::next(TextLine* line) {
   while (!data_.empty() || refill()) {
     const size_t lf = data_.find('\n');
     const std::string_view piece = data_.substr(0, lf);
-    if (line->text.size() < keep_) {
-      line->text.append(piece.substr(0, keep_ - line->text.size()));
-    }
+    if (text.size() < keep_) text.append(piece.substr(0, keep_ - text.size()));
     length += piece.size();
     if (!piece.empty()) last_cr = piece.back() == '\r';
     if (lf == std::string_view::npos) {
@@ -970,14 +983,25 @@ bool TextLineReader::next(TextLine* line) {
     // The CR of a CR LF may lie in the previous chunk, or in the part passed over.
     if (last_cr) {
       --length;
-      if (line->text.size() > length) line->text.pop_back();
+      if (text.size() > length) text.pop_back();
     }
+    line->text = text;
     line->ended = true;
     line->cut = length > keep_;
     return true;
   }
+  line->text = text;
   line->cut = length > keep_;
   return length > 0;
+}
+
+bool TextLineReader::next(TextLine* line) {
+  TextLineView view;
+  const bool more = next(&view);
+  line->text.assign(view.text);
+  line->ended = view.ended;
+  line->cut = view.cut;
+  return more;
 }
 
 bool append_text(const std::string& path, std::string_view text) {

@@ -150,6 +150,12 @@ struct TextLine {
   bool cut = false;    // longer than a TextLineReader keeps: `text` is its start
 };
 std::vector<TextLine> split_dos_text(std::string_view bytes);
+// A line as TextLineReader hands it out without a copy: valid until its next call.
+struct TextLineView {
+  std::string_view text;
+  bool ended = false;
+  bool cut = false;
+};
 
 // DOS text read line by line through a fixed buffer: the lines of split_dos_text, each
 // cut to its first `keep` characters. The rest of a longer line is passed over without
@@ -162,11 +168,15 @@ class TextLineReader {
   bool open(const std::string& path);        // false when the file cannot be opened
   void open_memory(std::string_view bytes);  // as ChunkReader::open_memory
   // The next line; false at the end of the text (and after a read error).
-  bool next(TextLine* line);
+  bool next(TextLineView* line);
+  bool next(TextLine* line);  // the same line, copied
   bool failed() const { return file_.failed(); }
 
  private:
-  bool refill();  // false once the text has ended
+  bool refill();                           // false once the text has ended
+  bool next_spanning(TextLineView* line);  // a line that does not end in the chunk
+
+  std::string spanning_;  // the kept part of a line that spans chunks
 
   ChunkReader file_;
   size_t keep_;
