@@ -87,7 +87,8 @@ bool listed_in(const CategoryTable& categories, const subs_inf_rec& r, int cat, 
   if (cat == kAddedSection) return r.newline == 1;
   if (cat == kDeletedSection) return r.newline == 2;
   if (!(r.newline == 0 || (r.newline == 1 && (mode == 1 || mode == 2)))) return false;
-  // Every section walks the whole table: rule out the other categories before the lookup.
+  // A category's candidates include the invalid ones when it takes them: rule out the
+  // other categories before the lookup.
   if (cat >= 1 && r.categ != cat && cat != misc_cat) return false;
   const bool valid = categories.valid(r.categ);
   if (cat >= 1) return (valid && r.categ == cat) || (!valid && cat == misc_cat);
@@ -114,20 +115,27 @@ const ListSections::CategoryIndex& ListSections::category_index(int count) {
     index.generation = tables_.records_generation;
     index.count = count;
     for (int i = 0; i < count && i < kMaxRecords; ++i) {
-      if (tables_.categories.valid(tables_.records[i].categ)) {
-        index.by_categ[tables_.records[i].categ].push_back(i);
+      const subs_inf_rec& r = tables_.records[i];
+      if (tables_.categories.valid(r.categ)) {
+        index.by_categ[r.categ].push_back(i);
       } else {
         index.invalid.push_back(i);
       }
+      if (r.newline == 1) index.added.push_back(i);
+      if (r.newline == 2) index.deleted.push_back(i);
     }
   }
   return index;
 }
 
-// The records that section `cat` (1 or more) may list, in table order.
-std::vector<int> ListSections::category_candidates(int cat, int count, int misc_cat) {
+// The records that section `cat` may list, in table order.
+std::vector<int> ListSections::candidates(int cat, int count, int misc_cat) {
   const CategoryIndex& index = category_index(count);
+  if (cat == kInvalidSection) return index.invalid;
+  if (cat == kAddedSection) return index.added;
+  if (cat == kDeletedSection) return index.deleted;
   std::vector<int> out;
+  if (cat < 1) return out;  // such a section lists nothing
   if (auto it = index.by_categ.find(cat); it != index.by_categ.end()) out = it->second;
   if (cat == misc_cat) {
     std::vector<int> merged;
@@ -192,13 +200,8 @@ FormattedSection ListSections::format(int cat, const std::string& desc, int coun
     text += "\r\n";
     ++lines;
   };
-  if (cat >= 1) {
-    for (int i : category_candidates(cat, count, misc_cat))
-      list(i);
-  } else {
-    for (int i = 0; i < count && i < kMaxRecords; ++i)
-      list(i);
-  }
+  for (int i : candidates(cat, count, misc_cat))
+    list(i);
   if (lines == 0) text += "    <none>\r\n";
   return {std::move(text), lines};
 }

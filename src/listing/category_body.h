@@ -39,16 +39,18 @@ class ListSections {
   int group_number() const { return group_number_; }
 
  private:
-  // The records that a category section can list, by category number, and those whose
-  // category is invalid.
+  // The records that each section can list, found in one walk of the table: by category
+  // number, those whose category is invalid, and the added and the deleted ones.
   struct CategoryIndex {
     uint32_t generation = 0;
     int count = -1;
     std::unordered_map<int, std::vector<int>> by_categ;
     std::vector<int> invalid;
+    std::vector<int> added;
+    std::vector<int> deleted;
   };
   const CategoryIndex& category_index(int count);
-  std::vector<int> category_candidates(int cat, int count, int misc_cat);
+  std::vector<int> candidates(int cat, int count, int misc_cat);
   std::string group_file(int n) const;
   std::string destination(int cat, uint64_t section_size);
 
