@@ -37,4 +37,14 @@ const std::string* ListFiles::written(const std::string& path) const {
   return nullptr;
 }
 
+std::optional<std::string> ListFiles::take_written(const std::string& path) {
+  for (File& f : files_) {
+    if (f.path != path) continue;
+    if (!f.whole) return std::nullopt;
+    f.whole = false;
+    return std::move(f.bytes);
+  }
+  return std::nullopt;
+}
+
 }  // namespace qm

@@ -4,6 +4,7 @@
 // without reading them back.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ class ListFiles {
   // The whole contents of `path` as this run wrote it; nullptr when the run wrote nothing
   // to it, or it was not empty before the run's first block.
   const std::string* written(const std::string& path) const;
+  // Those bytes moved out (to be sent), or nothing when written() has none; written()
+  // has none afterwards.
+  std::optional<std::string> take_written(const std::string& path);
 
  private:
   struct File {

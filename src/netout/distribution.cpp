@@ -72,16 +72,11 @@ void update(Messenger* m, int ext, int sup, int ping, int files, int end) {
   announce(m, files, end);
 }
 
-void send_update(Messenger* m, const std::vector<ListToSend>& lists, int sup) {
+void send_update(Messenger* m, std::vector<ListToSend> lists, int sup) {
   send_ping(m);
-  // Room for every list's packet and the announcement (its text is a line).
-  size_t bytes = m->packet_size(256);
-  for (const ListToSend& list : lists)
-    bytes += m->packet_size(list.bytes != nullptr ? list.bytes->size() : 0);
-  m->outbox().expect(m->config().net_dir, bytes);
-  for (const ListToSend& list : lists) {
+  for (ListToSend& list : lists) {
     status("Updating " + list.name + "...");
-    send_list_file(m, list.name, list.source, list.bytes);
+    send_list_file(m, list.name, list.source, std::move(list.bytes));
   }
   if (sup != 0) announce(m, -1, 0);
 }
@@ -126,17 +121,18 @@ void send_update_file(Messenger* m, const std::string& fn, uint32_t /*size*/) {
 }
 
 void send_list_file(Messenger* m, const std::string& name, const std::string& source,
-                    const std::string* held) {
+                    std::optional<std::string> held) {
   log_it(0, "Updating %s to the entire net!", name.c_str());
-  std::string read;
-  if (held == nullptr && !platform::read_file(source, &read)) {
+  std::string bytes;
+  if (held) {
+    bytes = std::move(*held);
+  } else if (!platform::read_file(source, &bytes)) {
     log_it(0, "Cannot read %s!", source.c_str());
     return;
   }
-  const std::string& bytes = held != nullptr ? *held : read;
   const size_t nodes =
       m->write_main_header(9, minor_type_of(name), static_cast<uint32_t>(bytes.size()));
-  if (m->finish_packet(bytes)) m->summary().list_file(nodes);
+  if (m->finish_list_packet(std::move(bytes))) m->summary().list_file(nodes);
 }
 
 void send_ping(Messenger* m) {

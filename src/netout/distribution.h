@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,17 +19,17 @@ void update(Messenger* m, int ext, int sup, int ping, int files, int end);
 struct ListToSend {
   std::string name;
   std::string source;
-  const std::string* bytes = nullptr;
+  std::optional<std::string> bytes;  // as written by this run, when it holds them
 };
 
 // The built-in sending of an update run, before its lists are published: the ping, each
 // list, and the announcement unless `sup` is 0.
-void send_update(Messenger* m, const std::vector<ListToSend>& lists, int sup);
+void send_update(Messenger* m, std::vector<ListToSend> lists, int sup);
 void send_updates(Messenger* m, int files, int end);
 void send_update_file(Messenger* m, const std::string& fn, uint32_t size);
-// One list file's packet; its bytes are `held` or, when that is nullptr, read from `source`.
+// One list file's packet; its bytes are `held` or, when there are none, read from `source`.
 void send_list_file(Messenger* m, const std::string& name, const std::string& source,
-                    const std::string* held = nullptr);
+                    std::optional<std::string> held = std::nullopt);
 void send_ping(Messenger* m);
 
 }  // namespace qm

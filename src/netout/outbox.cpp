@@ -47,30 +47,43 @@ int semaphore_owner(const std::string& path) {
 
 }  // namespace
 
-std::string& Outbox::pending_for(const std::string& dir) {
-  for (auto& [where, held] : pending_) {
-    if (where == dir) return held;
+std::string& Outbox::Pending::open_piece() {
+  if (!last_open) pieces.emplace_back();
+  last_open = true;
+  return pieces.back();
+}
+
+bool Outbox::Pending::empty() const {
+  return std::all_of(pieces.begin(), pieces.end(), [](const std::string& p) { return p.empty(); });
+}
+
+Outbox::Pending& Outbox::pending_for(const std::string& dir) {
+  for (Pending& p : pending_) {
+    if (p.dir == dir) return p;
   }
-  return pending_.emplace_back(dir, std::string()).second;
+  return pending_.emplace_back(Pending{dir, {}, false});
 }
 
 void Outbox::queue(const std::string& dir, std::string_view packet, std::string_view text) {
-  std::string& bytes = pending_for(dir);
+  std::string& bytes = pending_for(dir).open_piece();
   bytes.append(packet);
   bytes.append(text);
 }
 
-void Outbox::expect(const std::string& dir, size_t bytes) {
-  std::string& held = pending_for(dir);  // an empty entry is never handed over
-  held.reserve(held.size() + bytes);
+void Outbox::queue_moved(const std::string& dir, std::string_view packet, std::string text) {
+  Pending& p = pending_for(dir);
+  p.open_piece().append(packet);
+  p.pieces.push_back(std::move(text));
+  p.last_open = false;
 }
 
-std::string Outbox::take(const std::string& dir) {
+std::vector<std::string> Outbox::take(const std::string& dir) {
   for (auto it = pending_.begin(); it != pending_.end(); ++it) {
-    if (it->first == dir) {
-      std::string bytes = std::move(it->second);
+    if (it->dir == dir) {
+      std::vector<std::string> pieces = std::move(it->pieces);
       pending_.erase(it);
-      return bytes;
+      std::erase_if(pieces, [](const std::string& p) { return p.empty(); });
+      return pieces;
     }
   }
   return {};
@@ -147,13 +160,13 @@ void repair_p100(const std::string& dir, int64_t* size) {
   *size = static_cast<int64_t>(whole);
 }
 
-bool hand_over_work_file(const std::string& dir, std::string_view bytes) {
+bool hand_over_work_file(const std::string& dir, std::span<const std::string> pieces) {
   const std::string p100 = dir + "P100.NET";
   const std::string work = dir + kOutboxWork;
   // The rename takes no new name over an existing one: a P100.NET that appeared since
   // gets the packets appended instead.
   if (!platform::file_exists(p100) && platform::rename_file(work, p100)) return true;
-  if (!platform::append_file(p100, bytes)) {
+  if (!platform::append_file(p100, pieces)) {
     log_it(0, "Cannot write %s!", p100.c_str());
     return false;
   }
@@ -164,9 +177,9 @@ bool hand_over_work_file(const std::string& dir, std::string_view bytes) {
 bool Outbox::hand_over() {
   bool ok = true;
   for (auto it = pending_.begin(); it != pending_.end();) {
-    const std::string& dir = it->first;
-    const std::string& bytes = it->second;
-    if (bytes.empty()) {
+    const std::string& dir = it->dir;
+    const std::vector<std::string>& bytes = it->pieces;
+    if (it->empty()) {
       it = pending_.erase(it);
       continue;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,11 +29,11 @@ class Outbox {
   // Adds one whole packet for the P100.NET of the network directory `dir`: `packet`,
   // then `text` (a header and its text need not be joined first).
   void queue(const std::string& dir, std::string_view packet, std::string_view text = {});
-  // Makes room for `bytes` more of `dir`'s packets, so that a large update is gathered
-  // without being copied again as it grows.
-  void expect(const std::string& dir, size_t bytes);
-  // The packets gathered for `dir`, taken out of the outbox.
-  std::string take(const std::string& dir);
+  // The same with a large text (a list) that is moved in, never copied.
+  void queue_moved(const std::string& dir, std::string_view packet, std::string text);
+  // The packets gathered for `dir`, in pieces to be written one after the other (none
+  // empty), taken out of the outbox.
+  std::vector<std::string> take(const std::string& dir);
   // Drops every gathered packet (an update rolled back: nothing of it goes out).
   void discard();
   // Hands the gathered packets of every directory to its P100.NET, each in one step with
@@ -46,10 +47,20 @@ class Outbox {
   bool take_semaphore(const std::string& dir);
 
  private:
-  std::string& pending_for(const std::string& dir);
+  // The packets of one network directory: small packets gathered in the last piece
+  // while it is open, and each moved-in text a piece of its own.
+  struct Pending {
+    std::string dir;
+    std::vector<std::string> pieces;
+    bool last_open = false;
+
+    std::string& open_piece();
+    bool empty() const;
+  };
+  Pending& pending_for(const std::string& dir);
 
   RunSummary* summary_;
-  std::vector<std::pair<std::string, std::string>> pending_;  // directory, packets
+  std::vector<Pending> pending_;
   bool network_busy_ = false;  // the semaphore stayed taken: no further waits
 };
 
@@ -65,6 +76,6 @@ void repair_p100(const std::string& dir, int64_t* size);
 // into place when there is no P100.NET (never over one that appeared meanwhile), else
 // appended in one write, P100.NET being cut back to its old length on a failure. The work
 // file is gone afterwards unless the hand-over failed. Logs a failure.
-bool hand_over_work_file(const std::string& dir, std::string_view bytes);
+bool hand_over_work_file(const std::string& dir, std::span<const std::string> pieces);
 
 }  // namespace qm

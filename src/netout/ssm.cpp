@@ -96,22 +96,30 @@ size_t Messenger::list_entries(const std::vector<uint16_t>* subset) const {
   return std::min<size_t>(entries, kMaxListEntries);
 }
 
-size_t Messenger::packet_size(size_t text_size) const {
-  return net_header_rec::kSize + 2 * list_entries(nullptr) + text_size;
-}
-
-bool Messenger::finish_packet(std::string_view text) {
+bool Messenger::take_started(size_t text_size, std::string* header) {
   // Deliver only the header just started with exactly its text: a header that was never
   // started (the text alone could pass for a packet) or a length that disagrees would
   // garble every packet after it.
-  std::string header = std::move(started_);
+  *header = std::move(started_);
   started_.clear();
-  if (header.empty() || net_header_rec::decode(header.data()).length != text.size()) {
+  if (header->empty() || net_header_rec::decode(header->data()).length != text_size) {
     log_text(0, "A packet whose text does not fit its header was not sent.");
     return false;
   }
-  // The text, often a whole list, goes straight after its header into the outbox.
+  return true;
+}
+
+bool Messenger::finish_packet(std::string_view text) {
+  std::string header;
+  if (!take_started(text.size(), &header)) return false;
   outbox_->queue(config_.net_dir, header, text);
+  return true;
+}
+
+bool Messenger::finish_list_packet(std::string text) {
+  std::string header;
+  if (!take_started(text.size(), &header)) return false;
+  outbox_->queue_moved(config_.net_dir, header, std::move(text));
   return true;
 }
 

@@ -35,11 +35,11 @@ class Messenger {
   // list.
   size_t write_main_header(uint16_t main, uint16_t minor, uint32_t length,
                            const std::vector<uint16_t>* subset = nullptr);
-  // The size of a packet to every node with `text_size` bytes of text.
-  size_t packet_size(size_t text_size) const;
   // Puts `text` behind the header started and gathers the whole packet for P100.NET of the
   // selected network. False when the packet could not be assembled (nothing is gathered).
   bool finish_packet(std::string_view text);
+  // The same for a list's text, which is moved into the outbox rather than copied.
+  bool finish_list_packet(std::string text);
 
   const Config& config() const { return config_; }
   Outbox& outbox() { return *outbox_; }
@@ -49,6 +49,9 @@ class Messenger {
   // The nodes a packet's list holds: those of `subset`, or of the node table, up to what
   // list_len can count.
   size_t list_entries(const std::vector<uint16_t>* subset) const;
+  // Takes the started header into `header`; false (logged) when none was started or its
+  // length is not `text_size`.
+  bool take_started(size_t text_size, std::string* header);
 
   const Config& config_;
   const Tables& tables_;

@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -389,36 +391,66 @@ bool counted(bool ok, const std::string& path) {
   return false;
 }
 
-// With `fail` set, the disk fills up halfway through `data`. `written`, when given, gets
-// the number of bytes that reached the file.
-bool write_all(int fd, std::string_view data, bool fail = false, size_t* written = nullptr) {
+// With `fail` set, the disk fills up halfway through the bytes of `pieces`. `written`,
+// when given, gets the number of bytes that reached the file. The pieces go out in as
+// few writes as the system takes; `pieces` is used up on the way.
+bool write_all(int fd, std::span<iovec> pieces, bool fail = false, size_t* written = nullptr) {
+  size_t total = 0;
+  for (const iovec& piece : pieces)
+    total += piece.iov_len;
   if (fail) {
-    write_all(fd, data.substr(0, data.size() / 2), false, written);
+    std::vector<iovec> half;
+    for (size_t want = total / 2, i = 0; want > 0; ++i) {
+      half.push_back({pieces[i].iov_base, std::min(want, pieces[i].iov_len)});
+      want -= half.back().iov_len;
+    }
+    write_all(fd, half, false, written);
     errno = ENOSPC;
     return false;
   }
-  const char* p = data.data();
-  size_t left = data.size();
+  size_t left = total;
+  size_t at = 0;  // the first piece not yet wholly written
   while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
+    const int count = static_cast<int>(std::min<size_t>(pieces.size() - at, IOV_MAX));
+    const ssize_t n = count == 1 ? ::write(fd, pieces[at].iov_base, pieces[at].iov_len)
+                                 : ::writev(fd, &pieces[at], count);
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (n == 0) break;
-    p += n;
     left -= static_cast<size_t>(n);
+    for (auto done = static_cast<size_t>(n); done > 0;) {
+      const size_t step = std::min(done, pieces[at].iov_len);
+      pieces[at].iov_base = static_cast<char*>(pieces[at].iov_base) + step;
+      pieces[at].iov_len -= step;
+      done -= step;
+      if (pieces[at].iov_len == 0) ++at;
+    }
   }
-  if (written != nullptr) *written = data.size() - left;
+  if (written != nullptr) *written = total - left;
   return left == 0;
 }
 
-// Appends `data` to the open `fd`; on a failed or short write cuts off the part that
+bool write_all(int fd, std::string_view data, bool fail = false, size_t* written = nullptr) {
+  iovec piece{const_cast<char*>(data.data()), data.size()};
+  return write_all(fd, std::span<iovec>(&piece, 1), fail, written);
+}
+
+std::vector<iovec> pieces_of(std::span<const std::string> pieces) {
+  std::vector<iovec> out;
+  out.reserve(pieces.size());
+  for (const std::string& piece : pieces)
+    out.push_back({const_cast<char*>(piece.data()), piece.size()});
+  return out;
+}
+
+// Appends `pieces` to the open `fd`; on a failed or short write cuts off the part that
 // reached the file, since half a record is worse than none: readers take every byte.
 // The length to cut back to is taken only then, so a write that succeeds costs no stat.
-bool append_whole(int fd, std::string_view data, bool fail) {
+bool append_whole(int fd, std::span<iovec> pieces, bool fail) {
   size_t written = 0;
-  if (write_all(fd, data, fail, &written)) return true;
+  if (write_all(fd, pieces, fail, &written)) return true;
   const int saved = errno;
   struct stat st;
   if (written > 0 && ::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) >= written) {
@@ -427,6 +459,11 @@ bool append_whole(int fd, std::string_view data, bool fail) {
   }
   errno = saved;
   return false;
+}
+
+bool append_whole(int fd, std::string_view data, bool fail) {
+  iovec piece{const_cast<char*>(data.data()), data.size()};
+  return append_whole(fd, std::span<iovec>(&piece, 1), fail);
 }
 
 // The file of the last append stays open for the next append to it: a list is written a
@@ -694,21 +731,21 @@ bool read_file(const std::string& path, std::string* contents, std::string* erro
   return ok;
 }
 
-bool write_file(const std::string& path, std::string_view data) {
-  if (overlay().on()) return overlay().write_file(path, data);
+namespace {
+
+bool write_pieces(const std::string& path, std::span<iovec> pieces) {
   release_append();
   const bool fail = injected_failure("write", path);
   const std::string target = resolve_new(path);
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return counted(false, target);
   disk_state().directories.added(target);
-  bool ok = write_all(fd, data, fail);
+  bool ok = write_all(fd, pieces, fail);
   if (::close(fd) != 0) ok = false;
   return counted(ok, target);
 }
 
-bool append_file(const std::string& path, std::string_view data) {
-  if (overlay().on()) return overlay().append_file(path, data);
+bool append_pieces(const std::string& path, std::span<iovec> pieces) {
   const bool fail = injected_failure("append", path);
   const std::string target = resolve_new(path);
   HeldAppend& held = disk_state().held_append;
@@ -724,7 +761,10 @@ bool append_file(const std::string& path, std::string_view data) {
     }
     held = HeldAppend{target, fd, static_cast<uint64_t>(st.st_size)};
   }
-  if (!append_whole(held.fd, data, fail)) {
+  size_t bytes = 0;
+  for (const iovec& piece : pieces)
+    bytes += piece.iov_len;
+  if (!append_whole(held.fd, pieces, fail)) {
     // Cut back to where it was; closed, as after any failure.
     const int saved = errno;
     ::close(held.fd);
@@ -732,8 +772,42 @@ bool append_file(const std::string& path, std::string_view data) {
     errno = saved;
     return counted(false, target);
   }
-  held.size += data.size();
+  held.size += bytes;
   return true;
+}
+
+// The dry run's overlay holds each file as one string.
+std::string joined(std::span<const std::string> pieces) {
+  std::string bytes;
+  for (const std::string& piece : pieces)
+    bytes += piece;
+  return bytes;
+}
+
+}  // namespace
+
+bool write_file(const std::string& path, std::string_view data) {
+  if (overlay().on()) return overlay().write_file(path, data);
+  iovec piece{const_cast<char*>(data.data()), data.size()};
+  return write_pieces(path, std::span<iovec>(&piece, 1));
+}
+
+bool write_file(const std::string& path, std::span<const std::string> pieces) {
+  if (overlay().on()) return overlay().write_file(path, joined(pieces));
+  std::vector<iovec> iov = pieces_of(pieces);
+  return write_pieces(path, iov);
+}
+
+bool append_file(const std::string& path, std::string_view data) {
+  if (overlay().on()) return overlay().append_file(path, data);
+  iovec piece{const_cast<char*>(data.data()), data.size()};
+  return append_pieces(path, std::span<iovec>(&piece, 1));
+}
+
+bool append_file(const std::string& path, std::span<const std::string> pieces) {
+  if (overlay().on()) return overlay().append_file(path, joined(pieces));
+  std::vector<iovec> iov = pieces_of(pieces);
+  return append_pieces(path, iov);
 }
 
 bool copy_file(const std::string& from, const std::string& to) {

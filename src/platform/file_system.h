@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,12 +88,16 @@ bool make_directory(const std::string& path);
 // Binary whole-file access. `error`, when given, gets the system's reason for a failure.
 bool read_file(const std::string& path, std::string* contents, std::string* error = nullptr);
 bool write_file(const std::string& path, std::string_view data);  // create or replace
+// The same for bytes gathered in pieces (a run's packets): they go out as they lie, in
+// as few writes as the system takes, never joined first.
+bool write_file(const std::string& path, std::span<const std::string> pieces);
 // Appends `data` to the end of `path` (created when missing). On a failed or short
 // write the file is cut back to its former length, so it gets all of `data` or nothing.
 // The file stays open for further appends to it until the program appends to another
 // file or creates, removes, renames or cuts one (a close that fails then counts as a
 // failed write of it).
 bool append_file(const std::string& path, std::string_view data);
+bool append_file(const std::string& path, std::span<const std::string> pieces);
 // Creates or replaces `to` with the bytes of `from`, a chunk at a time. Counted as one
 // data write. On failure `to` may hold part of the bytes.
 bool copy_file(const std::string& from, const std::string& to);

@@ -119,8 +119,7 @@ bool roll_back(const Config& config, Outbox* outbox, const RotationPlan& plan) {
 
 }  // namespace
 
-bool commit_update(const Config& config, Messenger* m, const ListFiles& written, bool built_in,
-                   int sup) {
+bool commit_update(const Config& config, Messenger* m, ListFiles* written, bool built_in, int sup) {
   Outbox* outbox = &m->outbox();
   const uint64_t failed_before = platform::failed_writes();
   RotationPlan plan;
@@ -129,15 +128,15 @@ bool commit_update(const Config& config, Messenger* m, const ListFiles& written,
     // A work list goes out as this run wrote it, without reading it back.
     std::vector<ListToSend> lists;
     for (const PlannedList& l : lists_after(config, plan))
-      lists.push_back({l.name, l.source, written.written(l.source)});
-    send_update(m, lists, sup);
+      lists.push_back({l.name, l.source, written->take_written(l.source)});
+    send_update(m, std::move(lists), sup);
   }
   // A packet that could not be assembled, or any other write that failed on the way.
   if (platform::failed_writes() != failed_before) return roll_back(config, outbox, plan);
 
-  const std::string bytes = outbox->take(config.net_dir);
+  const std::vector<std::string> packets = outbox->take(config.net_dir);
   const std::string work = config.net_file(kOutboxWork);
-  if (!bytes.empty() && !platform::write_file(work, bytes)) {
+  if (!packets.empty() && !platform::write_file(work, packets)) {
     log_it(0, "Cannot write %s!", work.c_str());
     return roll_back(config, outbox, plan);
   }
@@ -148,7 +147,7 @@ bool commit_update(const Config& config, Messenger* m, const ListFiles& written,
   repair_p100(config.net_dir, &journal.p100);
   bool ok = write_journal(config, journal);
   // The commit point: once the packets are handed over, the rotation must follow.
-  if (ok && !bytes.empty() && !hand_over_work_file(config.net_dir, bytes)) {
+  if (ok && !packets.empty() && !hand_over_work_file(config.net_dir, packets)) {
     platform::remove_file(config.net_file(kJournal));
     ok = false;
   }
@@ -196,7 +195,8 @@ bool complete_interrupted_update(const Config& config, Outbox* outbox, RunSummar
   }
   log_it(0, "Completing the update of %s: %s.", j.date.c_str(),
          hand_over ? "handing over its packets and moving its files" : "moving its files");
-  if (hand_over && !hand_over_work_file(config.net_dir, packets)) {
+  if (hand_over &&
+      !hand_over_work_file(config.net_dir, std::span<const std::string>(&packets, 1))) {
     release_semaphore(config.net_dir);
     return false;
   }

@@ -10,10 +10,10 @@
 namespace qm {
 
 // Rotates the files and hands over every packet gathered for the network, the update's
-// own (the ping, the lists, the announcement) when `built_in`. False when it rolled
-// back (logged): nothing was rotated or sent, and the run must end with errorlevel 3.
-bool commit_update(const Config& config, Messenger* m, const ListFiles& written, bool built_in,
-                   int sup);
+// own (the ping, the lists, the announcement) when `built_in`; the lists `written` holds
+// are moved into their packets. False when it rolled back (logged): nothing was rotated
+// or sent, and the run must end with errorlevel 3.
+bool commit_update(const Config& config, Messenger* m, ListFiles* written, bool built_in, int sup);
 
 // Completes an update that an earlier run recorded but did not finish (logged), or
 // drops one that had not reached its hand-over. False when it cannot be done now (the

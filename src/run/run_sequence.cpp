@@ -443,7 +443,7 @@ void run_quilmark(int argc, char** argv, char** env) {
 
   if (options.external_send == 1) log_it(0, "Internal update/ping code DISABLED!!");
   if (schedule.match == 1) {
-    if (!commit_update(config, &messenger, lists, options.external_send == 0, options.announce)) {
+    if (!commit_update(config, &messenger, &lists, options.external_send == 0, options.announce)) {
       run_exit.exit_me(kExitConfig, 1);
     }
     // QUILMARK.CMD's programs send the published lists themselves.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/system.h"
@@ -90,6 +91,30 @@ TEST_F(FailWrite, EachKindOfWriteFailsInTurnAndIsCleanedUp) {
     EXPECT_EQ(get("P100.NET"), "old+");
     EXPECT_EQ(failed_writes(), failed_before + 1);
   }
+}
+
+TEST_F(FailWrite, BytesInPiecesAreWrittenWholeOrCutBackWhole) {
+  // More pieces than one system call takes, of every size, some empty.
+  std::vector<std::string> pieces;
+  std::string whole;
+  for (int i = 0; i < 2500; ++i) {
+    pieces.push_back(std::string(static_cast<size_t>(i % 7), static_cast<char>('a' + i % 26)));
+    whole += pieces.back();
+  }
+  ASSERT_TRUE(write_file("P.DAT", pieces));
+  EXPECT_EQ(get("P.DAT"), whole);
+  ASSERT_TRUE(append_file("P.DAT", pieces));
+  EXPECT_EQ(get("P.DAT"), whole + whole);
+
+  // On a full disk a new file gets the first half of the bytes, and an append none.
+  ::testing::internal::CaptureStderr();
+  set_fail_write(1);
+  EXPECT_FALSE(write_file("Q.DAT", pieces));
+  EXPECT_EQ(get("Q.DAT"), whole.substr(0, whole.size() / 2));
+  set_fail_write(1);
+  EXPECT_FALSE(append_file("P.DAT", pieces));
+  EXPECT_EQ(get("P.DAT"), whole + whole);
+  ::testing::internal::GetCapturedStderr();
 }
 
 TEST_F(FailWrite, EnvironmentNamesTheWriteAndRealFailuresCountToo) {
