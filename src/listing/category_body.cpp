@@ -165,8 +165,10 @@ std::string ListSections::destination(int cat, uint64_t section_size) {
     new_group = cat % options_.individual == 0;
   } else {
     // Every negative value groups by size, as /I+ does.
+    const std::string path = group_file(group_number_);
     uint64_t group_size = 0;
-    if (!platform::file_size(group_file(group_number_), &group_size)) group_size = 0;
+    if (!platform::file_size(path, &group_size)) group_size = 0;
+    if (path == pending_path_) group_size += pending_.size();
     new_group = section_size + group_size >= kGroupLimit;
   }
   if (!new_group) return group_file(group_number_);
@@ -206,22 +208,41 @@ FormattedSection ListSections::format(int cat, const std::string& desc, int coun
   return {std::move(text), lines};
 }
 
+bool ListSections::flush() {
+  if (pending_.empty()) return true;
+  const bool ok = lists_->append_bytes(pending_path_, pending_);
+  pending_.clear();
+  return ok;
+}
+
+bool ListSections::finish() {
+  return flush();
+}
+
 bool ListSections::write(int cat, const std::string& desc, int count, int misc_cat, int mode) {
   const FormattedSection section = format(cat, desc, count, misc_cat, mode);
   const int lines = section.lines;
-  if (lines == 0 && cat >= 1) log_it(0, "No subs hosted for category %d.", cat);
+  // What is gathered is written before a line is logged, so a failed write is logged
+  // where the sections written one by one would have logged it.
+  if (lines == 0 && cat >= 1) {
+    if (!flush()) return false;
+    log_it(0, "No subs hosted for category %d.", cat);
+  }
 
   // In the split modes an empty section is dropped, so it never opens a group file.
   const bool split = options_.individual != 0;
   const bool dropped = split && lines == 0 && cat != kInvalidSection;
-  // The section's size is known before it is written, so it goes straight to its file.
-  if (!dropped && !lists_->append_bytes(split ? destination(cat, section.bytes.size())
-                                              : config_.net_file("SUBS_.LST"),
-                                        section.bytes)) {
-    return false;
+  // The section's size is known before it is written, so its file is known at once.
+  if (!dropped) {
+    const std::string path =
+        split ? destination(cat, section.bytes.size()) : config_.net_file("SUBS_.LST");
+    if (path != pending_path_ && !flush()) return false;
+    pending_path_ = path;
+    pending_ += section.bytes;
   }
 
   if (lines >= kLongSection) {
+    if (!flush()) return false;
     char msg[80];
     std::snprintf(msg, sizeof msg, "Possibly too many subs in cat #%d, manual editing required!",
                   cat);

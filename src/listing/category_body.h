@@ -32,8 +32,13 @@ class ListSections {
   FormattedSection format(int cat, const std::string& desc, int count, int misc_cat, int mode);
   // Formats section `cat` and appends it to SUBS_.LST or, in the split modes, to its group
   // file; an empty section is left out of the split files. False when it cannot be
-  // written (logged): a list with a missing section must never be published.
+  // written (logged): a list with a missing section must never be published. Sections
+  // bound for one file are gathered and go out in one write, when another file is
+  // written, before a line is logged, and at finish().
   bool write(int cat, const std::string& desc, int count, int misc_cat, int mode);
+  // Writes what is gathered; after the last section and before anything else writes the
+  // list files. False as write() is.
+  bool finish();
 
   // The number of the group file being filled (1 until a section opens another).
   int group_number() const { return group_number_; }
@@ -53,6 +58,7 @@ class ListSections {
   std::vector<int> candidates(int cat, int count, int misc_cat);
   std::string group_file(int n) const;
   std::string destination(int cat, uint64_t section_size);
+  bool flush();
 
   const Options& options_;
   const Config& config_;
@@ -61,6 +67,8 @@ class ListSections {
   ListFiles* lists_;
   CategoryIndex index_;
   int16_t group_number_ = 1;  // the group file being filled under /I+ and /I:n
+  std::string pending_path_;  // the file the gathered sections go to
+  std::string pending_;       // sections gathered for it, not yet written
 };
 
 }  // namespace qm

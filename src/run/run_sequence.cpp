@@ -251,7 +251,7 @@ void compose_list(platform::FileSystem& fs, Options& options, const Config& conf
   for (const CategoryTable::Section& section : tables.categories.sections)
     body(section.number, section.name, misc_cat);
   if (misc_cat == 0) body(-1, invalid, 0);
-  if (!footer(config, lists)) run_exit->exit_me(kExitConfig, 1);
+  if (!sections.finish() || !footer(config, lists)) run_exit->exit_me(kExitConfig, 1);
 
   uint64_t size = 0;
   if (platform::file_size(config.net_file("SUBS_.LST"), &size) && size >= kListSizeWarning) {

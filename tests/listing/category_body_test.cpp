@@ -34,8 +34,9 @@ class CategoryBodyTest : public ListingTest {
     auto lines = log_lines();
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
   }
+  // One section written on its own, as if it were the last.
   bool body(int cat, const std::string& desc, int count, int misc_cat, int mode) {
-    return sections_.write(cat, desc, count, misc_cat, mode);
+    return sections_.write(cat, desc, count, misc_cat, mode) && sections_.finish();
   }
   FormattedSection format_section(int cat, const std::string& desc, int count, int misc_cat,
                                   int mode) {
@@ -212,6 +213,42 @@ TEST_F(CategoryBodyTest, GroupsByNumberSkipEmptyCategories) {
   write("SUBS_.4", "stale");
   body(4, "Four", slot, -1, 0);
   EXPECT_EQ(read("SUBS_.4"), section(4));
+}
+
+// Sections for one file go out together: when the next goes elsewhere, before a line is
+// logged, and at the end; a group is still closed by the size it has with those gathered.
+TEST_F(CategoryBodyTest, GatheredSectionsKeepTheirOrderAndTheGroupSizes) {
+  int slot = 0;
+  for (int c : {1, 2, 4, 5})
+    add_record(slot++, "SUB", 9, "", ("Sub " + std::to_string(c)).c_str(), c);
+  const char* names[] = {"", "General", "Games", "Empty", "Four", "Misc"};
+  auto section = [&](int c) {
+    return dos(head(" [" + std::to_string(c) + "] \"" + names[c] + "\" ") +
+               "\nSUB         9       Sub " + std::to_string(c) + "\n");
+  };
+  const std::string none = dos(head(" [3] \"Empty\" ") + "\n    <none>\n");
+
+  // One list: nothing is written until a line is to be logged.
+  EXPECT_TRUE(sections_.write(1, names[1], slot, -1, 0));
+  EXPECT_TRUE(sections_.write(2, names[2], slot, -1, 0));
+  EXPECT_FALSE(exists("SUBS_.LST"));
+  EXPECT_TRUE(sections_.write(3, names[3], slot, -1, 0));
+  EXPECT_EQ(read("SUBS_.LST"), section(1) + section(2));
+  EXPECT_EQ(log_count("No subs hosted for category 3."), 1);
+  EXPECT_TRUE(sections_.finish());
+  EXPECT_EQ(read("SUBS_.LST"), section(1) + section(2) + none);
+
+  // By size: the third section would pass the limit only with the two gathered before it.
+  g_options.individual = -1;
+  const std::string before(35841 - 1 - section(1).size() - section(2).size(), 'a');
+  write("SUBS_.1", before);
+  for (int c : {1, 2, 4})
+    EXPECT_TRUE(sections_.write(c, names[c], slot, -1, 0));
+  EXPECT_EQ(read("SUBS_.1"), before + section(1) + section(2));
+  EXPECT_FALSE(exists("SUBS_.2"));
+  EXPECT_TRUE(sections_.finish());
+  EXPECT_EQ(read("SUBS_.2"), section(4));
+  EXPECT_EQ(sections_.group_number(), 2);
 }
 
 TEST_F(CategoryBodyTest, UnwritableListIsReported) {
