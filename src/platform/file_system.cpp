@@ -593,16 +593,21 @@ void reread_directory(const std::string& dir) {
   disk_state().directories.reread(dir);
 }
 
+// A name its directory, read whole, does not hold is answered without a system call.
 bool file_exists(const std::string& path) {
   if (auto held = overlay().file_exists(path)) return *held;
+  const std::string target = resolve_existing(path);
+  if (disk_state().directories.known_absent(target)) return false;
   struct stat st;
-  return ::stat(resolve_existing(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool is_directory(const std::string& path) {
   if (auto held = overlay().is_directory(path)) return *held;
+  const std::string target = resolve_existing(path);
+  if (disk_state().directories.known_absent(target)) return false;
   struct stat st;
-  return ::stat(resolve_existing(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool remove_file(const std::string& path) {
@@ -654,6 +659,7 @@ bool file_size(const std::string& path, uint64_t* size) {
     *size = disk_state().held_append.size;
     return true;
   }
+  if (disk_state().directories.known_absent(target)) return false;
   struct stat st;
   if (::stat(target.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   *size = static_cast<uint64_t>(st.st_size);

@@ -237,6 +237,16 @@ TEST_F(CaseResolution, TheProgramsOwnChangesAreKnownWithoutReadingAgain) {
   reread_directory("LOW/");
   EXPECT_EQ(resolve_existing("low/EXTRA.TXT"), "low/Extra.Txt");
   EXPECT_EQ(resolve_existing("low/SUB_.INF"), "low/sub_.inf");
+
+  // The same for a name looked up as spelt on the disk: known absent, it takes no stat.
+  put("low/LATE.TXT", "x");
+  uint64_t size = 0;
+  EXPECT_FALSE(file_exists("low/LATE.TXT"));
+  EXPECT_FALSE(file_size("low/LATE.TXT", &size));
+  reread_directory("LOW/");
+  EXPECT_TRUE(file_exists("low/LATE.TXT"));
+  ASSERT_TRUE(file_size("low/LATE.TXT", &size));
+  EXPECT_EQ(size, 1u);
 }
 
 TEST(TextMode, SplitsDosText) {
