@@ -1,12 +1,13 @@
-// Distinct byte strings numbered in the order they were first added, found again by
-// hashing into an open-addressed table over one arena: no allocation per key, which
-// matters when every record of a 5000-line table brings one.
+// Distinct short byte strings (a sub's key, at most 15 bytes) numbered in the order they
+// were first added, found again by hashing into an open-addressed table. Each key is
+// kept packed in two words beside its number, so a lookup reads one slot and one key
+// and compares two words: no allocation or string compare per key, which matters when
+// every record of a 5000-line table brings one. key_hash serves longer keys elsewhere.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,34 +34,59 @@ inline uint64_t key_hash(std::string_view key) {
 
 class KeyTable {
  public:
+  static constexpr size_t kMaxKey = 15;
+
   explicit KeyTable(size_t expected = 0) {
-    spans_.reserve(expected);
-    rehash(slots_for(expected));
+    keys_.reserve(expected);
+    slots_.assign(slots_for(expected), 0);
   }
 
-  // The number of `key`, which is added when new; *added (if given) tells which.
+  // The number of `key` (at most kMaxKey bytes), which is added when new; *added (if
+  // given) tells which.
   int add(std::string_view key, bool* added = nullptr) {
-    if (2 * (spans_.size() + 1) > slots_.size()) rehash(2 * slots_.size());
-    size_t s = slot_of(key);
-    const bool is_new = slots_[s] < 0;
+    if (2 * (keys_.size() + 1) > slots_.size()) rehash(2 * slots_.size());
+    const Packed k = pack(key);
+    const size_t s = slot_of(k);
+    const bool is_new = slots_[s] == 0;
     if (is_new) {
-      slots_[s] = static_cast<int>(spans_.size());
-      spans_.push_back({arena_.size(), key.size()});
-      arena_.append(key);
+      keys_.push_back(k);
+      slots_[s] = static_cast<uint32_t>(keys_.size());
     }
     if (added) *added = is_new;
-    return slots_[s];
+    return static_cast<int>(slots_[s]) - 1;
   }
 
   // The number of `key`, or -1 when it was never added.
-  int find(std::string_view key) const { return slots_[slot_of(key)]; }
+  int find(std::string_view key) const {
+    if (key.size() > kMaxKey) return -1;
+    return static_cast<int>(slots_[slot_of(pack(key))]) - 1;
+  }
 
-  size_t size() const { return spans_.size(); }
+  size_t size() const { return keys_.size(); }
 
  private:
-  struct Span {
-    size_t at, size;
+  // The key's bytes, zero-filled, with its length in the last byte: equal exactly when
+  // the keys are.
+  struct Packed {
+    uint64_t low, high;
+    bool operator==(const Packed&) const = default;
   };
+
+  static Packed pack(std::string_view key) {
+    unsigned char bytes[16] = {};
+    const size_t n = key.size() < kMaxKey ? key.size() : kMaxKey;
+    if (n > 0) std::memcpy(bytes, key.data(), n);
+    bytes[15] = static_cast<unsigned char>(n);
+    Packed k;
+    std::memcpy(&k.low, bytes, 8);
+    std::memcpy(&k.high, bytes + 8, 8);
+    return k;
+  }
+
+  static uint64_t hash(const Packed& k) {
+    const uint64_t h = (k.low ^ (k.high * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full;
+    return h ^ (h >> 29) ^ (h >> 47);
+  }
 
   static size_t slots_for(size_t keys) {
     size_t n = 16;
@@ -69,35 +95,27 @@ class KeyTable {
     return n;
   }
 
-  static uint64_t hash(std::string_view key) { return key_hash(key); }
-
-  std::string_view key_of(int i) const {
-    const Span& sp = spans_[static_cast<size_t>(i)];
-    return std::string_view(arena_).substr(sp.at, sp.size);
-  }
-
-  // The slot holding `key`, or the empty one where it would go.
-  size_t slot_of(std::string_view key) const {
+  // The slot holding `k`, or the empty one where it would go.
+  size_t slot_of(const Packed& k) const {
     const size_t mask = slots_.size() - 1;
-    size_t s = hash(key) & mask;
-    while (slots_[s] >= 0 && key_of(slots_[s]) != key)
+    size_t s = hash(k) & mask;
+    while (slots_[s] != 0 && !(keys_[slots_[s] - 1] == k))
       s = (s + 1) & mask;
     return s;
   }
 
   void rehash(size_t n) {
-    slots_.assign(n, -1);
-    for (size_t i = 0; i < spans_.size(); ++i) {
-      size_t s = hash(key_of(static_cast<int>(i))) & (n - 1);
-      while (slots_[s] >= 0)
+    slots_.assign(n, 0);
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      size_t s = hash(keys_[i]) & (n - 1);
+      while (slots_[s] != 0)
         s = (s + 1) & (n - 1);
-      slots_[s] = static_cast<int>(i);
+      slots_[s] = static_cast<uint32_t>(i + 1);
     }
   }
 
-  std::string arena_;
-  std::vector<Span> spans_;
-  std::vector<int> slots_;  // -1: empty
+  std::vector<Packed> keys_;     // by number
+  std::vector<uint32_t> slots_;  // number + 1; 0: empty
 };
 
 }  // namespace qm

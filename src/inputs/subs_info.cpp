@@ -22,6 +22,7 @@ namespace {
 constexpr size_t kMaxLine = 98;  // characters of a line that count
 constexpr size_t kMaxDesc = 60;  // characters of a description
 constexpr size_t kSubKey = 13;   // characters that name a sub
+static_assert(kSubKey <= KeyTable::kMaxKey);
 constexpr uint32_t kInfrMemory = 31784;
 
 bool is_blank(char c) {

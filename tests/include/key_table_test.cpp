@@ -31,6 +31,19 @@ TEST(KeyTable, NumbersInFirstComeOrderAcrossGrowth) {
     EXPECT_EQ(table.find(absent), -1) << absent;
 }
 
+TEST(KeyTable, KeysAreTheirBytesAndLengthUpToTheLongest) {
+  // Packed beside their numbers: a trailing NUL, and the last byte a key may have, still
+  // tell keys apart; a longer key is none of them.
+  KeyTable table;
+  const std::string keys[] = {"AB", std::string("AB\0", 3), std::string("\0", 1),
+                              "",   "ABCDEFGHIJKLMNO",      "ABCDEFGHIJKLMNP"};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(table.add(keys[i]), i) << i;
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(table.find(keys[i]), i) << i;
+  EXPECT_EQ(table.find("ABCDEFGHIJKLMNOP"), -1);
+}
+
 TEST(KeyTable, EmptyTableFindsNothing) {
   const KeyTable table(100);
   EXPECT_EQ(table.find(""), -1);
