@@ -160,22 +160,27 @@ std::string ListSections::destination(int cat, uint64_t section_size) {
     platform::remove_file(path);
     return path;
   }
-  bool new_group = false;
   if (options_.individual >= 2) {
-    new_group = cat % options_.individual == 0;
-  } else {
-    // Every negative value groups by size, as /I+ does.
-    const std::string path = group_file(group_number_);
-    uint64_t group_size = 0;
-    if (!platform::file_size(path, &group_size)) group_size = 0;
-    if (path == pending_path_) group_size += pending_.size();
-    new_group = section_size + group_size >= kGroupLimit;
+    if (cat % options_.individual != 0) return group_file(group_number_);
+    group_number_ = static_cast<int16_t>(group_number_ + 1);
+    std::string path = group_file(group_number_);
+    platform::remove_file(path);
+    return path;
   }
-  if (!new_group) return group_file(group_number_);
-  group_number_ = static_cast<int16_t>(group_number_ + 1);
-  std::string path = group_file(group_number_);
-  platform::remove_file(path);
-  return path;
+  // Every negative value groups by size, as /I+ does. The group file's size is asked
+  // once; after that it grows by what this list puts in it, written or still gathered.
+  if (group_path_.empty()) {
+    group_path_ = group_file(group_number_);
+    if (!platform::file_size(group_path_, &group_size_)) group_size_ = 0;
+  }
+  if (section_size + group_size_ >= kGroupLimit) {
+    group_number_ = static_cast<int16_t>(group_number_ + 1);
+    group_path_ = group_file(group_number_);
+    platform::remove_file(group_path_);
+    group_size_ = 0;
+  }
+  group_size_ += section_size;
+  return group_path_;
 }
 
 FormattedSection ListSections::format(int cat, const std::string& desc, int count, int misc_cat,

@@ -67,6 +67,8 @@ class ListSections {
   ListFiles* lists_;
   CategoryIndex index_;
   int16_t group_number_ = 1;  // the group file being filled under /I+ and /I:n
+  std::string group_path_;    // under /I+: the group file being filled, once known
+  uint64_t group_size_ = 0;   // and its size with what this list put in it
   std::string pending_path_;  // the file the gathered sections go to
   std::string pending_;       // sections gathered for it, not yet written
 };

@@ -172,15 +172,23 @@ TEST_F(CategoryBodyTest, GroupsBySize) {
   ASSERT_EQ(section.size(), 117u);
   g_options.individual = -1;
 
+  // A group file that stays below the limit takes the section; one that would reach it
+  // starts the next group, whose stale file is replaced.
   write("SUBS_.1", std::string(35841 - 117 - 1, 'a'));
+  write("SUBS_.2", "stale");
   body(1, "General", 1, -1, 0);
   EXPECT_EQ(sections_.group_number(), 1);
   EXPECT_EQ(read("SUBS_.1"), std::string(35723, 'a') + section);
-
-  write("SUBS_.1", std::string(35841 - 117, 'a'));
-  write("SUBS_.2", "stale");
   body(1, "General", 1, -1, 0);
   EXPECT_EQ(sections_.group_number(), 2);
+  EXPECT_EQ(read("SUBS_.1").size(), 35840u);
+  EXPECT_EQ(read("SUBS_.2"), section);
+
+  // Exactly at the limit.
+  write("SUBS_.1", std::string(35841 - 117, 'a'));
+  ListSections fresh(g_options, g_config, g_tables, &test_messenger(), &lists_);
+  EXPECT_TRUE(fresh.write(1, "General", 1, -1, 0) && fresh.finish());
+  EXPECT_EQ(fresh.group_number(), 2);
   EXPECT_EQ(read("SUBS_.1").size(), 35724u);
   EXPECT_EQ(read("SUBS_.2"), section);
   EXPECT_FALSE(exists("SUBS_.TMP"));
