@@ -4,12 +4,12 @@
 #include "listing/category_body.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -107,22 +107,35 @@ ListSections::ListSections(const Options& options, const Config& config, const T
                            Messenger* messenger, ListFiles* lists)
     : options_(options), config_(config), tables_(tables), messenger_(messenger), lists_(lists) {}
 
-// Built once per table, so that each of the sections does not walk the whole table.
+// Built once per table, so that each of the sections does not walk the whole table. The
+// records of the valid categories are laid out by a counting sort, which keeps table
+// order within each category.
 const ListSections::CategoryIndex& ListSections::category_index(int count) {
   CategoryIndex& index = index_;
   if (index.generation != tables_.records_generation || index.count != count) {
     index = CategoryIndex{};
     index.generation = tables_.records_generation;
     index.count = count;
-    for (int i = 0; i < count && i < kMaxRecords; ++i) {
+    const int n = std::min(count, kMaxRecords);
+    std::vector<uint8_t> categ(static_cast<size_t>(std::max(n, 0)), 0);  // 0: invalid
+    for (int i = 0; i < n; ++i) {
       const subs_inf_rec& r = tables_.records[i];
       if (tables_.categories.valid(r.categ)) {
-        index.by_categ[r.categ].push_back(i);
+        categ[static_cast<size_t>(i)] = static_cast<uint8_t>(r.categ);
+        ++index.start[static_cast<size_t>(r.categ) + 1];
       } else {
         index.invalid.push_back(i);
       }
       if (r.newline == 1) index.added.push_back(i);
       if (r.newline == 2) index.deleted.push_back(i);
+    }
+    for (size_t c = 1; c < index.start.size(); ++c)
+      index.start[c] += index.start[c - 1];
+    index.by_categ.resize(static_cast<size_t>(index.start.back()));
+    std::array<int, CategoryIndex::kCategories> next;
+    std::copy(index.start.begin(), index.start.end() - 1, next.begin());
+    for (int i = 0; i < n; ++i) {
+      if (const uint8_t c = categ[static_cast<size_t>(i)]; c != 0) index.by_categ[next[c]++] = i;
     }
   }
   return index;
@@ -134,17 +147,15 @@ std::vector<int> ListSections::candidates(int cat, int count, int misc_cat) {
   if (cat == kInvalidSection) return index.invalid;
   if (cat == kAddedSection) return index.added;
   if (cat == kDeletedSection) return index.deleted;
-  std::vector<int> out;
-  if (cat < 1) return out;  // such a section lists nothing
-  if (auto it = index.by_categ.find(cat); it != index.by_categ.end()) out = it->second;
-  if (cat == misc_cat) {
-    std::vector<int> merged;
-    merged.reserve(out.size() + index.invalid.size());
-    std::merge(out.begin(), out.end(), index.invalid.begin(), index.invalid.end(),
-               std::back_inserter(merged));
-    out.swap(merged);
-  }
-  return out;
+  // Below 1 a section lists nothing; above the table no category is valid.
+  if (cat < 1 || cat >= CategoryIndex::kCategories) return {};
+  const auto first = index.by_categ.begin() + index.start[static_cast<size_t>(cat)];
+  const auto last = index.by_categ.begin() + index.start[static_cast<size_t>(cat) + 1];
+  if (cat != misc_cat) return std::vector<int>(first, last);
+  std::vector<int> merged;
+  merged.reserve(static_cast<size_t>(last - first) + index.invalid.size());
+  std::merge(first, last, index.invalid.begin(), index.invalid.end(), std::back_inserter(merged));
+  return merged;
 }
 
 std::string ListSections::group_file(int n) const {

@@ -1,9 +1,9 @@
 // One section of the list: a category, or the invalid, added or deleted subs.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "include/configuration.h"
@@ -47,9 +47,12 @@ class ListSections {
   // The records that each section can list, found in one walk of the table: by category
   // number, those whose category is invalid, and the added and the deleted ones.
   struct CategoryIndex {
+    static constexpr int kCategories = 256;  // a valid category is below this
     uint32_t generation = 0;
     int count = -1;
-    std::unordered_map<int, std::vector<int>> by_categ;
+    // Category c's records are by_categ[start[c]] up to by_categ[start[c + 1]].
+    std::vector<int> by_categ;
+    std::array<int, kCategories + 1> start{};
     std::vector<int> invalid;
     std::vector<int> added;
     std::vector<int> deleted;
