@@ -74,18 +74,18 @@ bool get_nodes(platform::FileSystem& fs, const Config& config, const std::string
   }
 
   if (nodelist != 0) {
-    // "@%u\n", each number written without a string of its own.
+    // "@%u" lines of DOS text, each number written without a string of its own.
     std::string text;
-    text.reserve(nodes.size() * 8);
+    text.reserve(nodes.size() * 9);
     for (uint16_t node : nodes) {
       char digits[8];
       char* end = std::to_chars(digits, digits + sizeof digits, node).ptr;
       text += '@';
       text.append(digits, static_cast<size_t>(end - digits));
-      text += '\n';
+      text += "\r\n";
     }
     const std::string list_path = config.net_file("NODELIST.TXT");
-    if (!fs.append_text(list_path, text)) log_it(0, "Cannot write %s!", list_path.c_str());
+    if (!fs.append_bytes(list_path, text)) log_it(0, "Cannot write %s!", list_path.c_str());
   }
 
   for (uint16_t node : nodes) {

@@ -34,8 +34,8 @@ std::string RealFileSystem::current_directory() {
   return platform::current_directory();
 }
 
-bool RealFileSystem::append_text(const std::string& path, std::string_view text) {
-  return platform::append_text(path, text);
+bool RealFileSystem::append_bytes(const std::string& path, std::string_view bytes) {
+  return platform::append_file(path, bytes);
 }
 
 }  // namespace qm::platform

@@ -30,8 +30,8 @@ class FileSystem {
   virtual std::vector<DirEntry> find_files(const std::string& dir, std::string_view pattern) = 0;
   // The working directory, for messages.
   virtual std::string current_directory() = 0;
-  // DOS text appended to `path` (created when missing), whole or not at all.
-  virtual bool append_text(const std::string& path, std::string_view text) = 0;
+  // Bytes appended to `path` as they are (created when missing), whole or not at all.
+  virtual bool append_bytes(const std::string& path, std::string_view bytes) = 0;
 };
 
 // The real tree, through the functions of platform/file_system.h: case-blind names, the
@@ -46,7 +46,7 @@ class RealFileSystem : public FileSystem {
   bool file_date(const std::string& path, DateTime* when) override;
   std::vector<DirEntry> find_files(const std::string& dir, std::string_view pattern) override;
   std::string current_directory() override;
-  bool append_text(const std::string& path, std::string_view text) override;
+  bool append_bytes(const std::string& path, std::string_view bytes) override;
 };
 
 }  // namespace qm::platform

@@ -94,10 +94,10 @@ std::vector<DirEntry> MemoryFileSystem::find_files(const std::string& dir,
   return found;
 }
 
-bool MemoryFileSystem::append_text(const std::string& path, std::string_view text) {
+bool MemoryFileSystem::append_bytes(const std::string& path, std::string_view bytes) {
   auto [it, added] = files_.try_emplace(ascii_lowered(path));
   if (added) it->second.path = path;
-  it->second.bytes += to_dos_text(text);
+  it->second.bytes += bytes;
   return true;
 }
 

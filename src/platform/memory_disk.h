@@ -35,7 +35,7 @@ class MemoryFileSystem : public FileSystem {
   bool file_date(const std::string& path, DateTime* when) override;
   std::vector<DirEntry> find_files(const std::string& dir, std::string_view pattern) override;
   std::string current_directory() override { return current_directory_; }
-  bool append_text(const std::string& path, std::string_view text) override;
+  bool append_bytes(const std::string& path, std::string_view bytes) override;
 
  private:
   struct File {

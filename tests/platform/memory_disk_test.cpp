@@ -116,10 +116,10 @@ TEST_F(BothTrees, NamesSizesAndContentsAreTheSame) {
     EXPECT_EQ(memory_found, real_found);
   }
 
-  // Appends land in the file found whatever the case asked for, as DOS text.
+  // Appends land in the file found whatever the case asked for, byte for byte.
   for (FileSystem* tree : {static_cast<FileSystem*>(&real), static_cast<FileSystem*>(&memory)}) {
-    ASSERT_TRUE(tree->append_text("NET/NODELIST.TXT", "@1\n"));
-    ASSERT_TRUE(tree->append_text("net/nodelist.txt", "@2\n"));
+    ASSERT_TRUE(tree->append_bytes("NET/NODELIST.TXT", "@1\r\n"));
+    ASSERT_TRUE(tree->append_bytes("net/nodelist.txt", "@2\r\n"));
     std::string text;
     ASSERT_TRUE(tree->read_file("Net/NodeList.Txt", &text));
     EXPECT_EQ(text, "@1\r\n@2\r\n");
