@@ -31,6 +31,9 @@ constexpr int kDeletedSection = -3;
 constexpr uint64_t kGroupLimit = 35841;
 // A section this long is more than a sysop can check by hand.
 constexpr int kLongSection = 650;
+// A record's line at its longest: the deleted mark, the fields and blanks, the invalid
+// category's note and the line end.
+constexpr size_t kLongestLine = 1 + 7 + 1 + 5 + 1 + 5 + 1 + 60 + sizeof " (-32768)" + 2;
 
 std::string heading(int cat, const std::string& desc) {
   std::string text;
@@ -218,7 +221,10 @@ FormattedSection ListSections::format(int cat, const std::string& desc, int coun
     text += "\r\n";
     ++lines;
   };
-  for (int i : candidates(cat, count, misc_cat))
+  const std::vector<int> records = candidates(cat, count, misc_cat);
+  // Room for every candidate's line: the text is not copied again as it grows.
+  text.reserve(text.size() + records.size() * kLongestLine + sizeof "    <none>\r\n");
+  for (int i : records)
     list(i);
   if (lines == 0) text += "    <none>\r\n";
   return {std::move(text), lines};
