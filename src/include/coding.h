@@ -6,20 +6,28 @@
 
 namespace qm {
 
-inline void put_fixed16(std::string* dst, uint16_t v) {
-  dst->push_back(static_cast<char>(v & 0xff));
-  dst->push_back(static_cast<char>(v >> 8));
-}
-
-// The same into two bytes already there: for lists of many numbers.
+// Into bytes already there: for lists of many numbers and headers laid out at once.
 inline void encode_fixed16(char* dst, uint16_t v) {
   dst[0] = static_cast<char>(v & 0xff);
   dst[1] = static_cast<char>(v >> 8);
 }
 
-inline void put_fixed32(std::string* dst, uint32_t v) {
+inline void encode_fixed32(char* dst, uint32_t v) {
   for (int i = 0; i < 4; ++i)
-    dst->push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    dst[i] = static_cast<char>((v >> (8 * i)) & 0xff);
+}
+
+// Appended to `dst`.
+inline void put_fixed16(std::string* dst, uint16_t v) {
+  char b[2];
+  encode_fixed16(b, v);
+  dst->append(b, 2);
+}
+
+inline void put_fixed32(std::string* dst, uint32_t v) {
+  char b[4];
+  encode_fixed32(b, v);
+  dst->append(b, 4);
 }
 
 inline uint16_t decode_fixed16(const char* p) {

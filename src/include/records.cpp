@@ -20,16 +20,19 @@ net_networks_rec net_networks_rec::decode(const char* p) {
 }
 
 void net_header_rec::encode_to(std::string* dst) const {
-  put_fixed16(dst, tosys);
-  put_fixed16(dst, touser);
-  put_fixed16(dst, fromsys);
-  put_fixed16(dst, fromuser);
-  put_fixed16(dst, main_type);
-  put_fixed16(dst, minor_type);
-  put_fixed16(dst, list_len);
-  put_fixed32(dst, daten);
-  put_fixed32(dst, length);
-  put_fixed16(dst, method);
+  // Laid out on the stack and appended in one piece: every SSM has a header.
+  char p[kSize];
+  encode_fixed16(p, tosys);
+  encode_fixed16(p + 2, touser);
+  encode_fixed16(p + 4, fromsys);
+  encode_fixed16(p + 6, fromuser);
+  encode_fixed16(p + 8, main_type);
+  encode_fixed16(p + 10, minor_type);
+  encode_fixed16(p + 12, list_len);
+  encode_fixed32(p + 14, daten);
+  encode_fixed32(p + 18, length);
+  encode_fixed16(p + 22, method);
+  dst->append(p, kSize);
 }
 
 net_header_rec net_header_rec::decode(const char* p) {
