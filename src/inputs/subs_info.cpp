@@ -29,6 +29,24 @@ bool is_blank(char c) {
   return c == ' ' || c == '\t';
 }
 
+// The place of an option letter in "RTNAG"; -1 for any other byte.
+int option_letter(char c) {
+  switch (c) {
+    case 'R':
+      return 0;
+    case 'T':
+      return 1;
+    case 'N':
+      return 2;
+    case 'A':
+      return 3;
+    case 'G':
+      return 4;
+    default:
+      return -1;
+  }
+}
+
 // The part of a line that decides whether two lines are the same sub: equal keys
 // exactly when same_sub() holds, since a short line is its own, shorter key.
 std::string_view sub_key(std::string_view line) {
@@ -144,9 +162,10 @@ InfrFields parse_infr_data(std::string_view s) {
   while (start < s.size() && s[start] == '~')
     ++start;
   std::string_view sub = s.substr(start);
-  if (size_t tilde = sub.rfind('~'); tilde != std::string_view::npos) {
-    f.scat = sub.substr(tilde + 1);
-    sub = sub.substr(0, tilde);
+  if (const void* tilde = memrchr(sub.data(), '~', sub.size())) {
+    const size_t at = static_cast<size_t>(static_cast<const char*>(tilde) - sub.data());
+    f.scat = sub.substr(at + 1);
+    sub = sub.substr(0, at);
   }
 
   size_t i = 0;
@@ -173,7 +192,7 @@ InfrFields parse_infr_data(std::string_view s) {
   if (k < 4) {
     for (; k < rest.size() && !is_blank(rest[k]); ++k) {
       // A letter given twice cancels itself.
-      if (size_t j = kLetters.find(rest[k]); j != std::string_view::npos) on[j] = !on[j];
+      if (const int j = option_letter(rest[k]); j >= 0) on[j] = !on[j];
     }
     while (k < rest.size() && is_blank(rest[k]))
       ++k;
