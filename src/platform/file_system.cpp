@@ -827,6 +827,7 @@ bool copy_file(const std::string& from, const std::string& to) {
   if (fd < 0) return counted(false, target);
   disk_state().directories.added(target);
   bool ok = true;
+  if (!fail) source.copy_to(fd);
   do {
     const std::string_view chunk = source.next();
     ok = write_all(fd, chunk, fail);
@@ -897,6 +898,16 @@ std::string_view ChunkReader::next() {
     fd_ = -1;
   }
   return {};
+}
+
+void ChunkReader::copy_to(int fd) {
+  if (in_memory_ || held_ || fd_ < 0) return;
+  while (true) {
+    const ssize_t n = ::copy_file_range(fd_, nullptr, fd, nullptr, size_t{1} << 30, 0);
+    if (n > 0) continue;
+    if (n < 0 && errno == EINTR) continue;
+    return;
+  }
 }
 
 CreateResult create_new_file(const std::string& path, std::string_view data) {

@@ -123,6 +123,10 @@ class ChunkReader {
   // The next bytes of the file; empty at its end and after a read error.
   std::string_view next();
   bool failed() const { return failed_; }  // a read error
+  // Copies what is left of a file on disk straight to the open `fd` as far as the system
+  // copies it itself, without this buffer; next() then gives whatever it left, and finds
+  // any error again.
+  void copy_to(int fd);
 
  private:
   int fd_ = -1;
