@@ -308,6 +308,9 @@ struct FileSystemState {
   Directories directories;
   HeldAppend held_append;
   WriteCounts writes;
+  // Read buffers of the usual size that readers are done with, for the next ones: the
+  // pages of a buffer are faulted in once, not once for every file read.
+  std::vector<std::unique_ptr<char[]>> spare_buffers;
 };
 
 FileSystemState& disk_state() {
@@ -860,6 +863,10 @@ ChunkReader::ChunkReader(size_t buffer_size) : buffer_size_(buffer_size) {}
 
 ChunkReader::~ChunkReader() {
   if (fd_ >= 0) ::close(fd_);
+  constexpr size_t kKeptBuffers = 4;  // more than are ever open at once
+  std::vector<std::unique_ptr<char[]>>& spare = disk_state().spare_buffers;
+  if (buffer_ && buffer_size_ == kReadBuffer && spare.size() < kKeptBuffers)
+    spare.push_back(std::move(buffer_));
 }
 
 bool ChunkReader::open(const std::string& path) {
@@ -867,7 +874,15 @@ bool ChunkReader::open(const std::string& path) {
   fd_ = -1;
   failed_ = false;
   in_memory_ = false;
-  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size_);
+  if (!buffer_) {
+    std::vector<std::unique_ptr<char[]>>& spare = disk_state().spare_buffers;
+    if (buffer_size_ == kReadBuffer && !spare.empty()) {
+      buffer_ = std::move(spare.back());
+      spare.pop_back();
+    } else {
+      buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size_);
+    }
+  }
   if (overlay().open(path, &held_)) return held_ != nullptr;
   fd_ = ::open(resolve_existing(path).c_str(), O_RDONLY | O_CLOEXEC);
   return fd_ >= 0;
