@@ -19,9 +19,10 @@ namespace qm {
 
 namespace {
 
-constexpr size_t kMaxLine = 98;  // characters of a line that count
-constexpr size_t kMaxDesc = 60;  // characters of a description
-constexpr size_t kSubKey = 13;   // characters that name a sub
+constexpr size_t kMaxLine = 98;    // characters of a line that count
+constexpr size_t kMaxDesc = 60;    // characters of a description
+constexpr size_t kSubKey = 13;     // characters that name a sub
+constexpr size_t kShortLine = 24;  // bytes of a line, its end included, seldom fewer
 static_assert(kSubKey <= KeyTable::kMaxKey);
 constexpr uint32_t kInfrMemory = 31784;
 
@@ -109,10 +110,19 @@ bool load_pair(const Load& load, const char* cur_name, const char* prev_name, co
   status(load_text);
   int counter = 0;
   const int first = *n;
-  KeyTable keys;              // the current file's, numbered
-  std::vector<int> key_of;    // of the records from `first` on
+  const std::string cur_path = load.config.net_file(cur_name);
+  // The key table and the record numbers get room for the file's lines at once, so they
+  // do not grow through copies of themselves; never more than the table's records.
+  uint64_t size = 0;
+  const size_t expected =
+      fs.file_size(cur_path, &size)
+          ? static_cast<size_t>(std::min<uint64_t>(size / kShortLine + 1, kMaxRecords - first))
+          : 0;
+  KeyTable keys(expected);  // the current file's, numbered
+  std::vector<int> key_of;  // of the records from `first` on
+  key_of.reserve(expected);
   std::vector<bool> in_prev;  // by key number: the previous copy has it
-  if (fs.open_lines(load.config.net_file(cur_name), &reader)) {
+  if (fs.open_lines(cur_path, &reader)) {
     while (true) {
       show_line(&counter, load.on_screen);
       if (!reader.next(&line)) break;
