@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times update runs whose network files are huge, for the memory bound of the readers.
 
-  bench/huge_inputs.py [--runs N] [--scales 100,300] [--keep DIR]
+  bench/huge_inputs.py [--runs N] [--scales 100,300]
 
 Writes a half-size network with make_network.py (room in the record table for the long
 lines), then makes SUBS.INF, VSUBS.INF, SUB_.INF and BBSLIST.NET each hold SCALE MB:
