@@ -2,6 +2,8 @@
 // hosting nodes with their counts and the total; NO_HOST.NMM and the kudo SSMs.
 #include "listing/hosting_report.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -59,14 +61,20 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
   if (options.no_host_mail) log_it(0, "Creating %s.", nmm_path.c_str());
   if (options.headers == 0) log_text(0, "Not using status headers.");
 
+  // Built with CR LF line ends in place, as DOS text mode would write them: none of the
+  // texts holds a line feed of its own.
   std::string text;
   std::string nmm;
   std::string bar;
+  const size_t nodes = static_cast<size_t>(std::max<int>(tables->node_count, 0));
+  text.reserve(nodes * 10 + 512);
+  if (options.no_host_mail) nmm.reserve(nodes * 11);
 
   if (not_hosting_part) {
     status("Creating NOT Hosting report header...");
-    title("\xC4", "\xB6 BBS's NOT Hosting Subs \xC7", 1, &bar);
-    text += bar + " ";
+    title("\xC4", "\xB6 BBS's NOT Hosting Subs \xC7", 0, &bar);
+    text += bar;
+    text += "\r\n ";
   }
   std::vector<uint16_t> subset;
   int column = 0;
@@ -86,14 +94,14 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
     if (options.no_host_mail) {
       nmm += '1';
       nmm += at;
-      nmm += "=0\n";
+      nmm += "=0\r\n";
     }
     if (kudos && kudo_target(config, n.node)) {
       subset.push_back(n.node);
     }
     if (++column == kNotHostingPerLine) {
       column = 0;
-      if (not_hosting_part) text += "\n ";
+      if (not_hosting_part) text += "\r\n ";
     }
   }
   send_to_subset(messenger, subset,
@@ -101,12 +109,13 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
                  "6You should consider hosting some " +
                      name + " subs....",
                  SsmKind::kInvitation);
-  if (not_hosting_part) text += "\n\n";
+  if (not_hosting_part) text += "\r\n\r\n";
 
   if (hosting_part) {
     status("Creating Hosting report header...");
-    title("\xC4", "\xB6 BBS's Hosting Subs \xC7", 1, &bar);
-    text += bar + " ";
+    title("\xC4", "\xB6 BBS's Hosting Subs \xC7", 0, &bar);
+    text += bar;
+    text += "\r\n ";
   }
   subset.clear();
   column = 0;
@@ -124,11 +133,12 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
     if (hosting_part) {
       char buf[8];
       append_right(&text, at_node(buf, n.node), 6);  // "%6s=%-2d "
+      char count[8];
+      char* end = std::to_chars(count, count + sizeof count, n.checked).ptr;
+      if (end - count < 2) *end++ = ' ';
+      *end++ = ' ';
       text += '=';
-      const std::string count = std::to_string(n.checked);
-      text += count;
-      if (count.size() < 2) text += ' ';
-      text += ' ';
+      text.append(count, static_cast<size_t>(end - count));
     }
     if (kudos && kudo_target(config, n.node)) {
       if (n.checked >= 2) {
@@ -140,7 +150,7 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
     }
     if (++column == kHostingPerLine) {
       column = 0;
-      if (hosting_part) text += "\n ";
+      if (hosting_part) text += "\r\n ";
     }
   }
   send_to_subset(messenger, subset,
@@ -149,13 +159,15 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
                      name + " by hosting subs!",
                  SsmKind::kThanks);
   if (hosting_part) {
-    title(" ", "{ Total Subs=" + std::to_string(tables->counters.listed_subs) + " }", 1, &bar);
-    text += "\n" + bar;
+    title(" ", "{ Total Subs=" + std::to_string(tables->counters.listed_subs) + " }", 0, &bar);
+    text += "\r\n";
+    text += bar;
+    text += "\r\n";
   }
 
-  if (options.no_host_mail && !platform::write_file(nmm_path, platform::to_dos_text(nmm)))
+  if (options.no_host_mail && !platform::write_file(nmm_path, nmm))
     log_it(0, "Cannot write %s!", nmm_path.c_str());
-  return text.empty() || lists->append_text(config.net_file("SUBS_.LST"), text);
+  return text.empty() || lists->append_bytes(config.net_file("SUBS_.LST"), text);
 }
 
 }  // namespace qm
