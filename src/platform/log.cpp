@@ -1,6 +1,7 @@
 // The log's lines, each in one write, and the date and time texts from the program clock.
 #include "platform/log.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 
@@ -43,15 +44,25 @@ void Log::write(int mmck, std::string_view text) {
   // The text is a C string in the format's sense: it ends at a NUL.
   text = text.substr(0, text.find('\0'));
   if (text.size() > static_cast<size_t>(kMaxLogText)) text = text.substr(0, kMaxLogText);
-  std::string line;
+  // The line as DOS text, composed on the stack: "[<free memory>] " when asked for, the
+  // text with each line feed after a CR, and CR LF.
+  char line[sizeof "[4294967295] " + 2 * kMaxLogText + 2];
+  char* p = line;
   if (memory_figures_ || mmck != 0) {
-    line = "[" + std::to_string(platform::free_memory()) + "] ";
+    *p++ = '[';
+    p = std::to_chars(p, p + 10, platform::free_memory()).ptr;
+    *p++ = ']';
+    *p++ = ' ';
   }
-  line.append(text);
-  line.push_back('\n');
+  for (char c : text) {
+    if (c == '\n') *p++ = '\r';
+    *p++ = c;
+  }
+  *p++ = '\r';
+  *p++ = '\n';
   // The log cannot tell of its own failure, so standard error does, once (a full disk
   // fails every line); the run's end turns the errorlevel to 3.
-  if (!file_.write(platform::to_dos_text(line)) && !told_failure_) {
+  if (!file_.write(std::string_view(line, static_cast<size_t>(p - line))) && !told_failure_) {
     told_failure_ = true;
     std::fputs("Cannot write QUILMARK.LOG!\n", stderr);
   }

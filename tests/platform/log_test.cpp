@@ -33,11 +33,15 @@ TEST(LogIt, PlainLinesFigureLinesAndTheCut) {
   log_text(0, "100% ready %s %n");  // a ready text is never read as a format
   current_log()->set_memory_figures(true);
   log_it(0, "with /K");
+  current_log()->set_memory_figures(false);
+  // A line feed inside a text gets its CR as any other; a NUL ends the text.
+  log_text(0, std::string_view("two\nlines\0gone", 14));
 
   const std::string bytes = log.bytes();
   EXPECT_EQ(bytes.substr(0, 32), "Quilmark operating on: TESTNET\r\n");
+  EXPECT_EQ(bytes.substr(bytes.size() - 12), "two\r\nlines\r\n");
   const auto lines = log.lines();
-  ASSERT_EQ(lines.size(), 6u);
+  ASSERT_EQ(lines.size(), 8u);
   EXPECT_TRUE(has_figure(lines[1], "Running under WWIV (Inst=3).")) << lines[1];
   EXPECT_TRUE(has_figure(lines[2], "any other first argument gives the figure")) << lines[2];
   EXPECT_EQ(lines[3], std::string(160, 'a'));
