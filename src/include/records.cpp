@@ -19,9 +19,7 @@ net_networks_rec net_networks_rec::decode(const char* p) {
   return r;
 }
 
-void net_header_rec::encode_to(std::string* dst) const {
-  // Laid out on the stack and appended in one piece: every SSM has a header.
-  char p[kSize];
+void net_header_rec::encode(char* p) const {
   encode_fixed16(p, tosys);
   encode_fixed16(p + 2, touser);
   encode_fixed16(p + 4, fromsys);
@@ -32,6 +30,12 @@ void net_header_rec::encode_to(std::string* dst) const {
   encode_fixed32(p + 14, daten);
   encode_fixed32(p + 18, length);
   encode_fixed16(p + 22, method);
+}
+
+void net_header_rec::encode_to(std::string* dst) const {
+  // Laid out on the stack and appended in one piece.
+  char p[kSize];
+  encode(p);
   dst->append(p, kSize);
 }
 

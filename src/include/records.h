@@ -78,6 +78,7 @@ struct net_header_rec {
   uint32_t length = 0;
   uint16_t method = 0;
 
+  void encode(char* p) const;  // kSize bytes at `p`
   void encode_to(std::string* dst) const;
   static net_header_rec decode(const char* p);
 };

@@ -39,17 +39,20 @@ void Messenger::ssm(uint16_t un, uint16_t sy, std::string_view s, int net_numb, 
   h.daten = static_cast<uint32_t>(platform::now());
   h.length = static_cast<uint32_t>(s.size());
 
-  std::string packet;
-  h.encode_to(&packet);
-  packet += s;
+  // Every fault can bring one: header and text go into the outbox without a string of
+  // their own.
+  char header[net_header_rec::kSize];
+  h.encode(header);
   outbox_->queue(net_numb == config_.net_index ? config_.net_dir
                                                : platform::map_dir(config_.networks[net_numb].dir),
-                 packet);
+                 std::string_view(header, sizeof header), s);
   summary_->ssm_to(kind, sy);
 }
 
 void Messenger::ssm1(uint16_t un, uint16_t sy, std::string_view s) {
-  std::string text = config_.net_name;
+  std::string text;
+  text.reserve(config_.net_name.size() + 2 + s.size());
+  text += config_.net_name;
   text += ": ";
   text += s;
   ssm(un, sy, text, config_.net_index, SsmKind::kFault);
