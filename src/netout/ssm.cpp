@@ -69,9 +69,6 @@ size_t Messenger::write_main_header(uint16_t main, uint16_t minor, uint32_t leng
   // list_len is what the list really holds: a receiver has nothing but list_len to find
   // where the text begins.
   const size_t entries = list_entries(subset);
-  std::string list(entries * 2, '\0');
-  for (size_t i = 0; i < entries; ++i)
-    encode_fixed16(&list[2 * i], subset != nullptr ? (*subset)[i] : tables_.nodes[i].node);
 
   net_header_rec h;
   // A message to many nodes is meant for each node's sysop; a receiving BBS keeps a
@@ -85,10 +82,12 @@ size_t Messenger::write_main_header(uint16_t main, uint16_t minor, uint32_t leng
   h.daten = main == 9 ? kSubListDaten : static_cast<uint32_t>(platform::now());
   h.length = length;
 
-  started_.clear();
-  started_.reserve(net_header_rec::kSize + list.size());
-  h.encode_to(&started_);
-  started_ += list;
+  // The header and the node list are laid out in place, the list straight after it.
+  started_.assign(net_header_rec::kSize + 2 * entries, '\0');
+  h.encode(started_.data());
+  char* list = started_.data() + net_header_rec::kSize;
+  for (size_t i = 0; i < entries; ++i)
+    encode_fixed16(list + 2 * i, subset != nullptr ? (*subset)[i] : tables_.nodes[i].node);
   return entries;
 }
 
