@@ -1055,16 +1055,17 @@ bool TextLineReader::refill() {
 }
 
 bool TextLineReader::next(TextLineView* line) {
-  if (data_.empty()) refill();
+  if (data_.empty() && !refill()) return next_spanning(line);
   // Most lines end in the chunk they start in: they are handed out where they lie.
-  const size_t lf = data_.find('\n');
-  if (lf == std::string_view::npos) return next_spanning(line);
-  std::string_view text = data_.substr(0, lf);
-  data_.remove_prefix(lf + 1);
-  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  const char* begin = data_.data();
+  const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', data_.size()));
+  if (lf == nullptr) return next_spanning(line);
+  data_ = std::string_view(lf + 1, static_cast<size_t>(data_.data() + data_.size() - lf - 1));
+  size_t length = static_cast<size_t>(lf - begin);
+  if (length > 0 && begin[length - 1] == '\r') --length;
   line->ended = true;
-  line->cut = text.size() > keep_;
-  line->text = text.substr(0, keep_);
+  line->cut = length > keep_;
+  line->text = std::string_view(begin, std::min(length, keep_));
   return true;
 }
 
