@@ -105,7 +105,9 @@ VulgarWords index_vulgar_words(std::vector<std::string> words) {
   for (size_t i = 0; i < v.words.size(); ++i) {
     const std::string& w = v.words[i];
     if (w.empty()) continue;
+    // The text is searched as it is, so a word may begin in either case.
     v.starts[static_cast<unsigned char>(w[0])] = true;
+    v.starts[static_cast<unsigned char>(ascii_lower(w[0]))] = true;
     if (w.size() == 1) v.singles[static_cast<unsigned char>(w[0])].push_back(static_cast<int>(i));
     if (w.size() >= 2) ++v.pair_at[group_of(w) + 2];
   }
@@ -160,7 +162,21 @@ namespace {
   return p;
 }
 
-// The indices of the words that occur in `text`, ascending, from `from` on.
+unsigned char upper_byte(unsigned char c) {
+  return static_cast<unsigned char>(ascii_upper(static_cast<char>(c)));
+}
+
+// Whether the `word.size()` bytes at `t` are `word` (in capitals) ignoring ASCII case.
+bool folds_to(const unsigned char* t, const std::string& word) {
+  for (size_t j = 0; j < word.size(); ++j) {
+    if (upper_byte(t[j]) != static_cast<unsigned char>(word[j])) return false;
+  }
+  return true;
+}
+
+// The indices of the words that occur in `text`, ignoring ASCII case, ascending, from
+// `from` on. The text is not capitalised first: most places begin no word, and only
+// those that may are looked at in capitals.
 std::vector<int> words_in(std::string_view text, const VulgarWords& v, int from) {
   std::vector<int> found;
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
@@ -168,15 +184,16 @@ std::vector<int> words_in(std::string_view text, const VulgarWords& v, int from)
   for (size_t p = 0;; ++p) {
     p = next_start(t, p, n, v.starts);
     if (p == n) break;
-    for (int w : v.singles[t[p]]) {
+    const unsigned char first = upper_byte(t[p]);
+    for (int w : v.singles[first]) {
       if (w >= from) found.push_back(w);
     }
     if (p + 1 == n) break;
-    const size_t group = static_cast<size_t>(v.row_of[t[p]]) * 256 + t[p + 1];
+    const size_t group = static_cast<size_t>(v.row_of[first]) * 256 + upper_byte(t[p + 1]);
     for (uint32_t k = v.pair_at[group]; k < v.pair_at[group + 1]; ++k) {
       const int w = v.pair_words[k];
       const std::string& word = v.words[static_cast<size_t>(w)];
-      if (w >= from && text.compare(p, word.size(), word) == 0) found.push_back(w);
+      if (w >= from && p + word.size() <= n && folds_to(t + p, word)) found.push_back(w);
     }
   }
   std::sort(found.begin(), found.end());
@@ -187,14 +204,15 @@ std::vector<int> words_in(std::string_view text, const VulgarWords& v, int from)
 }  // namespace
 
 int check_vulgarity(subs_inf_rec* r, const VulgarWords& v, bool censor) {
-  // The capitalised copy is searched in a buffer on the stack; only a record that is
-  // censored needs it as a string. Until a word is censored that copy stays the same, and
-  // after censoring the stored description is that copy, so one copy serves every word.
+  // Only a record that is censored needs the capitalised copy, as a string: until a word
+  // is censored that copy stays the same, and after censoring the stored description is
+  // that copy, so one copy serves every word.
   const std::string_view desc = desc_of(*r);
   if (desc.empty()) return 0;
+  std::vector<int> found = words_in(desc, v, 0);
+  if (found.empty()) return 0;
   char upper[sizeof r->desc];
   std::transform(desc.begin(), desc.end(), upper, ascii_upper);
-  std::vector<int> found = words_in(std::string_view(upper, desc.size()), v, 0);
   std::string text;
   for (size_t i = 0; i < found.size(); ++i) {
     const std::string& word = v.words[static_cast<size_t>(found[i])];

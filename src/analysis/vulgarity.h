@@ -27,7 +27,7 @@ struct VulgarWords {
   uint16_t row_of[256] = {};
   std::vector<uint32_t> pair_at;
   std::vector<int> pair_words;
-  bool starts[256] = {};  // the bytes some word begins with
+  bool starts[256] = {};  // the bytes some word begins with, in either case
   bool empty() const { return words.empty(); }
 };
 
