@@ -157,6 +157,10 @@ namespace {
 // counters in registers.
 [[gnu::noinline]] size_t next_start(const unsigned char* t, size_t p, size_t n,
                                     const bool* starts) {
+  // Four bytes a step while four are left: one test for all of them.
+  for (; p + 4 <= n; p += 4) {
+    if (starts[t[p]] | starts[t[p + 1]] | starts[t[p + 2]] | starts[t[p + 3]]) break;
+  }
   while (p < n && !starts[t[p]])
     ++p;
   return p;
