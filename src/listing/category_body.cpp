@@ -57,18 +57,21 @@ std::string heading(int cat, const std::string& desc) {
 }
 
 // Puts `field` (up to its NUL) cut and padded to `width` at `out`, as "%-W.Ws"; returns
-// the end.
+// the end. The fields are a few bytes: no library call to find their end.
 char* put_fixed(char* out, const char* field, size_t size, size_t width) {
-  const size_t n = std::min(strnlen(field, size), width);
+  const size_t n =
+      std::min(static_cast<size_t>(std::find(field, field + size, '\0') - field), width);
   out = std::copy_n(field, n, out);
   return std::fill_n(out, width - n, ' ');
 }
 
-// "%-7.7s %5u %-5.5s %s": type, host, options, description, composed on the stack and
-// appended in one piece.
-void append_record_line(std::string* out, const subs_inf_rec& r) {
-  char line[7 + 1 + 5 + 1 + 5 + 1 + sizeof r.desc];
-  char* p = put_fixed(line, r.type, sizeof r.type, 7);
+// "%-7.7s %5u %-5.5s %s" (type, host, options, description) after `mark`, then `suffix`
+// and CR LF: the whole line composed on the stack and appended in one piece.
+void append_record_line(std::string* out, const subs_inf_rec& r, std::string_view mark,
+                        std::string_view suffix) {
+  char line[kLongestLine + 8];
+  char* p = std::copy(mark.begin(), mark.end(), line);
+  p = put_fixed(p, r.type, sizeof r.type, 7);
   char* digits = p + 6;  // "%5u" plus the blank after the type: 6 columns for 65535
   unsigned v = r.node;
   do {
@@ -81,6 +84,9 @@ void append_record_line(std::string* out, const subs_inf_rec& r) {
   p = put_fixed(p, r.options, sizeof r.options, 5);
   *p++ = ' ';
   p = std::copy_n(r.desc, strnlen(r.desc, sizeof r.desc), p);
+  p = std::copy(suffix.begin(), suffix.end(), p);
+  *p++ = '\r';
+  *p++ = '\n';
   out->append(line, static_cast<size_t>(p - line));
 }
 
@@ -215,10 +221,7 @@ FormattedSection ListSections::format(int cat, const std::string& desc, int coun
     if ((r.reject & static_cast<uint32_t>(options_.reject_mask)) != 0) return;
     std::string suffix;
     if (!listed_in(tables_.categories, r, cat, misc_cat, mode, &suffix)) return;
-    if (cat == kDeletedSection) text += '\xFF';
-    append_record_line(&text, r);
-    text += suffix;
-    text += "\r\n";
+    append_record_line(&text, r, cat == kDeletedSection ? "\xFF" : "", suffix);
     ++lines;
   };
   const std::vector<int> records = candidates(cat, count, misc_cat);
