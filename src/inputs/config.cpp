@@ -176,11 +176,14 @@ void find_coordinator(platform::FileSystem& fs, Config* config, Tables* tables) 
     std::vector<uint16_t> nodes;
     bool fits = true;
     while (reader.next(&line)) {
-      bool is_node = false;
-      const unsigned node = coordinator_mark(line.text, &is_node);
-      if (node != 0 && nc_sys == 0) {
-        log_it(0, "NC Node number is: @%u", node);
-        nc_sys = static_cast<uint16_t>(node);
+      bool is_node = !line.text.empty() && line.text[0] == '@';
+      // Only the first mark counts: once it is found, no line is looked at for one.
+      if (is_node && nc_sys == 0) {
+        const unsigned node = coordinator_mark(line.text, &is_node);
+        if (node != 0) {
+          log_it(0, "NC Node number is: @%u", node);
+          nc_sys = static_cast<uint16_t>(node);
+        }
       }
       if (!is_node || !fits) continue;
       if (nodes.size() == room) {
