@@ -27,14 +27,14 @@ void add_dupe(Tables* t) {
 // Records grouped by a case-folded key (a type or a description), each group chained
 // in ascending record order, so a record's later partners are the rest of its chain. The
 // hash slots hold the last record of each group, whose own field is the group's key: no
-// key is copied, and the index is small next to the record table.
+// key is copied, and the index is small next to the record table. `KeyOf` gives a record's
+// key, called directly.
+template <std::string_view (*KeyOf)(const subs_inf_rec&)>
 class Groups {
  public:
-  using KeyOf = std::string_view (*)(const subs_inf_rec&);
-
   // For `count` records of `records`; no record is in a group until it is added.
-  Groups(const subs_inf_rec* records, int count, KeyOf key_of)
-      : records_(records), key_of_(key_of), next_(static_cast<size_t>(count), -1) {
+  Groups(const subs_inf_rec* records, int count)
+      : records_(records), next_(static_cast<size_t>(count), -1) {
     size_t n = 16;
     while (2 * n < 3 * static_cast<size_t>(count))
       n *= 2;
@@ -43,7 +43,7 @@ class Groups {
 
   // Records are added in ascending index order; the key is folded on the stack.
   void add(int k) {
-    const std::string_view key = key_of_(records_[k]);
+    const std::string_view key = KeyOf(records_[k]);
     char folded[sizeof(subs_inf_rec::desc)];
     const size_t n = std::min(key.size(), sizeof folded);
     std::transform(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(n), folded, ascii_upper);
@@ -56,7 +56,7 @@ class Groups {
         slot = {h, k};
         return;
       }
-      if (slot.hash == h && folds_to(key_of_(records_[slot.last]), f)) {
+      if (slot.hash == h && folds_to(KeyOf(records_[slot.last]), f)) {
         next_[static_cast<size_t>(slot.last)] = k;
         slot.last = k;
         return;
@@ -84,7 +84,6 @@ class Groups {
   }
 
   const subs_inf_rec* records_;
-  KeyOf key_of_;
   std::vector<int> next_;
   std::vector<Slot> slots_;
 };
@@ -171,8 +170,8 @@ void analyze_infr(int i, const Options& options, const Config& config, Tables* t
 
   // Descriptions are indexed as loaded: a record is censored only at the end of its own
   // turn, after every pair it is the first of, and later turns pair later records only.
-  Groups by_type(tables->records, types ? i : 0, type_of);
-  Groups by_desc(tables->records, descs ? i : 0, desc_of);
+  Groups<type_of> by_type(tables->records, types ? i : 0);
+  Groups<desc_of> by_desc(tables->records, descs ? i : 0);
   for (int k = 0; k < i; ++k) {
     if (types) by_type.add(k);
     if (descs && !desc_of(tables->records[k]).empty()) by_desc.add(k);
