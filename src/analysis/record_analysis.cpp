@@ -56,7 +56,7 @@ class Groups {
         slot = {h, k};
         return;
       }
-      if (slot.hash == h && folds_to(KeyOf(records_[slot.last]), f)) {
+      if (slot.hash == h && equal_to_capitals(KeyOf(records_[slot.last]), f)) {
         next_[static_cast<size_t>(slot.last)] = k;
         slot.last = k;
         return;
@@ -74,14 +74,6 @@ class Groups {
     uint32_t hash;
     int last;  // -1: empty
   };
-
-  static bool folds_to(std::string_view key, std::string_view folded) {
-    if (key.size() != folded.size()) return false;
-    for (size_t i = 0; i < key.size(); ++i) {
-      if (ascii_upper(key[i]) != folded[i]) return false;
-    }
-    return true;
-  }
 
   const subs_inf_rec* records_;
   std::vector<int> next_;

@@ -170,14 +170,6 @@ unsigned char upper_byte(unsigned char c) {
   return static_cast<unsigned char>(ascii_upper(static_cast<char>(c)));
 }
 
-// Whether the `word.size()` bytes at `t` are `word` (in capitals) ignoring ASCII case.
-bool folds_to(const unsigned char* t, const std::string& word) {
-  for (size_t j = 0; j < word.size(); ++j) {
-    if (upper_byte(t[j]) != static_cast<unsigned char>(word[j])) return false;
-  }
-  return true;
-}
-
 // The indices of the words that occur in `text`, ignoring ASCII case, ascending, from
 // `from` on. The text is not capitalised first: most places begin no word, and only
 // those that may are looked at in capitals.
@@ -197,7 +189,7 @@ std::vector<int> words_in(std::string_view text, const VulgarWords& v, int from)
     for (uint32_t k = v.pair_at[group]; k < v.pair_at[group + 1]; ++k) {
       const int w = v.pair_words[k];
       const std::string& word = v.words[static_cast<size_t>(w)];
-      if (w >= from && p + word.size() <= n && folds_to(t + p, word)) found.push_back(w);
+      if (w >= from && equal_to_capitals(text.substr(p, word.size()), word)) found.push_back(w);
     }
   }
   std::sort(found.begin(), found.end());

@@ -23,6 +23,16 @@ inline bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Whether `text` is `capitals` (already capitalised) ignoring ASCII case: the one side
+// folded, for keys and words kept in capitals.
+inline bool equal_to_capitals(std::string_view text, std::string_view capitals) {
+  if (text.size() != capitals.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (ascii_upper(text[i]) != capitals[i]) return false;
+  }
+  return true;
+}
+
 inline void to_capitals(std::string* s) {
   for (char& c : *s)
     c = ascii_upper(c);
