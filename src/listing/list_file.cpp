@@ -30,13 +30,6 @@ bool ListFiles::append_bytes(const std::string& path, std::string_view bytes) {
   return true;
 }
 
-const std::string* ListFiles::written(const std::string& path) const {
-  for (const File& f : files_) {
-    if (f.path == path) return f.whole ? &f.bytes : nullptr;
-  }
-  return nullptr;
-}
-
 std::optional<std::string> ListFiles::take_written(const std::string& path) {
   for (File& f : files_) {
     if (f.path != path) continue;

@@ -19,11 +19,9 @@ class ListFiles {
   // Appends bytes as they are, likewise.
   bool append_bytes(const std::string& path, std::string_view bytes);
 
-  // The whole contents of `path` as this run wrote it; nullptr when the run wrote nothing
-  // to it, or it was not empty before the run's first block.
-  const std::string* written(const std::string& path) const;
-  // Those bytes moved out (to be sent), or nothing when written() has none; written()
-  // has none afterwards.
+  // The whole contents of `path` as this run wrote it, moved out (to be sent); nothing
+  // when the run wrote nothing to it, or it was not empty before the run's first block,
+  // or its bytes were taken already.
   std::optional<std::string> take_written(const std::string& path);
 
  private:

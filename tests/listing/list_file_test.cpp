@@ -16,10 +16,12 @@ TEST_F(ListFileTest, WrittenIsWhatTheFileHolds) {
   const std::string list = path("SUBS_.LST");
   ASSERT_TRUE(lists.append_bytes(list, "head\r\n"));
   ASSERT_TRUE(lists.append_text(list, "a\nb\n"));
-  ASSERT_NE(lists.written(list), nullptr);
-  EXPECT_EQ(*lists.written(list), "head\r\na\r\nb\r\n");
-  EXPECT_EQ(*lists.written(list), read("SUBS_.LST"));
-  EXPECT_EQ(lists.written(path("SUBS_.1")), nullptr);  // nothing written there
+  const std::optional<std::string> written = lists.take_written(list);
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(*written, "head\r\na\r\nb\r\n");
+  EXPECT_EQ(*written, read("SUBS_.LST"));
+  EXPECT_FALSE(lists.take_written(list).has_value());             // taken once
+  EXPECT_FALSE(lists.take_written(path("SUBS_.1")).has_value());  // nothing written there
 }
 
 TEST_F(ListFileTest, AFileThatHeldBytesIsReadBack) {
@@ -28,7 +30,7 @@ TEST_F(ListFileTest, AFileThatHeldBytesIsReadBack) {
   ListFiles lists;
   ASSERT_TRUE(lists.append_bytes(path("SUBS_.2"), "new\r\n"));
   EXPECT_EQ(read("SUBS_.2"), "old\r\nnew\r\n");
-  EXPECT_EQ(lists.written(path("SUBS_.2")), nullptr);
+  EXPECT_FALSE(lists.take_written(path("SUBS_.2")).has_value());
 }
 
 }  // namespace
