@@ -1111,10 +1111,6 @@ bool TextLineReader::next(TextLine* line) {
   return more;
 }
 
-bool append_text(const std::string& path, std::string_view text) {
-  return append_file(path, to_dos_text(text));
-}
-
 AppendStream::~AppendStream() {
   close();
 }

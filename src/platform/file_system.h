@@ -199,7 +199,6 @@ class TextLineReader {
 size_t bom_length(std::string_view bytes);
 // A whole text file without its byte-order mark.
 bool read_text_file(const std::string& path, std::string* contents);
-bool append_text(const std::string& path, std::string_view text);  // to_dos_text + append_file
 
 // A file kept open for appending, each write going straight to disk (the log).
 class AppendStream {

@@ -163,7 +163,7 @@ TEST_F(CaseResolution, NewNamesFollowTheDirectory) {
   ASSERT_TRUE(write_file("lower/Subs_.Lst", "again"));  // replaces, keeps the name on disk
   EXPECT_EQ(get("lower/subs_.lst"), "again");
   EXPECT_FALSE(fs::exists(root_ + "/lower/Subs_.Lst"));
-  ASSERT_TRUE(append_text("variant/SUB_.INF", "x\n"));
+  ASSERT_TRUE(append_file("variant/SUB_.INF", to_dos_text("x\n")));
   EXPECT_EQ(get("variant/Sub_.Inf"), "xx\r\n");
 }
 
@@ -301,8 +301,8 @@ TEST(TextMode, CrLfLineEndsKeepEveryOtherByte) {
 using TextFiles = TempDir;
 
 TEST_F(TextFiles, AppendTextAndReadBack) {
-  ASSERT_TRUE(append_text("log.txt", "one\ntwo\n"));
-  ASSERT_TRUE(append_text("LOG.TXT", "three"));
+  ASSERT_TRUE(append_file("log.txt", to_dos_text("one\ntwo\n")));
+  ASSERT_TRUE(append_file("LOG.TXT", to_dos_text("three")));
   EXPECT_EQ(get("LOG.TXT"), "one\r\ntwo\r\nthree");  // a new file in an empty directory
   TextLineReader reader(100);
   ASSERT_TRUE(reader.open("Log.Txt"));
