@@ -34,8 +34,11 @@ struct MemoryReading {
 };
 
 // What this file keeps between calls: the test seams' fixed values, when a test or the
-// environment set them, and the last free-memory reading.
+// environment set them, and the last free-memory reading. QUILMARK_CLOCK is read once,
+// at the first look at the clock (a run stamps hundreds of messages), and again after
+// clear_fixed_clock.
 struct Seams {
+  bool clock_read = false;  // fixed_clock_set and fixed_clock say what the seam holds
   bool fixed_clock_set = false;
   int64_t fixed_clock = 0;
   bool fixed_memory_set = false;
@@ -121,19 +124,24 @@ std::string find_program(const std::string& name) {
 }  // namespace
 
 int64_t now() {
-  if (seams().fixed_clock_set) return seams().fixed_clock;
-  int64_t seconds;
-  if (parse_int64(get_env("QUILMARK_CLOCK"), &seconds)) return seconds;
+  Seams& s = seams();
+  if (!s.clock_read) {
+    s.clock_read = true;
+    s.fixed_clock_set = parse_int64(get_env("QUILMARK_CLOCK"), &s.fixed_clock);
+  }
+  if (s.fixed_clock_set) return s.fixed_clock;
   return static_cast<int64_t>(std::time(nullptr));
 }
 
 void set_fixed_clock(int64_t seconds) {
   seams().fixed_clock = seconds;
   seams().fixed_clock_set = true;
+  seams().clock_read = true;
 }
 
 void clear_fixed_clock() {
   seams().fixed_clock_set = false;
+  seams().clock_read = false;
 }
 
 DateTime local_time(int64_t seconds) {

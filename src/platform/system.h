@@ -13,6 +13,7 @@ namespace qm::platform {
 
 // Seconds since 1 January 1970. QUILMARK_CLOCK=<seconds> in the environment fixes the
 // clock (reproducible runs for tests); set_fixed_clock does the same inside a process.
+// The variable is read at the first call, and again after clear_fixed_clock.
 int64_t now();
 void set_fixed_clock(int64_t seconds);
 void clear_fixed_clock();

@@ -12,15 +12,18 @@ namespace {
 
 TEST(Clock, FixedBySetterOrEnvironment) {
   ::setenv("QUILMARK_CLOCK", "1000000000", 1);
+  clear_fixed_clock();  // reads the variable again
   EXPECT_EQ(now(), 1000000000);
   set_fixed_clock(42);
   EXPECT_EQ(now(), 42);  // the setter wins over the environment
   clear_fixed_clock();
   EXPECT_EQ(now(), 1000000000);
   ::setenv("QUILMARK_CLOCK", "12abc", 1);  // not a number: the real clock
+  clear_fixed_clock();
   int64_t real = static_cast<int64_t>(std::time(nullptr));
   EXPECT_LE(std::abs(now() - real), 5);
   ::unsetenv("QUILMARK_CLOCK");
+  clear_fixed_clock();
   EXPECT_LE(std::abs(now() - real), 5);
 }
 
