@@ -368,10 +368,15 @@ void split_last(const std::string& path, std::string* dir, std::string* name) {
 // QUILMARK_FAIL_WRITE (or set_fail_write) fails.
 
 uint64_t fail_at() {
-  if (disk_state().writes.fail_at_set) return disk_state().writes.fail_at;
-  const char* text = get_env("QUILMARK_FAIL_WRITE");
-  if (text == nullptr || *text < '0' || *text > '9') return 0;
-  return std::strtoull(text, nullptr, 10);
+  WriteCounts& w = disk_state().writes;
+  // The variable is read at the first write, not at every one.
+  if (!w.fail_at_set) {
+    const char* text = get_env("QUILMARK_FAIL_WRITE");
+    w.fail_at =
+        text == nullptr || *text < '0' || *text > '9' ? 0 : std::strtoull(text, nullptr, 10);
+    w.fail_at_set = true;
+  }
+  return w.fail_at;
 }
 
 // Counts one data write; true when it is the one to fail.
