@@ -203,6 +203,8 @@ void find_coordinator(platform::FileSystem& fs, Config* config, Tables* tables) 
 unsigned coordinator_mark(std::string_view line, bool* is_node) {
   *is_node = !line.empty() && line[0] == '@';
   if (!*is_node) return 0;
+  // The mark is an '&' in the marker field: most lines hold none at all.
+  if (line.find('&') == std::string_view::npos) return 0;
 
   unsigned node = 0;
   for (size_t i = 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
