@@ -19,9 +19,24 @@ std::string center(std::string_view s) {
   return out;
 }
 
-void lline(int max, std::string_view c, int cr, std::string* s) {
-  for (int i = 1; i < max; ++i)
+namespace {
+
+// `count` copies of `c` after `s` (none for a count below 1), in one growth of `s`.
+void repeat(std::string_view c, long count, std::string* s) {
+  if (count < 1) return;
+  if (c.size() == 1) {
+    s->append(static_cast<size_t>(count), c[0]);
+    return;
+  }
+  s->reserve(s->size() + static_cast<size_t>(count) * c.size());
+  for (long i = 0; i < count; ++i)
     s->append(c);
+}
+
+}  // namespace
+
+void lline(int max, std::string_view c, int cr, std::string* s) {
+  repeat(c, max - 1L, s);
   if (cr) s->push_back('\n');
 }
 
@@ -30,13 +45,11 @@ void title(std::string_view c, std::string_view titlec, int cr, std::string* s) 
   long size = std::labs(39 - len / 2) - 1;
   s->clear();
   s->push_back(' ');
-  for (long i = 1; i < size; ++i)
-    s->append(c);
+  repeat(c, size - 1, s);
   s->append(titlec);
   // An even title leaves one column over; it goes to the right.
   if (len % 2 == 0) ++size;
-  for (long i = 1; i < size; ++i)
-    s->append(c);
+  repeat(c, size - 1, s);
   if (cr) s->push_back('\n');
 }
 
