@@ -56,13 +56,18 @@ std::string heading(int cat, const std::string& desc) {
   return text;
 }
 
-// Puts `field` (up to its NUL) cut and padded to `width` at `out`, as "%-W.Ws"; returns
-// the end. The fields are a few bytes: no library call to find their end.
-char* put_fixed(char* out, const char* field, size_t size, size_t width) {
-  const size_t n =
-      std::min(static_cast<size_t>(std::find(field, field + size, '\0') - field), width);
-  out = std::copy_n(field, n, out);
-  return std::fill_n(out, width - n, ' ');
+// Puts `field` (up to its NUL) cut and padded to `Width` at `out`, as "%-W.Ws"; returns
+// the end. The fields are a few bytes, at least `Width` of them: each column is taken
+// or blanked in one fixed loop, without a library call to find the end or to copy.
+template <size_t Width, size_t Size>
+char* put_fixed(char* out, const char (&field)[Size]) {
+  static_assert(Width <= Size);
+  bool ended = false;
+  for (size_t i = 0; i < Width; ++i) {
+    ended = ended || field[i] == '\0';
+    out[i] = ended ? ' ' : field[i];
+  }
+  return out + Width;
 }
 
 // "%-7.7s %5u %-5.5s %s" (type, host, options, description) after `mark`, then `suffix`
@@ -71,7 +76,7 @@ void append_record_line(std::string* out, const subs_inf_rec& r, std::string_vie
                         std::string_view suffix) {
   char line[kLongestLine + 8];
   char* p = std::copy(mark.begin(), mark.end(), line);
-  p = put_fixed(p, r.type, sizeof r.type, 7);
+  p = put_fixed<7>(p, r.type);
   char* digits = p + 6;  // "%5u" plus the blank after the type: 6 columns for 65535
   unsigned v = r.node;
   do {
@@ -81,7 +86,7 @@ void append_record_line(std::string* out, const subs_inf_rec& r, std::string_vie
   std::fill(p, digits, ' ');
   p += 6;
   *p++ = ' ';
-  p = put_fixed(p, r.options, sizeof r.options, 5);
+  p = put_fixed<5>(p, r.options);
   *p++ = ' ';
   p = std::copy_n(r.desc, strnlen(r.desc, sizeof r.desc), p);
   p = std::copy(suffix.begin(), suffix.end(), p);
