@@ -41,14 +41,11 @@ class Groups {
     slots_.assign(n, Slot{0, -1});
   }
 
-  // Records are added in ascending index order; the key is folded on the stack.
+  // Records are added in ascending index order; the key is hashed as capitalised, and
+  // compared ignoring case only where the hashes agree.
   void add(int k) {
     const std::string_view key = KeyOf(records_[k]);
-    char folded[sizeof(subs_inf_rec::desc)];
-    const size_t n = std::min(key.size(), sizeof folded);
-    std::transform(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(n), folded, ascii_upper);
-    const std::string_view f(folded, n);
-    const auto h = static_cast<uint32_t>(key_hash(f));
+    const auto h = static_cast<uint32_t>(key_hash_ignoring_case(key));
     const size_t mask = slots_.size() - 1;
     for (size_t s = h & mask;; s = (s + 1) & mask) {
       Slot& slot = slots_[s];
@@ -56,7 +53,7 @@ class Groups {
         slot = {h, k};
         return;
       }
-      if (slot.hash == h && equal_to_capitals(KeyOf(records_[slot.last]), f)) {
+      if (slot.hash == h && equal_ignoring_case(KeyOf(records_[slot.last]), key)) {
         next_[static_cast<size_t>(slot.last)] = k;
         slot.last = k;
         return;

@@ -2,7 +2,8 @@
 // were first added, found again by hashing into an open-addressed table. Each key is
 // kept packed in two words beside its number, so a lookup reads one slot and one key
 // and compares two words: no allocation or string compare per key, which matters when
-// every record of a 5000-line table brings one. key_hash serves longer keys elsewhere.
+// every record of a 5000-line table brings one. key_hash_ignoring_case serves longer
+// keys elsewhere.
 #pragma once
 
 #include <cstddef>
@@ -13,22 +14,51 @@
 
 namespace qm {
 
-// Eight bytes a step (a byte a step was most of the cost of numbering a table's keys),
-// mixed so that the low bits, which pick a slot, depend on every byte.
-inline uint64_t key_hash(std::string_view key) {
+// The eight bytes of `w` with the ASCII lower-case letters capitalised, all at once: the
+// 7-bit part of each byte plus 0x1F reaches 0x80 from 'a' on, plus 0x05 from past 'z'
+// on, and no sum carries into the next byte; the bit left for 'a' to 'z' (of a byte
+// below 0x80) moves to 0x20, the bit that makes a letter lower case.
+inline uint64_t capitalised8(uint64_t w) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+  const uint64_t from_a = (w & kLow7) + 0x1F1F1F1F1F1F1F1Full;
+  const uint64_t past_z = (w & kLow7) + 0x0505050505050505ull;
+  return w ^ (((from_a & ~past_z & ~w & kHigh)) >> 2);
+}
+
+// A hash of `key` as capitalised, for keys compared ignoring ASCII case. Eight bytes a
+// step (a byte a step, after capitalising a copy, was most of the cost of grouping a
+// table's records), mixed so that the low bits, which pick a slot, depend on every
+// byte; the last step takes the key's last eight bytes again, or its few bytes once.
+inline uint64_t key_hash_ignoring_case(std::string_view key) {
   constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  uint64_t h = key.size() * kMul;
-  size_t i = 0;
-  for (; i + 8 <= key.size(); i += 8) {
+  const char* p = key.data();
+  const size_t n = key.size();
+  auto load64 = [](const char* at) {
     uint64_t w;
-    std::memcpy(&w, key.data() + i, 8);
-    h = (h ^ w) * kMul;
+    std::memcpy(&w, at, 8);
+    return w;
+  };
+  auto load32 = [](const char* at) {
+    uint32_t w;
+    std::memcpy(&w, at, 4);
+    return uint64_t{w};
+  };
+  uint64_t h = n * kMul;
+  auto mix = [&h](uint64_t w) {
+    h = (h ^ capitalised8(w)) * kMul;
     h ^= h >> 32;
+  };
+  if (n >= 8) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+      mix(load64(p + i));
+    if (i < n) mix(load64(p + n - 8));
+  } else if (n >= 4) {
+    mix(load32(p) | load32(p + n - 4) << 32);
+  } else if (n > 0) {
+    auto byte = [p](size_t at) { return uint64_t{static_cast<unsigned char>(p[at])}; };
+    mix(byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16);
   }
-  uint64_t tail = 0;
-  for (size_t j = i; j < key.size(); ++j)
-    tail = (tail << 8) | static_cast<unsigned char>(key[j]);
-  h = (h ^ tail) * kMul;
   return h ^ (h >> 29) ^ (h >> 47);
 }
 

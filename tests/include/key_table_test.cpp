@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+
+#include "include/ascii.h"
 
 namespace qm {
 namespace {
@@ -49,6 +52,41 @@ TEST(KeyTable, EmptyTableFindsNothing) {
   EXPECT_EQ(table.find(""), -1);
   EXPECT_EQ(table.find("GAMES"), -1);
   EXPECT_EQ(table.size(), 0u);
+}
+
+// Eight bytes capitalised at once agree with one byte at a time for every byte value in
+// every place, beside neighbours that could carry into it.
+TEST(KeyHash, CapitalisesEightBytesLikeOneAtATime) {
+  for (int b = 0; b < 256; ++b) {
+    for (int place = 0; place < 8; ++place) {
+      for (unsigned char around : {0x00, 0x7F, 0xFF, 0x61}) {
+        unsigned char bytes[8];
+        std::memset(bytes, around, sizeof bytes);
+        bytes[place] = static_cast<unsigned char>(b);
+        uint64_t w;
+        std::memcpy(&w, bytes, 8);
+        const uint64_t got = capitalised8(w);
+        unsigned char out[8];
+        std::memcpy(out, &got, 8);
+        for (int i = 0; i < 8; ++i) {
+          ASSERT_EQ(out[i], static_cast<unsigned char>(ascii_upper(static_cast<char>(bytes[i]))))
+              << "byte " << b << " at " << place << " beside " << int{around};
+        }
+      }
+    }
+  }
+}
+
+// Keys that differ only in ASCII case hash alike at every length the steps treat apart.
+TEST(KeyHash, IgnoresCaseAtEveryLength) {
+  const std::string lower = "general discussion of amateur radio and more";
+  for (size_t n = 0; n <= lower.size(); ++n) {
+    std::string upper = lower.substr(0, n);
+    to_capitals(&upper);
+    EXPECT_EQ(key_hash_ignoring_case(lower.substr(0, n)), key_hash_ignoring_case(upper)) << n;
+  }
+  EXPECT_NE(key_hash_ignoring_case("GAMES"), key_hash_ignoring_case("GAMEZ"));
+  EXPECT_NE(key_hash_ignoring_case("ABCDEFGHI"), key_hash_ignoring_case("ABCDEFGHJ"));
 }
 
 }  // namespace
