@@ -12,18 +12,9 @@
 #include <string_view>
 #include <vector>
 
-namespace qm {
+#include "include/ascii.h"
 
-// The eight bytes of `w` with the ASCII lower-case letters capitalised, all at once: the
-// 7-bit part of each byte plus 0x1F reaches 0x80 from 'a' on, plus 0x05 from past 'z'
-// on, and no sum carries into the next byte; the bit left for 'a' to 'z' (of a byte
-// below 0x80) moves to 0x20, the bit that makes a letter lower case.
-inline uint64_t capitalised8(uint64_t w) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
-  const uint64_t from_a = (w & kLow7) + 0x1F1F1F1F1F1F1F1Full;
-  const uint64_t past_z = (w & kLow7) + 0x0505050505050505ull;
-  return w ^ (((from_a & ~past_z & ~w & kHigh)) >> 2);
-}
+namespace qm {
 
 // A hash of `key` as capitalised, for keys compared ignoring ASCII case. Eight bytes a
 // step (a byte a step, after capitalising a copy, was most of the cost of grouping a
