@@ -114,10 +114,16 @@ VulgarWords index_vulgar_words(std::vector<std::string> words) {
   for (size_t k = 2; k < v.pair_at.size(); ++k)
     v.pair_at[k] += v.pair_at[k - 1];
   v.pair_words.resize(v.pair_at.back());
+  v.pair_prefix.resize(v.pair_at.back());
+  v.pair_mask.resize(v.pair_at.back());
   for (size_t i = 0; i < v.words.size(); ++i) {
-    if (v.words[i].size() >= 2) {
-      v.pair_words[v.pair_at[group_of(v.words[i]) + 1]++] = static_cast<int>(i);
-    }
+    const std::string& w = v.words[i];
+    if (w.size() < 2) continue;
+    const uint32_t at = v.pair_at[group_of(w) + 1]++;
+    v.pair_words[at] = static_cast<int>(i);
+    const size_t n = std::min<size_t>(w.size(), 8);
+    std::memcpy(&v.pair_prefix[at], w.data(), n);
+    std::memset(&v.pair_mask[at], 0xFF, n);
   }
   return v;
 }
@@ -186,10 +192,21 @@ std::vector<int> words_in(std::string_view text, const VulgarWords& v, int from)
     }
     if (p + 1 == n) break;
     const size_t group = static_cast<size_t>(v.row_of[first]) * 256 + upper_byte(t[p + 1]);
+    if (v.pair_at[group] == v.pair_at[group + 1]) continue;
+    // The text's next eight bytes (fewer at its end, the rest zero, which no word holds),
+    // capitalised, against each word's first eight.
+    uint64_t here = 0;
+    std::memcpy(&here, t + p, std::min<size_t>(n - p, 8));
+    here = capitalised8(here);
     for (uint32_t k = v.pair_at[group]; k < v.pair_at[group + 1]; ++k) {
+      if ((here & v.pair_mask[k]) != v.pair_prefix[k]) continue;
       const int w = v.pair_words[k];
       const std::string& word = v.words[static_cast<size_t>(w)];
-      if (w >= from && equal_to_capitals(text.substr(p, word.size()), word)) found.push_back(w);
+      if (w < from || p + word.size() > n) continue;
+      if (word.size() <= 8 || equal_to_capitals(text.substr(p + 8, word.size() - 8),
+                                                std::string_view(word).substr(8))) {
+        found.push_back(w);
+      }
     }
   }
   std::sort(found.begin(), found.end());

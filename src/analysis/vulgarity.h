@@ -27,6 +27,10 @@ struct VulgarWords {
   uint16_t row_of[256] = {};
   std::vector<uint32_t> pair_at;
   std::vector<int> pair_words;
+  // Beside each of pair_words: its first eight bytes (all of a shorter word, the rest
+  // zero, in memory order) and the mask of those bytes, so that the text tells most
+  // words of a group apart with one comparison.
+  std::vector<uint64_t> pair_prefix, pair_mask;
   bool starts[256] = {};  // the bytes some word begins with, in either case
   bool empty() const { return words.empty(); }
 };

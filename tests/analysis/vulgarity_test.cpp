@@ -75,8 +75,9 @@ TEST_F(AnalysisTest, VulgarWordsReadInChunksAsFromTheWholeFile) {
 }
 
 // Words that begin with many different bytes, high ones included, several sharing their
-// first or their first two bytes: a description is found to hold exactly the words a plain
-// search for each of them finds.
+// first or their first two bytes, and longer words, spliced into descriptions in either
+// case and cut or changed at a byte: a description is found to hold exactly the words a
+// plain search for each of them finds.
 TEST(VulgarWords, FoundAsAPlainSearchFindsThem) {
   const std::string alphabet = "AZaz09 #\x7f\x80\xe9\xff";
   std::mt19937 rng(5);
@@ -89,10 +90,22 @@ TEST(VulgarWords, FoundAsAPlainSearchFindsThem) {
   std::vector<std::string> list;
   for (int k = 0; k < 120; ++k)
     list.push_back(pick(1 + rng() % 3));
+  std::vector<std::string> long_words;
+  for (int k = 0; k < 30; ++k)
+    long_words.push_back("Az" + pick(5 + rng() % 6));
+  list.insert(list.end(), long_words.begin(), long_words.end());
   const VulgarWords words = index_vulgar_words(list);
-  for (int t = 0; t < 300; ++t) {
+  for (int t = 0; t < 600; ++t) {
     subs_inf_rec r;
-    const std::string desc = pick(rng() % 40);
+    std::string desc = pick(rng() % 40);
+    if (t % 2 == 1) {
+      std::string w = long_words[rng() % long_words.size()];
+      for (char& c : w)
+        c = rng() % 2 ? ascii_lower(c) : ascii_upper(c);
+      if (rng() % 3 == 0) w[rng() % w.size()] = '#';
+      if (rng() % 3 == 0) w.pop_back();
+      desc = pick(rng() % 20) + w + pick(rng() % 20);
+    }
     std::strcpy(r.desc, desc.c_str());
     std::string upper = desc;
     to_capitals(&upper);
