@@ -155,8 +155,9 @@ const ListSections::CategoryIndex& ListSections::category_index(int count) {
   return index;
 }
 
-// The records that section `cat` may list, in table order.
-std::vector<int> ListSections::candidates(int cat, int count, int misc_cat) {
+// The records that section `cat` may list, in table order: a part of the index, not a
+// copy, or for the category that takes the invalid ones, both merged.
+std::span<const int> ListSections::candidates(int cat, int count, int misc_cat) {
   const CategoryIndex& index = category_index(count);
   if (cat == kInvalidSection) return index.invalid;
   if (cat == kAddedSection) return index.added;
@@ -165,11 +166,11 @@ std::vector<int> ListSections::candidates(int cat, int count, int misc_cat) {
   if (cat < 1 || cat >= CategoryIndex::kCategories) return {};
   const auto first = index.by_categ.begin() + index.start[static_cast<size_t>(cat)];
   const auto last = index.by_categ.begin() + index.start[static_cast<size_t>(cat) + 1];
-  if (cat != misc_cat) return std::vector<int>(first, last);
-  std::vector<int> merged;
-  merged.reserve(static_cast<size_t>(last - first) + index.invalid.size());
-  std::merge(first, last, index.invalid.begin(), index.invalid.end(), std::back_inserter(merged));
-  return merged;
+  if (cat != misc_cat) return std::span<const int>(first, last);
+  merged_.clear();
+  merged_.reserve(static_cast<size_t>(last - first) + index.invalid.size());
+  std::merge(first, last, index.invalid.begin(), index.invalid.end(), std::back_inserter(merged_));
+  return merged_;
 }
 
 std::string ListSections::group_file(int n) const {
@@ -229,7 +230,7 @@ FormattedSection ListSections::format(int cat, const std::string& desc, int coun
     append_record_line(&text, r, cat == kDeletedSection ? "\xFF" : "", suffix);
     ++lines;
   };
-  const std::vector<int> records = candidates(cat, count, misc_cat);
+  const std::span<const int> records = candidates(cat, count, misc_cat);
   // Room for every candidate's line: the text is not copied again as it grows.
   text.reserve(text.size() + records.size() * kLongestLine + sizeof "    <none>\r\n");
   for (int i : records)

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,7 @@ class ListSections {
     std::vector<int> deleted;
   };
   const CategoryIndex& category_index(int count);
-  std::vector<int> candidates(int cat, int count, int misc_cat);
+  std::span<const int> candidates(int cat, int count, int misc_cat);
   std::string group_file(int n) const;
   std::string destination(int cat, uint64_t section_size);
   bool flush();
@@ -74,6 +75,7 @@ class ListSections {
   uint64_t group_size_ = 0;   // and its size with what this list put in it
   std::string pending_path_;  // the file the gathered sections go to
   std::string pending_;       // sections gathered for it, not yet written
+  std::vector<int> merged_;   // the candidates of the category that takes the invalid ones
 };
 
 }  // namespace qm
