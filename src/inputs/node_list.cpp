@@ -74,16 +74,16 @@ bool get_nodes(platform::FileSystem& fs, const Config& config, const std::string
   }
 
   if (nodelist != 0) {
-    // "@%u" lines of DOS text, each number written without a string of its own.
-    std::string text;
-    text.reserve(nodes.size() * 9);
+    // "@%u" lines of DOS text, laid out in place: "@65535\r\n" is the longest.
+    std::string text(nodes.size() * 8, '\0');
+    char* p = text.data();
     for (uint16_t node : nodes) {
-      char digits[8];
-      char* end = std::to_chars(digits, digits + sizeof digits, node).ptr;
-      text += '@';
-      text.append(digits, static_cast<size_t>(end - digits));
-      text += "\r\n";
+      *p++ = '@';
+      p = std::to_chars(p, p + 5, node).ptr;
+      *p++ = '\r';
+      *p++ = '\n';
     }
+    text.resize(static_cast<size_t>(p - text.data()));
     const std::string list_path = config.net_file("NODELIST.TXT");
     if (!fs.append_bytes(list_path, text)) log_it(0, "Cannot write %s!", list_path.c_str());
   }
