@@ -20,23 +20,23 @@ namespace qm {
 
 namespace {
 
-// "@<node>", written into `buf` without a string for each of thousands of nodes.
-std::string_view at_node(char (&buf)[8], uint16_t node) {
-  char* p = buf + sizeof buf;
-  unsigned v = node;
-  do {
-    *--p = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  *--p = '@';
-  return std::string_view(p, static_cast<size_t>(buf + sizeof buf - p));
+// "@<node>" at `out`; returns the end.
+char* put_node(char* out, uint16_t node) {
+  *out++ = '@';
+  return std::to_chars(out, out + 5, node).ptr;
 }
 
-// `s` right-aligned in `width` columns ("%6s").
-void append_right(std::string* out, std::string_view s, size_t width) {
-  if (s.size() < width) out->append(width - s.size(), ' ');
-  out->append(s);
+// The same right-aligned in 6 columns ("%6s").
+char* put_node_right(char* out, uint16_t node) {
+  char buf[6];
+  char* end = put_node(buf, node);
+  out = std::fill_n(out, 6 - (end - buf), ' ');
+  return std::copy(buf, end, out);
 }
+
+// Room for one node's entry in either grid at its longest ("@65535=-32768 "), with its
+// share of the line breaks.
+constexpr size_t kEntryRoom = 16;
 
 constexpr int kNotHostingPerLine = 11;
 constexpr int kHostingPerLine = 7;
@@ -67,8 +67,6 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
   std::string nmm;
   std::string bar;
   const size_t nodes = static_cast<size_t>(std::max<int>(tables->node_count, 0));
-  text.reserve(nodes * 10 + 512);
-  if (options.no_host_mail) nmm.reserve(nodes * 11);
 
   if (not_hosting_part) {
     status("Creating NOT Hosting report header...");
@@ -79,31 +77,38 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
   std::vector<uint16_t> subset;
   int column = 0;
   int highest = 0;
+  // Both grids and NO_HOST.NMM are laid out in place, in room for their longest entries,
+  // and cut to what they hold.
+  size_t used = text.size();
+  text.resize(used + nodes * kEntryRoom + 8);
+  char* out = text.data() + used;
+  nmm.resize(options.no_host_mail ? nodes * sizeof "1@65535=0\r\n" : 0);
+  char* mail = nmm.data();
   for (int i = 0; i < tables->node_count && i < kMaxNodes; ++i) {
     const noderec& n = tables->nodes[i];
     if (n.checked != 0) {
       if (n.checked > highest) highest = n.checked;
       continue;
     }
-    char buf[8];
-    const std::string_view at = at_node(buf, n.node);
     if (not_hosting_part) {
-      append_right(&text, at, 6);  // "%6s "
-      text += ' ';
+      out = put_node_right(out, n.node);  // "%6s "
+      *out++ = ' ';
     }
     if (options.no_host_mail) {
-      nmm += '1';
-      nmm += at;
-      nmm += "=0\r\n";
+      *mail++ = '1';
+      mail = put_node(mail, n.node);
+      mail = std::copy_n("=0\r\n", 4, mail);
     }
     if (kudos && kudo_target(config, n.node)) {
       subset.push_back(n.node);
     }
     if (++column == kNotHostingPerLine) {
       column = 0;
-      if (not_hosting_part) text += "\r\n ";
+      if (not_hosting_part) out = std::copy_n("\r\n ", 3, out);
     }
   }
+  text.resize(static_cast<size_t>(out - text.data()));
+  nmm.resize(static_cast<size_t>(mail - nmm.data()));
   send_to_subset(messenger, subset,
                  "\x03"
                  "6You should consider hosting some " +
@@ -126,19 +131,20 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
       ", \x03"
       "6CONGRATS\x03"
       "2!!!";
+  used = text.size();
+  text.resize(used + nodes * kEntryRoom + 8);
+  out = text.data() + used;
   for (int i = 0; i < tables->node_count && i < kMaxNodes; ++i) {
     const noderec& n = tables->nodes[i];
     if (n.checked == 0) continue;
     tables->counters.listed_subs = static_cast<int16_t>(tables->counters.listed_subs + n.checked);
     if (hosting_part) {
-      char buf[8];
-      append_right(&text, at_node(buf, n.node), 6);  // "%6s=%-2d "
-      char count[8];
-      char* end = std::to_chars(count, count + sizeof count, n.checked).ptr;
-      if (end - count < 2) *end++ = ' ';
-      *end++ = ' ';
-      text += '=';
-      text.append(count, static_cast<size_t>(end - count));
+      out = put_node_right(out, n.node);  // "%6s=%-2d "
+      *out++ = '=';
+      char* count = out;
+      out = std::to_chars(out, out + 6, n.checked).ptr;
+      if (out - count < 2) *out++ = ' ';
+      *out++ = ' ';
     }
     if (kudos && kudo_target(config, n.node)) {
       if (n.checked >= 2) {
@@ -150,9 +156,10 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
     }
     if (++column == kHostingPerLine) {
       column = 0;
-      if (hosting_part) text += "\r\n ";
+      if (hosting_part) out = std::copy_n("\r\n ", 3, out);
     }
   }
+  text.resize(static_cast<size_t>(out - text.data()));
   send_to_subset(messenger, subset,
                  "\x03"
                  "4Thank you for promoting " +
