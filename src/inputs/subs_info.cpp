@@ -30,6 +30,19 @@ bool is_blank(char c) {
   return c == ' ' || c == '\t';
 }
 
+const char* skip_blanks(const char* p, const char* end) {
+  while (p != end && is_blank(*p))
+    ++p;
+  return p;
+}
+
+// Bytes above the blank are never blanks: most bytes of a word take one test.
+const char* skip_word(const char* p, const char* end) {
+  while (p != end && (static_cast<unsigned char>(*p) > ' ' || !is_blank(*p)))
+    ++p;
+  return p;
+}
+
 // The place of an option letter in "RTNAG"; -1 for any other byte.
 int option_letter(char c) {
   switch (c) {
@@ -164,53 +177,48 @@ bool load_pair(const Load& load, const char* cur_name, const char* prev_name, co
 
 InfrFields parse_infr_data(std::string_view s) {
   InfrFields f;
-  s = s.substr(0, kMaxLine);
+  const char* p = s.data();
+  const char* end = p + std::min(s.size(), kMaxLine);
 
   // The category part follows the last "~" after any leading ones: a node builds the
   // line as description, "~", category, and a description may hold "~" itself.
-  size_t start = 0;
-  while (start < s.size() && s[start] == '~')
-    ++start;
-  std::string_view sub = s.substr(start);
-  if (const void* tilde = memrchr(sub.data(), '~', sub.size())) {
-    const size_t at = static_cast<size_t>(static_cast<const char*>(tilde) - sub.data());
-    f.scat = sub.substr(at + 1);
-    sub = sub.substr(0, at);
+  while (p != end && *p == '~')
+    ++p;
+  if (const void* tilde = memrchr(p, '~', static_cast<size_t>(end - p))) {
+    const char* at = static_cast<const char*>(tilde);
+    f.scat = std::string_view(at + 1, static_cast<size_t>(end - at - 1));
+    end = at;
   }
 
-  size_t i = 0;
   auto token = [&]() {
-    while (i < sub.size() && is_blank(sub[i]))
-      ++i;
-    size_t b = i;
-    while (i < sub.size() && !is_blank(sub[i]))
-      ++i;
-    return sub.substr(b, i - b);
+    p = skip_blanks(p, end);
+    const char* b = p;
+    p = skip_word(p, end);
+    return std::string_view(b, static_cast<size_t>(p - b));
   };
   f.type = token();
   f.snode = token();
-  if (f.snode.empty() || i >= sub.size()) return f;
+  if (f.snode.empty() || p == end) return f;
 
   // What follows the blank that ends the host: up to three blanks and then the option
   // word, or four and more blanks and then the description alone.
-  std::string_view rest = sub.substr(i + 1);
-  size_t k = 0;
-  while (k < rest.size() && is_blank(rest[k]))
-    ++k;
-  constexpr std::string_view kLetters = "RTNAG";
-  bool on[kLetters.size()] = {};
-  if (k < 4) {
-    for (; k < rest.size() && !is_blank(rest[k]); ++k) {
+  const char* rest = p + 1;
+  p = skip_blanks(rest, end);
+  if (p - rest < 4) {
+    bool on[5] = {};  // by the place of the letter in "RTNAG"
+    for (; p != end && !is_blank(*p); ++p) {
       // A letter given twice cancels itself.
-      if (const int j = option_letter(rest[k]); j >= 0) on[j] = !on[j];
+      if (const int j = option_letter(*p); j >= 0) on[j] = !on[j];
     }
-    while (k < rest.size() && is_blank(rest[k]))
-      ++k;
+    p = skip_blanks(p, end);
+    char letters[5];
+    size_t n = 0;
+    for (size_t j = 0; j < 5; ++j) {
+      if (on[j]) letters[n++] = "RTNAG"[j];
+    }
+    f.opt.assign(letters, n);
   }
-  for (size_t j = 0; j < kLetters.size(); ++j) {
-    if (on[j]) f.opt += kLetters[j];
-  }
-  f.desc = rest.substr(k, kMaxDesc);
+  f.desc = std::string_view(p, std::min(static_cast<size_t>(end - p), kMaxDesc));
   return f;
 }
 
