@@ -26,17 +26,47 @@ char* put_node(char* out, uint16_t node) {
   return std::to_chars(out, out + 5, node).ptr;
 }
 
-// The same right-aligned in 6 columns ("%6s").
+// The same right-aligned in 6 columns ("%6s"): the digits from the last column back.
 char* put_node_right(char* out, uint16_t node) {
-  char buf[6];
-  char* end = put_node(buf, node);
-  out = std::fill_n(out, 6 - (end - buf), ' ');
-  return std::copy(buf, end, out);
+  char* p = out + 6;
+  unsigned v = node;
+  do {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  *--p = '@';
+  while (p != out)
+    *--p = ' ';
+  return out + 6;
 }
 
-// Room for one node's entry in either grid at its longest ("@65535=-32768 "), with its
-// share of the line breaks.
-constexpr size_t kEntryRoom = 16;
+// Bytes laid out on the stack and appended to a text a few hundred at a time: a string
+// append for each of thousands of entries cost more than the entries.
+class Batch {
+ public:
+  explicit Batch(std::string* text) : text_(text) {}
+
+  // Where the next `n` bytes (at most a batch) go; advance() past them.
+  char* room(size_t n) {
+    if (static_cast<size_t>(buf_ + sizeof buf_ - at_) < n) flush();
+    return at_;
+  }
+  void advance(char* to) { at_ = to; }
+  // Appends what is laid out; before the text is used.
+  void flush() {
+    text_->append(buf_, static_cast<size_t>(at_ - buf_));
+    at_ = buf_;
+  }
+
+ private:
+  std::string* text_;
+  char buf_[512];
+  char* at_ = buf_;
+};
+
+// Room for one node's entry in either grid at its longest ("@65535=-32768 "), or in
+// NO_HOST.NMM, with a line break after it.
+constexpr size_t kEntryRoom = 16 + 3;
 
 constexpr int kNotHostingPerLine = 11;
 constexpr int kHostingPerLine = 7;
@@ -67,6 +97,8 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
   std::string nmm;
   std::string bar;
   const size_t nodes = static_cast<size_t>(std::max<int>(tables->node_count, 0));
+  text.reserve(nodes * 10 + 512);
+  if (options.no_host_mail) nmm.reserve(nodes * 11);
 
   if (not_hosting_part) {
     status("Creating NOT Hosting report header...");
@@ -77,13 +109,7 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
   std::vector<uint16_t> subset;
   int column = 0;
   int highest = 0;
-  // Both grids and NO_HOST.NMM are laid out in place, in room for their longest entries,
-  // and cut to what they hold.
-  size_t used = text.size();
-  text.resize(used + nodes * kEntryRoom + 8);
-  char* out = text.data() + used;
-  nmm.resize(options.no_host_mail ? nodes * sizeof "1@65535=0\r\n" : 0);
-  char* mail = nmm.data();
+  Batch grid(&text), mail(&nmm);
   for (int i = 0; i < tables->node_count && i < kMaxNodes; ++i) {
     const noderec& n = tables->nodes[i];
     if (n.checked != 0) {
@@ -91,24 +117,26 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
       continue;
     }
     if (not_hosting_part) {
-      out = put_node_right(out, n.node);  // "%6s "
-      *out++ = ' ';
+      char* p = put_node_right(grid.room(kEntryRoom), n.node);  // "%6s "
+      *p++ = ' ';
+      grid.advance(p);
     }
     if (options.no_host_mail) {
-      *mail++ = '1';
-      mail = put_node(mail, n.node);
-      mail = std::copy_n("=0\r\n", 4, mail);
+      char* p = mail.room(kEntryRoom);
+      *p++ = '1';
+      p = put_node(p, n.node);
+      mail.advance(std::copy_n("=0\r\n", 4, p));
     }
     if (kudos && kudo_target(config, n.node)) {
       subset.push_back(n.node);
     }
     if (++column == kNotHostingPerLine) {
       column = 0;
-      if (not_hosting_part) out = std::copy_n("\r\n ", 3, out);
+      if (not_hosting_part) grid.advance(std::copy_n("\r\n ", 3, grid.room(3)));
     }
   }
-  text.resize(static_cast<size_t>(out - text.data()));
-  nmm.resize(static_cast<size_t>(mail - nmm.data()));
+  grid.flush();
+  mail.flush();
   send_to_subset(messenger, subset,
                  "\x03"
                  "6You should consider hosting some " +
@@ -131,20 +159,18 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
       ", \x03"
       "6CONGRATS\x03"
       "2!!!";
-  used = text.size();
-  text.resize(used + nodes * kEntryRoom + 8);
-  out = text.data() + used;
   for (int i = 0; i < tables->node_count && i < kMaxNodes; ++i) {
     const noderec& n = tables->nodes[i];
     if (n.checked == 0) continue;
     tables->counters.listed_subs = static_cast<int16_t>(tables->counters.listed_subs + n.checked);
     if (hosting_part) {
-      out = put_node_right(out, n.node);  // "%6s=%-2d "
-      *out++ = '=';
-      char* count = out;
-      out = std::to_chars(out, out + 6, n.checked).ptr;
-      if (out - count < 2) *out++ = ' ';
-      *out++ = ' ';
+      char* p = put_node_right(grid.room(kEntryRoom), n.node);  // "%6s=%-2d "
+      *p++ = '=';
+      char* count = p;
+      p = std::to_chars(p, p + 6, n.checked).ptr;
+      if (p - count < 2) *p++ = ' ';
+      *p++ = ' ';
+      grid.advance(p);
     }
     if (kudos && kudo_target(config, n.node)) {
       if (n.checked >= 2) {
@@ -156,10 +182,10 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
     }
     if (++column == kHostingPerLine) {
       column = 0;
-      if (hosting_part) out = std::copy_n("\r\n ", 3, out);
+      if (hosting_part) grid.advance(std::copy_n("\r\n ", 3, grid.room(3)));
     }
   }
-  text.resize(static_cast<size_t>(out - text.data()));
+  grid.flush();
   send_to_subset(messenger, subset,
                  "\x03"
                  "4Thank you for promoting " +
