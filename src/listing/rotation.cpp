@@ -1,6 +1,6 @@
 // File rotation on an update run: SUBS.INF and VSUBS.INF are copied aside, published
 // lists become backups and work lists are published; the copies are staged first and
-// everything moves in a second step, which can be repeated; plus the byte copy it uses
+// everything moves in a second step, which can be repeated; plus the staged copy it uses
 // and the refresh of the work list's date.
 #include "listing/rotation.h"
 
@@ -60,14 +60,11 @@ void place_staged(const Config& config, const char* staged, const char* name, co
 
 }  // namespace
 
-bool copyfile(const std::string& in, const std::string& out) {
-  // The copy is written in chunks as COPY_.TMP and takes the name `out` only once it is
-  // whole, so a source that cannot be read or a full disk leaves the old `out` as it was.
-  const std::string temp = out.substr(0, out.find_last_of('/') + 1) + "COPY_.TMP";
-  platform::remove_file(temp);
-  if (platform::copy_file(in, temp) && platform::replace_file(temp, out)) return true;
-  // No stray copy stays behind (also when `out` is a directory and cannot be replaced).
-  platform::remove_file(temp);
+bool stage_copy(const std::string& in, const std::string& staged) {
+  // The staged name is used only once the journal names it, after every copy is whole, so
+  // the copy is written in place: one file made, not a work file renamed as well.
+  if (platform::copy_file(in, staged)) return true;
+  platform::remove_file(staged);
   return false;
 }
 
@@ -86,7 +83,7 @@ bool plan_rotation(const Config& config, RunSummary* summary, RotationPlan* plan
     if (!platform::file_exists(from)) continue;
     // A directory in the copy's place could not be replaced when the files move.
     if (platform::is_directory(config.net_file(c.to)) ||
-        !copyfile(from, config.net_file(c.staged))) {
+        !stage_copy(from, config.net_file(c.staged))) {
       log_it(0, "Cannot copy %s to %s!", from.c_str(), config.net_file(c.to).c_str());
       summary->set_cause("cannot copy " + from + " to " + config.net_file(c.to) +
                          "; nothing was rotated or sent");

@@ -9,8 +9,9 @@
 
 namespace qm {
 
-// Replaces `out` with a byte copy of `in`; true when the copy is complete.
-bool copyfile(const std::string& in, const std::string& out);
+// Writes `staged`, a work name nobody reads, as a byte copy of `in`; true when the copy is
+// complete. A copy that fails is removed: no part of one stays.
+bool stage_copy(const std::string& in, const std::string& staged);
 
 // What an update's rotation moves, fixed before anything moves, so that a run stopped
 // halfway can be completed by the next one from a record of it.

@@ -201,7 +201,7 @@ void check_invariants(const BbsTree& t, const RunResult& r, const Reference& ref
   EXPECT_EQ(r.status, 3);
   if (fault.path == "QUILMARK.LOG") {
     EXPECT_NE(r.errors.find("Cannot write QUILMARK.LOG!\n"), std::string::npos) << r.errors;
-  } else if (fault.path.ends_with("COPY_.TMP")) {
+  } else if (fault.path.ends_with("INF.NEW")) {
     EXPECT_TRUE(logged("Cannot copy ")) << "no log line about the failed copy";
   } else {
     EXPECT_TRUE(logged("Cannot write " + fault.path + "!")) << "no log line names " << fault.path;

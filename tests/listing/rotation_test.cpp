@@ -120,39 +120,35 @@ TEST_F(RotationTest, FailedCopyStagesNothing) {
             "Cannot copy " + g_config.net_dir + "VSUBS.INF to " + g_config.net_dir + "VSUB_.INF!");
 }
 
-TEST_F(RotationTest, CopyfileReplacesTheTarget) {
+TEST_F(RotationTest, StagedCopyIsWholeOrGone) {
   write("in", std::string("a\0\r\n\x1a"
                           "b",
                           6));
-  write("out", std::string(100, 'x'));
-  EXPECT_TRUE(copyfile(path("in"), path("out")));
-  EXPECT_EQ(read("out"), read("in"));
-  EXPECT_FALSE(copyfile(path("missing"), path("out2")));
-  EXPECT_FALSE(exists("out2"));
-  // A source that cannot be read leaves the old copy alone.
-  EXPECT_FALSE(copyfile(path("missing"), path("out")));
-  EXPECT_EQ(read("out"), read("in"));
-  // Nor does a full disk: the old copy stays until the new one is whole.
+  write("STAGED.NEW", std::string(100, 'x'));
+  EXPECT_TRUE(stage_copy(path("in"), path("STAGED.NEW")));
+  EXPECT_EQ(read("STAGED.NEW"), read("in"));
+  // A source that cannot be read leaves no copy, nor one staged before.
+  EXPECT_FALSE(stage_copy(path("missing"), path("OTHER.NEW")));
+  EXPECT_FALSE(exists("OTHER.NEW"));
+  EXPECT_FALSE(stage_copy(path("missing"), path("STAGED.NEW")));
+  EXPECT_FALSE(exists("STAGED.NEW"));
+  // Nor does a full disk: the part written is removed.
   write("in", "new bytes");
   platform::set_fail_write(1);
-  EXPECT_FALSE(copyfile(path("in"), path("out")));
+  EXPECT_FALSE(stage_copy(path("in"), path("STAGED.NEW")));
   platform::clear_fail_write();
-  EXPECT_EQ(read("out"), std::string("a\0\r\n\x1a"
-                                     "b",
-                                     6));
-  EXPECT_FALSE(exists("COPY_.TMP"));
-  // A source that fails part way (a directory) leaves it alone too.
+  EXPECT_FALSE(exists("STAGED.NEW"));
+  // Nor a source that fails part way (a directory).
   std::filesystem::create_directory(path("dir"));
-  EXPECT_FALSE(copyfile(path("dir"), path("out")));
-  EXPECT_EQ(read("out").size(), 6u);
-  EXPECT_FALSE(exists("COPY_.TMP"));
+  EXPECT_FALSE(stage_copy(path("dir"), path("STAGED.NEW")));
+  EXPECT_FALSE(exists("STAGED.NEW"));
   // A source of many chunks arrives whole and in order.
   std::string big;
   for (int i = 0; big.size() < 3 * platform::kReadBuffer + 17; ++i)
     big += std::to_string(i) + '\n';
   write("in", big);
-  EXPECT_TRUE(copyfile(path("in"), path("out")));
-  EXPECT_EQ(read("out"), big);
+  EXPECT_TRUE(stage_copy(path("in"), path("STAGED.NEW")));
+  EXPECT_EQ(read("STAGED.NEW"), big);
 }
 
 TEST_F(RotationTest, UpdateSubsListDateKeepsTheBytes) {
