@@ -6,6 +6,7 @@
 // keys elsewhere.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -86,21 +87,45 @@ class KeyTable {
   size_t size() const { return keys_.size(); }
 
  private:
-  // The key's bytes, zero-filled, with its length in the last byte: equal exactly when
-  // the keys are.
+  // The key's bytes and its length in two words: equal exactly when the keys are. The
+  // words are loaded from the key itself, not laid out in memory and read back (a load
+  // waits behind the stores it reads). Loads that may overlap cover every byte, and with
+  // the length beside them no two keys give the same words.
   struct Packed {
     uint64_t low, high;
     bool operator==(const Packed&) const = default;
   };
 
   static Packed pack(std::string_view key) {
-    unsigned char bytes[16] = {};
     const size_t n = key.size() < kMaxKey ? key.size() : kMaxKey;
-    if (n > 0) std::memcpy(bytes, key.data(), n);
-    bytes[15] = static_cast<unsigned char>(n);
-    Packed k;
-    std::memcpy(&k.low, bytes, 8);
-    std::memcpy(&k.high, bytes + 8, 8);
+    const char* p = key.data();
+    auto load64 = [](const char* at) {
+      uint64_t w;
+      std::memcpy(&w, at, 8);
+      return w;
+    };
+    auto load32 = [](const char* at) {
+      uint32_t w;
+      std::memcpy(&w, at, 4);
+      return uint64_t{w};
+    };
+    auto byte = [p](size_t at) { return uint64_t{static_cast<unsigned char>(p[at])}; };
+    Packed k{0, uint64_t{n} << 56};
+    if (n >= 8) {
+      // The second word holds the bytes after the eighth, the last eight loaded and the
+      // ones already in the first word shifted out (at most seven: the length keeps its
+      // byte).
+      k.low = load64(p);
+      if (n > 8) {
+        const uint64_t last = load64(p + n - 8);
+        k.high |= std::endian::native == std::endian::little ? last >> (8 * (16 - n))
+                                                             : last << (8 * (16 - n)) >> 8;
+      }
+    } else if (n >= 4) {
+      k.low = load32(p) | load32(p + n - 4) << 32;
+    } else if (n > 0) {
+      k.low = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+    }
     return k;
   }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "include/ascii.h"
 
@@ -44,6 +45,26 @@ TEST(KeyTable, KeysAreTheirBytesAndLengthUpToTheLongest) {
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(table.find(keys[i]), i) << i;
   EXPECT_EQ(table.find("ABCDEFGHIJKLMNOP"), -1);
+}
+
+// Keys of every length, and each of them with any one byte changed, are all different
+// keys: every byte of every length counts, wherever the packing takes it from.
+TEST(KeyTable, EveryByteOfEveryLengthCounts) {
+  KeyTable table;
+  std::vector<std::string> keys;
+  const std::string base = "0123456789ABCDEF";
+  for (size_t n = 0; n <= KeyTable::kMaxKey; ++n) {
+    keys.push_back(base.substr(0, n));
+    for (size_t j = 0; j < n; ++j) {
+      std::string changed = base.substr(0, n);
+      changed[j] = '\xFF';
+      keys.push_back(changed);
+    }
+  }
+  for (size_t i = 0; i < keys.size(); ++i)
+    ASSERT_EQ(table.add(keys[i]), static_cast<int>(i)) << '"' << keys[i] << '"';
+  for (size_t i = 0; i < keys.size(); ++i)
+    EXPECT_EQ(table.find(keys[i]), static_cast<int>(i)) << '"' << keys[i] << '"';
 }
 
 TEST(KeyTable, EmptyTableFindsNothing) {
