@@ -98,8 +98,9 @@ bool add_record(const Load& load, std::string_view line, int16_t newline, int* n
     return false;
   }
   InfrFields f = parse_infr_data(line);
+  // Every field is set below, each string ended by its NUL: the record is not cleared
+  // first (a string instruction costs more to start than the fields take to write).
   subs_inf_rec& r = load.tables->records[*n];
-  r = subs_inf_rec{};
   r.node = static_cast<uint16_t>(read_number(f.snode));
   copy_field(r.type, sizeof r.type, f.type);
   copy_field(r.desc, sizeof r.desc, f.desc);
