@@ -17,6 +17,28 @@
 
 namespace qm {
 
+// The native word of the eight, or four, bytes at `at`: keys are hashed and packed a word
+// at a time.
+inline uint64_t load_word64(const char* at) {
+  uint64_t w;
+  std::memcpy(&w, at, 8);
+  return w;
+}
+inline uint64_t load_word32(const char* at) {
+  uint32_t w;
+  std::memcpy(&w, at, 4);
+  return w;
+}
+
+// All of a key of fewer than eight bytes in one word, by loads that may overlap: with the
+// length known as well, no two keys give the same word.
+inline uint64_t short_key_word(const char* p, size_t n) {
+  if (n >= 4) return load_word32(p) | load_word32(p + n - 4) << 32;
+  if (n == 0) return 0;
+  auto byte = [p](size_t at) { return uint64_t{static_cast<unsigned char>(p[at])}; };
+  return byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+}
+
 // A hash of `key` as capitalised, for keys compared ignoring ASCII case. Eight bytes a
 // step (a byte a step, after capitalising a copy, was most of the cost of grouping a
 // table's records), mixed so that the low bits, which pick a slot, depend on every
@@ -25,16 +47,6 @@ inline uint64_t key_hash_ignoring_case(std::string_view key) {
   constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
   const char* p = key.data();
   const size_t n = key.size();
-  auto load64 = [](const char* at) {
-    uint64_t w;
-    std::memcpy(&w, at, 8);
-    return w;
-  };
-  auto load32 = [](const char* at) {
-    uint32_t w;
-    std::memcpy(&w, at, 4);
-    return uint64_t{w};
-  };
   uint64_t h = n * kMul;
   auto mix = [&h](uint64_t w) {
     h = (h ^ capitalised8(w)) * kMul;
@@ -43,13 +55,10 @@ inline uint64_t key_hash_ignoring_case(std::string_view key) {
   if (n >= 8) {
     size_t i = 0;
     for (; i + 8 <= n; i += 8)
-      mix(load64(p + i));
-    if (i < n) mix(load64(p + n - 8));
-  } else if (n >= 4) {
-    mix(load32(p) | load32(p + n - 4) << 32);
+      mix(load_word64(p + i));
+    if (i < n) mix(load_word64(p + n - 8));
   } else if (n > 0) {
-    auto byte = [p](size_t at) { return uint64_t{static_cast<unsigned char>(p[at])}; };
-    mix(byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16);
+    mix(short_key_word(p, n));
   }
   return h ^ (h >> 29) ^ (h >> 47);
 }
@@ -99,32 +108,19 @@ class KeyTable {
   static Packed pack(std::string_view key) {
     const size_t n = key.size() < kMaxKey ? key.size() : kMaxKey;
     const char* p = key.data();
-    auto load64 = [](const char* at) {
-      uint64_t w;
-      std::memcpy(&w, at, 8);
-      return w;
-    };
-    auto load32 = [](const char* at) {
-      uint32_t w;
-      std::memcpy(&w, at, 4);
-      return uint64_t{w};
-    };
-    auto byte = [p](size_t at) { return uint64_t{static_cast<unsigned char>(p[at])}; };
     Packed k{0, uint64_t{n} << 56};
-    if (n >= 8) {
-      // The second word holds the bytes after the eighth, the last eight loaded and the
-      // ones already in the first word shifted out (at most seven: the length keeps its
-      // byte).
-      k.low = load64(p);
-      if (n > 8) {
-        const uint64_t last = load64(p + n - 8);
-        k.high |= std::endian::native == std::endian::little ? last >> (8 * (16 - n))
-                                                             : last << (8 * (16 - n)) >> 8;
-      }
-    } else if (n >= 4) {
-      k.low = load32(p) | load32(p + n - 4) << 32;
-    } else if (n > 0) {
-      k.low = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+    if (n < 8) {
+      k.low = short_key_word(p, n);
+      return k;
+    }
+    // The second word holds the bytes after the eighth: the last eight loaded, and the
+    // ones already in the first word shifted out (at most seven stay: the length keeps
+    // its byte).
+    k.low = load_word64(p);
+    if (n > 8) {
+      const uint64_t last = load_word64(p + n - 8);
+      k.high |= std::endian::native == std::endian::little ? last >> (8 * (16 - n))
+                                                           : last << (8 * (16 - n)) >> 8;
     }
     return k;
   }
