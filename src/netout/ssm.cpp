@@ -86,13 +86,8 @@ size_t Messenger::write_main_header(uint16_t main, uint16_t minor, uint32_t leng
   started_.assign(net_header_rec::kSize + 2 * entries, '\0');
   h.encode(started_.data());
   char* list = started_.data() + net_header_rec::kSize;
-  if (subset != nullptr) {
-    for (size_t i = 0; i < entries; ++i)
-      encode_fixed16(list + 2 * i, (*subset)[i]);
-  } else {
-    for (size_t i = 0; i < entries; ++i)
-      encode_fixed16(list + 2 * i, tables_.nodes[i].node);
-  }
+  for (size_t i = 0; i < entries; ++i)
+    encode_fixed16(list + 2 * i, subset != nullptr ? (*subset)[i] : tables_.nodes[i].node);
   return entries;
 }
 
