@@ -42,7 +42,7 @@ inline uint64_t capitalised8(uint64_t w) {
   constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
   const uint64_t from_a = (w & kLow7) + 0x1F1F1F1F1F1F1F1Full;
   const uint64_t past_z = (w & kLow7) + 0x0505050505050505ull;
-  return w ^ (((from_a & ~past_z & ~w & kHigh)) >> 2);
+  return w ^ ((from_a & ~past_z & ~w & kHigh) >> 2);
 }
 
 inline void to_capitals(std::string* s) {

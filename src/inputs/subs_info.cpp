@@ -205,17 +205,18 @@ InfrFields parse_infr_data(std::string_view s) {
   // word, or four and more blanks and then the description alone.
   const char* rest = p + 1;
   p = skip_blanks(rest, end);
+  constexpr std::string_view kLetters = "RTNAG";
   if (p - rest < 4) {
-    bool on[5] = {};  // by the place of the letter in "RTNAG"
+    bool on[kLetters.size()] = {};
     for (; p != end && !is_blank(*p); ++p) {
       // A letter given twice cancels itself.
       if (const int j = option_letter(*p); j >= 0) on[j] = !on[j];
     }
     p = skip_blanks(p, end);
-    char letters[5];
+    char letters[kLetters.size()];
     size_t n = 0;
-    for (size_t j = 0; j < 5; ++j) {
-      if (on[j]) letters[n++] = "RTNAG"[j];
+    for (size_t j = 0; j < kLetters.size(); ++j) {
+      if (on[j]) letters[n++] = kLetters[j];
     }
     f.opt.assign(letters, n);
   }
