@@ -10,8 +10,9 @@ bool RealFileSystem::read_file(const std::string& path, std::string* contents, s
   return platform::read_file(path, contents, error);
 }
 
-bool RealFileSystem::open_lines(const std::string& path, TextLineReader* lines) {
-  return lines->open(path);
+bool RealFileSystem::open_lines(const std::string& path, TextLineReader* lines,
+                                std::string* error) {
+  return lines->open(path, error);
 }
 
 bool RealFileSystem::file_exists(const std::string& path) {

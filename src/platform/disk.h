@@ -21,8 +21,10 @@ class FileSystem {
   virtual bool read_file(const std::string& path, std::string* contents,
                          std::string* error = nullptr) = 0;
   // Starts `lines` on `path`, to be read with lines->next(); false when the file cannot be
-  // opened. The reader's own buffer and line limit apply, whichever file system it is.
-  virtual bool open_lines(const std::string& path, TextLineReader* lines) = 0;
+  // opened (`error`, when given, gets the reason). The reader's own buffer and line limit
+  // apply, whichever file system it is.
+  virtual bool open_lines(const std::string& path, TextLineReader* lines,
+                          std::string* error = nullptr) = 0;
   virtual bool file_exists(const std::string& path) = 0;  // an ordinary file
   virtual bool file_size(const std::string& path, uint64_t* size) = 0;
   virtual bool file_date(const std::string& path, DateTime* when) = 0;
@@ -40,7 +42,8 @@ class RealFileSystem : public FileSystem {
  public:
   bool read_file(const std::string& path, std::string* contents,
                  std::string* error = nullptr) override;
-  bool open_lines(const std::string& path, TextLineReader* lines) override;
+  bool open_lines(const std::string& path, TextLineReader* lines,
+                  std::string* error = nullptr) override;
   bool file_exists(const std::string& path) override;
   bool file_size(const std::string& path, uint64_t* size) override;
   bool file_date(const std::string& path, DateTime* when) override;

@@ -610,7 +610,10 @@ bool file_exists(const std::string& path) {
   return ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool is_directory(const std::string& path) {
+bool is_directory(const std::string& given) {
+  // A directory as the configuration names it ends in '/': its name is what comes before.
+  const std::string path =
+      given.size() > 1 && given.back() == '/' ? given.substr(0, given.size() - 1) : given;
   if (auto held = overlay().is_directory(path)) return *held;
   const std::string target = resolve_existing(path);
   if (disk_state().directories.known_absent(target)) return false;
@@ -618,12 +621,15 @@ bool is_directory(const std::string& path) {
   return ::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool remove_file(const std::string& path) {
+bool remove_file(const std::string& path, std::string* error) {
   if (overlay().on()) return overlay().remove_file(path);
   release_append();
   const std::string target = resolve_existing(path);
   if (disk_state().directories.known_absent(target)) return true;
-  if (::unlink(target.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) return false;
+  if (::unlink(target.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
+    if (error != nullptr) *error = std::strerror(errno);
+    return false;
+  }
   disk_state().directories.removed(target);
   return true;
 }
@@ -874,11 +880,13 @@ ChunkReader::~ChunkReader() {
     spare.push_back(std::move(buffer_));
 }
 
-bool ChunkReader::open(const std::string& path) {
+bool ChunkReader::open(const std::string& path, std::string* error) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   failed_ = false;
+  failure_.clear();
   in_memory_ = false;
+  bytes_read_ = 0;
   if (!buffer_) {
     std::vector<std::unique_ptr<char[]>>& spare = disk_state().spare_buffers;
     if (buffer_size_ == kReadBuffer && !spare.empty()) {
@@ -888,8 +896,12 @@ bool ChunkReader::open(const std::string& path) {
       buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size_);
     }
   }
-  if (overlay().open(path, &held_)) return held_ != nullptr;
+  if (overlay().open(path, &held_)) {
+    if (held_ == nullptr && error != nullptr) *error = std::strerror(ENOENT);
+    return held_ != nullptr;
+  }
   fd_ = ::open(resolve_existing(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0 && error != nullptr) *error = std::strerror(errno);
   return fd_ >= 0;
 }
 
@@ -897,27 +909,62 @@ void ChunkReader::open_memory(std::string_view bytes) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   failed_ = false;
+  failure_.clear();
   held_.reset();
   in_memory_ = true;
   memory_ = bytes;
+  bytes_read_ = 0;
 }
 
 std::string_view ChunkReader::next() {
+  std::string_view chunk;
   if (in_memory_) {
-    const std::string_view chunk = memory_.substr(0, buffer_size_);
+    chunk = memory_.substr(0, buffer_size_);
     memory_.remove_prefix(chunk.size());
-    return chunk;
+  } else if (held_) {
+    chunk = held_->next(std::span<char>(buffer_.get(), buffer_size_), &failed_);
+    if (failed_ && failure_.empty()) failure_ = std::strerror(EIO);
+  } else {
+    while (fd_ >= 0) {
+      const ssize_t n = ::read(fd_, buffer_.get(), buffer_size_);
+      if (n > 0) {
+        chunk = std::string_view(buffer_.get(), static_cast<size_t>(n));
+        break;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      failed_ = n < 0;
+      if (failed_) failure_ = std::strerror(errno);
+      ::close(fd_);
+      fd_ = -1;
+    }
   }
-  if (held_) return held_->next(std::span<char>(buffer_.get(), buffer_size_), &failed_);
-  while (fd_ >= 0) {
-    const ssize_t n = ::read(fd_, buffer_.get(), buffer_size_);
-    if (n > 0) return std::string_view(buffer_.get(), static_cast<size_t>(n));
+  bytes_read_ += chunk.size();
+  return chunk;
+}
+
+bool ChunkReader::rest_is_only(std::string_view set, uint64_t* end) {
+  auto first_other = [&](std::string_view bytes) { return bytes.find_first_not_of(set); };
+  if (in_memory_) {
+    const size_t at = first_other(memory_);
+    *end = bytes_read_ + (at == std::string_view::npos ? memory_.size() : at);
+    return at == std::string_view::npos;
+  }
+  if (held_) return held_->rest_is_only(set, bytes_read_, end);
+  *end = bytes_read_;
+  if (fd_ < 0) return true;
+  // Read ahead without moving the file's offset: next() goes on where it was.
+  char buffer[4096];
+  while (true) {
+    const ssize_t n = ::pread(fd_, buffer, sizeof buffer, static_cast<off_t>(*end));
     if (n < 0 && errno == EINTR) continue;
-    failed_ = n < 0;
-    ::close(fd_);
-    fd_ = -1;
+    if (n <= 0) return true;  // the end, or what cannot be read: nothing else follows
+    const size_t at = first_other(std::string_view(buffer, static_cast<size_t>(n)));
+    if (at != std::string_view::npos) {
+      *end += at;
+      return false;
+    }
+    *end += static_cast<uint64_t>(n);
   }
-  return {};
 }
 
 void ChunkReader::copy_to(int fd) {
@@ -993,10 +1040,32 @@ std::string crlf_line_ends(std::string_view bytes) {
   return out;
 }
 
-std::vector<TextLine> split_dos_text(std::string_view bytes) {
+namespace {
+
+constexpr char kCtrlZ = '\x1a';
+// The bytes that may follow a DOS end-of-file mark.
+constexpr std::string_view kEndMarkBytes = "\x1a\r\n";
+
+// The first of `bytes` from which on only end-mark bytes follow, at a Ctrl-Z; the size of
+// `bytes` when there is no such mark.
+size_t end_mark(std::string_view bytes) {
+  const size_t last_text = bytes.find_last_not_of(kEndMarkBytes);
+  const size_t tail = last_text == std::string_view::npos ? 0 : last_text + 1;
+  const size_t z = bytes.find(kCtrlZ, tail);
+  return z == std::string_view::npos ? bytes.size() : z;
+}
+
+}  // namespace
+
+std::vector<TextLine> split_dos_text(std::string_view whole) {
   std::vector<TextLine> lines;
-  size_t end = bytes.find('\x1a');
-  if (end != std::string_view::npos) bytes = bytes.substr(0, end);
+  std::string kept;
+  std::string_view bytes = whole.substr(0, end_mark(whole));
+  if (bytes.find(kCtrlZ) != std::string_view::npos) {
+    kept.assign(bytes);
+    std::erase(kept, kCtrlZ);
+    bytes = kept;
+  }
   lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   size_t pos = 0;
   while (pos < bytes.size()) {
@@ -1020,57 +1089,159 @@ size_t bom_length(std::string_view bytes) {
   return bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
 }
 
-bool read_text_file(const std::string& path, std::string* contents) {
-  if (!read_file(path, contents)) return false;
-  contents->erase(0, bom_length(*contents));
-  return true;
+bool wide_text_mark(std::string_view bytes) {
+  // UTF-32 little-endian starts as UTF-16 little-endian does.
+  const std::string_view two = bytes.substr(0, 2);
+  return two == "\xFF\xFE" || two == "\xFE\xFF" ||
+         bytes.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4);
 }
 
-bool TextLineReader::open(const std::string& path) {
-  data_ = {};
-  started_ = false;
-  done_ = false;
-  return file_.open(path);
+void TextShape::feed(std::string_view bytes) {
+  if (!started_ && !bytes.empty()) {
+    started_ = true;
+    if (wide_text_mark(bytes)) wide_ = true;
+  }
+  while (!bytes.empty()) {
+    const size_t lf = bytes.find('\n');
+    const std::string_view line = bytes.substr(0, lf);
+    open_line_nul_ = open_line_nul_ || line.find('\0') != std::string_view::npos;
+    if (lf == std::string_view::npos) {
+      open_line_ = true;
+      return;
+    }
+    add_line(open_line_nul_);
+    open_line_ = false;
+    open_line_nul_ = false;
+    bytes.remove_prefix(lf + 1);
+  }
+}
+
+void TextShape::add_line(bool has_nul) {
+  ++lines_;
+  if (has_nul) ++nul_lines_;
+}
+
+std::string TextShape::not_text_reason() const {
+  if (wide_) return "it starts with a UTF-16 or UTF-32 byte-order mark";
+  const int lines = lines_ + (open_line_ ? 1 : 0);
+  const int nul_lines = nul_lines_ + (open_line_ && open_line_nul_ ? 1 : 0);
+  if (nul_lines * 2 <= lines) return "";
+  return std::to_string(nul_lines) + " of its " + std::to_string(lines) + " lines hold NUL bytes";
+}
+
+bool TextLineReader::open(const std::string& path, std::string* error) {
+  restart();
+  return file_.open(path, error);
 }
 
 void TextLineReader::open_memory(std::string_view bytes) {
-  data_ = {};
-  started_ = false;
-  done_ = false;
+  restart();
   file_.open_memory(bytes);
 }
 
+void TextLineReader::restart() {
+  data_ = {};
+  started_ = false;
+  done_ = false;
+  chunk_has_nul_ = false;
+  ended_by_mark_ = false;
+  mark_end_ = 0;
+  stray_before_ = 0;
+  lines_ = 0;
+  shape_ = TextShape();
+  stray_ctrl_z_ = 0;
+  first_stray_line_ = 0;
+}
+
 bool TextLineReader::refill() {
-  if (done_) return false;
-  data_ = file_.next();
-  if (!started_) {
-    started_ = true;
-    // The start of the text: whatever only a file's first bytes may hold is met here.
-    const size_t bom = bom_length(data_);
-    data_.remove_prefix(bom);
-    if (bom > 0 && data_.empty()) data_ = file_.next();
+  while (!done_) {
+    data_ = file_.next();
+    if (data_.empty()) {
+      done_ = true;
+      break;
+    }
+    uint64_t base = file_.bytes_read() - data_.size();
+    if (!started_) {
+      started_ = true;
+      // The start of the text: whatever only a file's first bytes may hold is met here.
+      if (wide_text_mark(data_)) {
+        shape_.set_wide();
+        done_ = true;
+        break;
+      }
+      const size_t bom = bom_length(data_);
+      data_.remove_prefix(bom);
+      base += bom;
+    }
+    chunk_has_nul_ = std::memchr(data_.data(), '\0', data_.size()) != nullptr;
+    if (std::memchr(data_.data(), kCtrlZ, data_.size()) != nullptr) filter_ctrl_z(base);
+    if (!data_.empty()) return true;
   }
-  if (const size_t z = data_.find('\x1a'); z != std::string_view::npos) {
-    data_ = data_.substr(0, z);
-    done_ = true;
-  } else if (data_.empty()) {
-    done_ = true;
+  data_ = {};
+  return false;
+}
+
+void TextLineReader::filter_ctrl_z(uint64_t base) {
+  const std::string_view chunk = data_;
+  // A Ctrl-Z before the chunk's last text byte is followed by text. One in the chunk's
+  // tail of end-mark bytes is the mark when the rest of the file holds only such bytes;
+  // what the look ahead finds holds for the Ctrl-Z bytes of later chunks too.
+  size_t cut = chunk.size();
+  const size_t mark = end_mark(chunk);
+  if (mark < chunk.size() && base + mark >= stray_before_) {
+    uint64_t end = 0;
+    if (file_.rest_is_only(kEndMarkBytes, &end)) {
+      cut = mark;
+      ended_by_mark_ = true;
+      mark_end_ = end;
+      done_ = true;
+    } else {
+      stray_before_ = end;
+    }
   }
-  return !data_.empty();
+  filtered_.clear();
+  for (size_t pos = 0; pos < cut;) {
+    const size_t z = std::min(chunk.find(kCtrlZ, pos), cut);
+    filtered_.append(chunk.substr(pos, z - pos));
+    if (z < cut && stray_ctrl_z_++ == 0) {
+      // The line the Ctrl-Z is in: the one after those handed out, which a line spanning
+      // chunks is still part of, plus the line ends before it in this chunk.
+      const std::string_view before = chunk.substr(0, z);
+      first_stray_line_ =
+          lines_ + 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+    }
+    pos = z + 1;
+  }
+  data_ = filtered_;
+}
+
+void TextLineReader::count_line(const TextLineView& line, bool spanned) {
+  ++lines_;
+  shape_.add_line((chunk_has_nul_ || spanned) &&
+                  std::memchr(line.text.data(), '\0', line.text.size()) != nullptr);
 }
 
 bool TextLineReader::next(TextLineView* line) {
-  if (data_.empty() && !refill()) return next_spanning(line);
+  if (data_.empty() && !refill()) {
+    if (!next_spanning(line)) return false;
+    count_line(*line, true);
+    return true;
+  }
   // Most lines end in the chunk they start in: they are handed out where they lie.
   const char* begin = data_.data();
   const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', data_.size()));
-  if (lf == nullptr) return next_spanning(line);
+  if (lf == nullptr) {
+    if (!next_spanning(line)) return false;
+    count_line(*line, true);
+    return true;
+  }
   data_ = std::string_view(lf + 1, static_cast<size_t>(data_.data() + data_.size() - lf - 1));
   size_t length = static_cast<size_t>(lf - begin);
   if (length > 0 && begin[length - 1] == '\r') --length;
   line->ended = true;
   line->cut = length > keep_;
   line->text = std::string_view(begin, std::min(length, keep_));
+  count_line(*line, false);
   return true;
 }
 

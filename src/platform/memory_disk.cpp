@@ -19,6 +19,11 @@ void MemoryFileSystem::remove(const std::string& path) {
   files_.erase(ascii_lowered(path));
 }
 
+void MemoryFileSystem::make_unreadable(const std::string& path) {
+  if (auto it = files_.find(std::string_view(path)); it != files_.end())
+    it->second.readable = false;
+}
+
 bool MemoryFileSystem::LowerLess::operator()(std::string_view a, std::string_view b) const {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return static_cast<unsigned char>(ascii_lower(x)) < static_cast<unsigned char>(ascii_lower(y));
@@ -39,17 +44,21 @@ bool MemoryFileSystem::read_file(const std::string& path, std::string* contents,
                                  std::string* error) {
   contents->clear();
   const File* f = find(path);
-  if (f == nullptr) {
-    if (error != nullptr) *error = "No such file or directory";
+  if (f == nullptr || !f->readable) {
+    if (error != nullptr) *error = f == nullptr ? "No such file or directory" : "Permission denied";
     return false;
   }
   contents->assign(f->bytes);
   return true;
 }
 
-bool MemoryFileSystem::open_lines(const std::string& path, TextLineReader* lines) {
+bool MemoryFileSystem::open_lines(const std::string& path, TextLineReader* lines,
+                                  std::string* error) {
   const File* f = find(path);
-  if (f == nullptr) return false;
+  if (f == nullptr || !f->readable) {
+    if (error != nullptr) *error = f == nullptr ? "No such file or directory" : "Permission denied";
+    return false;
+  }
   lines->open_memory(f->bytes);
   return true;
 }

@@ -23,13 +23,16 @@ class MemoryFileSystem : public FileSystem {
   // as a write through the real tree keeps the variant on disk.
   void put(const std::string& path, std::string_view bytes, DateTime date = {});
   void remove(const std::string& path);
+  // The file stays, but opening it fails as for a file of another user.
+  void make_unreadable(const std::string& path);
   void clear() { files_.clear(); }
   // The bytes of `path`, or nullptr when there is no such file.
   const std::string* contents(const std::string& path) const;
 
   bool read_file(const std::string& path, std::string* contents,
                  std::string* error = nullptr) override;
-  bool open_lines(const std::string& path, TextLineReader* lines) override;
+  bool open_lines(const std::string& path, TextLineReader* lines,
+                  std::string* error = nullptr) override;
   bool file_exists(const std::string& path) override;
   bool file_size(const std::string& path, uint64_t* size) override;
   bool file_date(const std::string& path, DateTime* when) override;
@@ -42,6 +45,7 @@ class MemoryFileSystem : public FileSystem {
     std::string path;  // as first put
     std::string bytes;
     DateTime date;
+    bool readable = true;
   };
   // Orders the keys, which are in lower case, and finds a path in any case without
   // making a lowered copy of it.

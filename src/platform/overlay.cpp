@@ -90,6 +90,30 @@ std::string_view HeldFile::next(std::span<char> buffer, bool* failed) {
   return rest;
 }
 
+bool HeldFile::rest_is_only(std::string_view set, uint64_t offset, uint64_t* end) const {
+  *end = offset;
+  const off_t at = fd_ >= 0 ? ::lseek(fd_, 0, SEEK_CUR) : -1;
+  for (uint64_t left = at < 0 ? 0 : base_left_; left > 0;) {
+    char buffer[4096];
+    const ssize_t n =
+        ::pread(fd_, buffer, static_cast<size_t>(std::min<uint64_t>(sizeof buffer, left)),
+                at + static_cast<off_t>(*end - offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    const size_t other = std::string_view(buffer, static_cast<size_t>(n)).find_first_not_of(set);
+    if (other != std::string_view::npos) {
+      *end += other;
+      return false;
+    }
+    *end += static_cast<uint64_t>(n);
+    left -= static_cast<uint64_t>(n);
+  }
+  const std::string_view rest = std::string_view(tail_).substr(std::min(pos_, tail_.size()));
+  const size_t other = rest.find_first_not_of(set);
+  *end += other == std::string_view::npos ? rest.size() : other;
+  return other == std::string_view::npos;
+}
+
 void Overlay::start() {
   *this = Overlay();
   on_ = true;

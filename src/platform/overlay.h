@@ -28,6 +28,8 @@ class HeldFile {
 
   // The next bytes, at most the buffer's size; empty at the end and after a read error.
   std::string_view next(std::span<char> buffer, bool* failed);
+  // ChunkReader::rest_is_only for the bytes after the first `offset`, which were read.
+  bool rest_is_only(std::string_view set, uint64_t offset, uint64_t* end) const;
 
  private:
   int fd_;

@@ -261,13 +261,20 @@ TEST(TextMode, SplitsDosText) {
       {"\r\n\n", {{"", true}, {"", true}}},
       {"a\rb\r\n", {{"a\rb", true}}},  // a lone CR is text
       {"a\r\r\n", {{"a\r", true}}},
+      // A Ctrl-Z followed by nothing but Ctrl-Z, CR and LF ends the text; anywhere
+      // else it is dropped from its line.
+      {"a\r\n\x1a", {{"a", true}}},
+      {"a\x1a\n", {{"a", false}}},
+      {"a\r\n\x1a\r\n\x1a\x1a", {{"a", true}}},
       {"a\r\n\x1a"
        "b\r\n",
-       {{"a", true}}},  // Ctrl-Z ends the text
-      {"a\x1a\n", {{"a", false}}},
+       {{"a", true}, {"b", true}}},
       {"\x1a"
        "abc\n",
-       {}},
+       {{"abc", true}}},
+      {"EVIL 4 R Sneaky \x1a sub~2\r\nGOOD 5 R Fine~3\r\n\x1a",
+       {{"EVIL 4 R Sneaky  sub~2", true}, {"GOOD 5 R Fine~3", true}}},
+      {"a\x1a\r\n\r\nb", {{"a", true}, {"", true}, {"b", false}}},
       {std::string("\xb3\0\xff\r\n", 5), {{std::string("\xb3\0\xff", 3), true}}},
   };
   for (const Case& c : cases) {
@@ -332,6 +339,8 @@ TEST_F(TextFiles, StreamedLinesEqualTheWholeFileSplitAtEveryBufferSize) {
       "ab\r\n\x1a",
       "\x1a"
       "abc\n",
+      "a\x1a\r\n\x1a\r\n\x1a",  // stray ones, then the mark, across any buffer
+      "ab\x1a\x1a\r\n\r\ncd\x1a",
       std::string("\xb3\0\xff\r\n\r\r", 7),
   };
   for (const std::string& bytes : inputs) {
@@ -361,9 +370,74 @@ TEST_F(TextFiles, StreamedLinesEqualTheWholeFileSplitAtEveryBufferSize) {
   }
 }
 
+// What a reader tells of a file once it has read it: the Ctrl-Z bytes it dropped (and the
+// line of the first), the bytes the text took (all of them when it ends in its mark),
+// whatever the buffer.
+TEST_F(TextFiles, ReaderTellsWhatItDroppedAndHowFarItRead) {
+  const struct {
+    std::string bytes;
+    int stray, first_line;
+  } cases[] = {
+      {"a\r\nb\r\n", 0, 0},
+      {"a\r\nb\r\n\x1a", 0, 0},
+      {"a\r\nb\r\n\x1a\r\n\x1a", 0, 0},
+      {"a\r\nb \x1a c\r\nd\x1a\r\n\x1a", 1, 2},
+      {"\x1a\x1a\r\n\r\nx\r\n", 2, 1},
+      {"one\r\ntwo\x1a\r\n\x1a\r\nthree\r\n\x1a", 2, 2},
+  };
+  for (const auto& c : cases) {
+    put("t.txt", c.bytes);
+    for (size_t buffer = 1; buffer <= c.bytes.size() + 1; ++buffer) {
+      const std::string where =
+          testing::PrintToString(c.bytes) + " buffer " + std::to_string(buffer);
+      TextLineReader reader(100, buffer);
+      ASSERT_TRUE(reader.open("t.txt")) << where;
+      TextLine line;
+      while (reader.next(&line)) {
+        EXPECT_EQ(line.text.find('\x1a'), std::string::npos) << where;
+      }
+      EXPECT_EQ(reader.stray_ctrl_z(), c.stray) << where;
+      EXPECT_EQ(reader.first_stray_ctrl_z_line(), c.first_line) << where;
+      EXPECT_EQ(reader.bytes_read(), c.bytes.size()) << where;
+      EXPECT_EQ(reader.not_text_reason(), "") << where;
+    }
+  }
+}
+
+// Text in another encoding gives no list: it is told apart from text in a one-byte code.
+TEST_F(TextFiles, ReaderTellsTextInAWideEncoding) {
+  const struct {
+    std::string bytes;
+    bool text;
+    int lines;  // handed out: none after a byte-order mark of a wide encoding
+  } cases[] = {
+      {"\xFF\xFE" + std::string("A\0B\0\r\0\n\0", 8), false, 0},   // UTF-16, little-endian
+      {"\xFE\xFF" + std::string("\0A\0B\0\r\0\n", 8), false, 0},   // UTF-16, big-endian
+      {std::string("\0\0\xFE\xFF\0\0\0A", 8), false, 0},           // UTF-32, big-endian
+      {std::string("A\0B\0\r\0\n\0C\0\r\0\n\0", 14), false, 3},    // UTF-16 without a mark
+      {std::string("one\r\ntw\0o\r\nthree\r\n", 18), true, 3},     // one line in three
+      {std::string("on\0e\r\ntw\0o\r\nthree\r\n", 19), false, 3},  // two in three
+      {"\xEF\xBB\xBFUTF-8\r\n", true, 1},
+      {"\xFE plain\r\n", true, 1},
+  };
+  for (const auto& c : cases) {
+    put("t.txt", c.bytes);
+    TextLineReader reader(100, 4);
+    ASSERT_TRUE(reader.open("t.txt"));
+    TextLine line;
+    int lines = 0;
+    while (reader.next(&line))
+      ++lines;
+    EXPECT_EQ(reader.not_text_reason().empty(), c.text) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(lines, c.lines) << testing::PrintToString(c.bytes);
+  }
+}
+
 TEST_F(TextFiles, StreamedReadOfAMissingFileOrADirectory) {
   TextLineReader reader(10);
-  EXPECT_FALSE(reader.open("none.txt"));
+  std::string error;
+  EXPECT_FALSE(reader.open("none.txt", &error));
+  EXPECT_EQ(error, "No such file or directory");
   fs::create_directory(root_ + "/dir");
   ASSERT_TRUE(reader.open("dir"));
   TextLine line;
@@ -384,7 +458,8 @@ TEST_F(TextFiles, ByteOrderMarkAtTheStartIsDropped) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     put("subs.inf", c.bytes);
     std::string text;
-    ASSERT_TRUE(read_text_file("SUBS.INF", &text));
+    ASSERT_TRUE(read_file("SUBS.INF", &text));
+    text.erase(0, bom_length(text));
     // The line reader, also through a buffer too small to hold the mark.
     for (size_t buffer : {size_t{3}, size_t{4}, kReadBuffer}) {
       TextLineReader reader(98, buffer);

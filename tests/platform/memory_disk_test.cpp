@@ -42,6 +42,7 @@ TEST_F(BothTrees, LinesAreTheSameAtEveryBufferSize) {
       "AAA 1 R x\r\nBBB 2\n",
       "abcdefgh\r\r\nij\r",
       "ab\r\n\x1a tail\r\n",
+      "a\x1a\r\n\x1a\r\nb\x1a\r\n\x1a",
       std::string("\xb3\0\xff\r\n\r\r", 7),
   };
   RealFileSystem real;
