@@ -34,6 +34,8 @@ struct Options {
   int16_t kudos = 0;          // /S: 1 kudo SSMs every run, 2 on update runs only
   int16_t help = 0;           // an unknown switch or /?
 
+  bool accept_drop = false;  // --accept-drop: publish an update the collapse check holds
+
   std::string net_name;         // /N:name as typed, at most 24 characters
   bool net_name_given = false;  // an empty name counts as none
   std::string command_line;     // every argument and a blank, at most 80 characters

@@ -33,10 +33,34 @@ void set_net_name(std::string_view name, Options* o) {
   o->net_name = std::string(name.substr(0, kMaxNetName));
 }
 
+// Text a switch value was meant to be: leading blanks, a sign and digits, and nothing else.
+bool is_number_text(std::string_view s) {
+  s.remove_prefix(std::min(s.find_first_not_of(" \t"), s.size()));
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A value that is there but is no number still reads as ever (its leading digits, or
+// 0), which may mean something else than was meant: "/A:l" is an update on every run.
+// The value is the `size` characters of `a` from `pos` on.
+void warn_if_no_number(const std::string& a, size_t pos, size_t size, int16_t reads_as) {
+  if (pos >= a.size()) return;
+  const std::string_view value = std::string_view(a).substr(pos, size);
+  if (value.empty() || is_number_text(value)) return;
+  warn(a + " has no number after its colon: it reads as " + a.substr(0, pos) +
+       std::to_string(reads_as) + a.substr(pos + value.size()) + ".");
+}
+
 void letter_switch(const std::string& a, Options* o) {
   const char letter = ascii_upper(a[1]);
   const char third = a.size() > 2 ? a[2] : '\0';
-  const int16_t v = read_number(tail(a, 3));
+  const std::string value = tail(a, 3);
+  const int16_t v = read_number(value);
+  // The letters that take a number; /I+ takes none, /S is also read in /SSM and /SEND.
+  if (std::string_view("ACEOR").find(letter) != std::string_view::npos ||
+      (letter == 'I' && third != '+')) {
+    warn_if_no_number(a, 3, value.size(), v);
+  }
   switch (letter) {
     case 'A':
       o->update_age = v;
@@ -54,6 +78,8 @@ void letter_switch(const std::string& a, Options* o) {
     case 'D':
       o->update_day = v;
       if (o->update_day >= 29 || o->update_day <= 0) {
+        // Only a day that was not given at all is meant to be the 1st.
+        if (!value.empty()) warn(a + " is no day from 1 to 28: it reads as day 1.");
         o->update_day = 1;
         log_it(0, "/D:<day> defaults to 1 if not specified.");
       }
@@ -151,7 +177,43 @@ void warn_if_mistyped(const std::string& a) {
   }
 }
 
+// The dry run as a hurried hand may type it: any number of dashes or a slash, an
+// underscore for the hyphen, or none, in any letter case.
+bool looks_like_dry_run(std::string_view a) {
+  const size_t start = a.find_first_not_of("-/");
+  if (start == 0 || start == std::string_view::npos) return false;
+  std::string word(a.substr(start, a.find('=', start) - start));
+  for (char& c : word)
+    c = c == '_' ? '-' : ascii_lower(c);
+  return word == "dry-run" || word == "dryrun";
+}
+
 }  // namespace
+
+bool is_long_option(std::string_view arg) {
+  static constexpr std::string_view kLongOptions[] = {"--help", "--version", "--screen",
+                                                      "--no-screen", "--accept-drop"};
+  for (std::string_view known : kLongOptions)
+    if (arg == known) return true;
+  return is_dry_run_switch(arg);
+}
+
+std::string refused_option(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (is_long_option(a)) continue;
+    if (looks_like_dry_run(a)) {
+      const bool folder = a.find('=') != std::string::npos;
+      return a + " is not the dry run: nothing was run; write --dry-run" +
+             (folder ? "=" + a.substr(a.find('=') + 1) : std::string());
+    }
+    if (a.rfind("--", 0) == 0) {
+      return "unknown option " + a +
+             ": nothing was run; the long options are --help, --version, --screen, "
+             "--no-screen, --dry-run[=DIR] and --accept-drop";
+    }
+  }
+  return "";
+}
 
 Options parse_switches(const std::vector<std::string>& args) {
   Options options;
@@ -161,7 +223,8 @@ Options parse_switches(const std::vector<std::string>& args) {
     std::string a = args[i].substr(0, kMaxArg);
     // How the run is shown, and whether it only shows what it would do, are no part of
     // what it does.
-    if (a == "--screen" || a == "--no-screen" || is_dry_run_switch(args[i])) continue;
+    if (args[i] == "--accept-drop") o->accept_drop = true;
+    if (is_long_option(args[i]) && a != "--help" && a != "--version") continue;
     if (a != "--help" && a != "--version") warn_if_mistyped(a);
     if (cmdline->size() < kMaxCmdline) {
       cmdline->append(a).push_back(' ');
@@ -179,15 +242,21 @@ Options parse_switches(const std::vector<std::string>& args) {
           std::string end = value.substr(dash + 1);
           end = end.substr(0, end.find_first_of("\r\n"));
           o->send_end = read_number(end);
+          warn_if_no_number(a, 6, dash, o->send);
+          warn_if_no_number(a, 7 + dash, end.size(), o->send_end);
         } else {
           o->send = read_number(value);
+          warn_if_no_number(a, 6, value.size(), o->send);
         }
       }
     }
 
     if (contains(a, "/ssm") || contains(a, "/SSM")) {
       o->ssm_day = 1;
-      if (a.size() >= 6) o->ssm_day = read_number(tail(a, 5));
+      if (a.size() >= 6) {
+        o->ssm_day = read_number(tail(a, 5));
+        warn_if_no_number(a, 5, std::string::npos, o->ssm_day);
+      }
       if (o->ssm_day >= 29) o->ssm_day = 28;
     }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "include/numbers.h"
@@ -17,5 +18,14 @@ namespace qm {
 // argument that looks mistyped (a number without its colon, a leading "-", a letter that
 // is no switch) is read as ever, with a warning.
 Options parse_switches(const std::vector<std::string>& args);
+
+// Whether `arg` is one of the long options, which are no part of the switches: "--help",
+// "--version", "--screen", "--no-screen", "--accept-drop", "--dry-run" and "--dry-run=DIR".
+bool is_long_option(std::string_view arg);
+
+// The line that refuses the first argument that starts with "--" and is no long option, or
+// that spells the dry run another way ("-dry-run", "/dry-run", "--dry_run", "--DRY-RUN"):
+// such a run must not go ahead as a real one. Empty when there is none.
+std::string refused_option(const std::vector<std::string>& args);
 
 }  // namespace qm

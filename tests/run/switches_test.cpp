@@ -45,9 +45,15 @@ TEST(ParseSwitches, EveryFormSetsItsValueAndNothingElse) {
   const std::vector<Case> cases = {
       {{}, [](Options&) {}},
       {{"/d:15"}, [](Options& s) { s.update_day = 15; }},
-      {{"/D:31"}, [](Options& s) { s.update_day = 1; }, {kDayDefault}},
-      {{"/D:0"}, [](Options& s) { s.update_day = 1; }, {kDayDefault}},
-      {{"/D:x"}, [](Options& s) { s.update_day = 1; }, {kDayDefault}},
+      {{"/D:31"},
+       [](Options& s) { s.update_day = 1; },
+       {"Warning: /D:31 is no day from 1 to 28: it reads as day 1.", kDayDefault}},
+      {{"/D:0"},
+       [](Options& s) { s.update_day = 1; },
+       {"Warning: /D:0 is no day from 1 to 28: it reads as day 1.", kDayDefault}},
+      {{"/D:x"},
+       [](Options& s) { s.update_day = 1; },
+       {"Warning: /D:x is no day from 1 to 28: it reads as day 1.", kDayDefault}},
       {{"/D"}, [](Options& s) { s.update_day = 1; }, {kDayDefault}},
       {{"/D:28"}, [](Options& s) { s.update_day = 28; }},
       {{"/A:7", "/D:3"}, [](Options& s) { s.update_day = 3; }, {kConflict}},
@@ -157,7 +163,24 @@ TEST(ParseSwitches, WarnsOfMistypedSwitchesAndReadsThemAsEver) {
         "/t:3 is no switch: it shows the help screen."}},
       {{"/A:7", "/SSM:25", "/SEND:1-3", "/I+", "/S-", "/E", "/?", "/N:RUSH1", "/VERSION", "A7"},
        {}},
-      {{"--help", "--version", "--screen", "--no-screen"}, {}},
+      {{"--help", "--version", "--screen", "--no-screen", "--accept-drop", "--dry-run=x"}, {}},
+      // A value that is no number reads as its leading digits, or 0: /A:l is every night.
+      {{"/A:x", "/A:l", "/E:4o", "/C:x", "/I:two", "/O: 8", "/R:+1"},
+       {"/A:x has no number after its colon: it reads as /A:0.",
+        "/A:l has no number after its colon: it reads as /A:0.",
+        "/E:4o has no number after its colon: it reads as /E:4.",
+        "/C:x has no number after its colon: it reads as /C:0.",
+        "/I:two has no number after its colon: it reads as /I:0."}},
+      {{"/SSM:x", "/SEND:x", "/SEND:1-x", "/SEND:y-2", "/SEND:-5", "/SEND:2-5"},
+       {"/SSM:x has no number after its colon: it reads as /SSM:0.",
+        "/SEND:x has no number after its colon: it reads as /SEND:0.",
+        "/SEND:1-x has no number after its colon: it reads as /SEND:1-0.",
+        "/SEND:y-2 has no number after its colon: it reads as /SEND:0-2."}},
+      {{"/D:29", "/D:31", "/D:0", "/D:-3", "/D", "/D:", "/D:28"},
+       {"/D:29 is no day from 1 to 28: it reads as day 1.",
+        "/D:31 is no day from 1 to 28: it reads as day 1.",
+        "/D:0 is no day from 1 to 28: it reads as day 1.",
+        "/D:-3 is no day from 1 to 28: it reads as day 1."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -178,6 +201,33 @@ TEST(ParseSwitches, WarnsOfMistypedSwitchesAndReadsThemAsEver) {
   const Options d = parse_switches({"/D15", "--screen", "--no-screen"});
   EXPECT_EQ(d.update_day, 5);
   EXPECT_EQ(d.command_line, "/D15 ");  // how the run is shown is not logged
+}
+
+// A dry run mistyped would run for real, and a long option mistyped would mean something
+// else: either refuses the whole run, naming the argument and the right spelling.
+TEST(ParseSwitches, RefusesUnknownLongOptionsAndMistypedDryRuns) {
+  const struct {
+    std::vector<std::string> args;
+    std::string refused;
+  } cases[] = {
+      {{"/N:X", "/D:1", "--dry-run", "--dry-run=preview", "--screen", "--accept-drop"}, ""},
+      {{"-A:7", "-", "dry-run", "/D:1", "/dry"}, ""},
+      {{"/N:X", "--dryrun"}, "--dryrun is not the dry run: nothing was run; write --dry-run"},
+      {{"/dry-run"}, "/dry-run is not the dry run: nothing was run; write --dry-run"},
+      {{"-dry-run=out"}, "-dry-run=out is not the dry run: nothing was run; write --dry-run=out"},
+      {{"--dry_run"}, "--dry_run is not the dry run: nothing was run; write --dry-run"},
+      {{"--DRY-RUN"}, "--DRY-RUN is not the dry run: nothing was run; write --dry-run"},
+      {{"/Dry_Run", "--bogus"}, "/Dry_Run is not the dry run: nothing was run; write --dry-run"},
+      {{"--verbose"},
+       "unknown option --verbose: nothing was run; the long options are --help, --version, "
+       "--screen, --no-screen, --dry-run[=DIR] and --accept-drop"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    EXPECT_EQ(refused_option(c.args), c.refused);
+  }
+  EXPECT_TRUE(parse_switches({"/N:X", "--accept-drop"}).accept_drop);
+  EXPECT_EQ(parse_switches({"/N:X", "--accept-drop"}).command_line, "/N:X ");
 }
 
 TEST(ParseSwitches, CutsLongArgumentsAndTheCommandLine) {
