@@ -28,5 +28,6 @@ inline constexpr int kExitNoSubsInf = 4;
 inline constexpr int kExitHelp = 5;
 inline constexpr int kExitNoNodes = 6;
 inline constexpr int kExitMemory = 7;
+inline constexpr int kExitHeldBack = 8;  // an update that would drop most of the list
 
 }  // namespace qm
