@@ -19,6 +19,7 @@
 #include "netout/outbox.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
+#include "run/schedule.h"
 
 namespace qm {
 
@@ -153,6 +154,7 @@ bool commit_update(const Config& config, Messenger* m, ListFiles* written, bool 
   }
   if (ok) {
     finish_rotation(config, &m->summary(), plan);
+    clear_update_due(config);
     platform::remove_file(config.net_file(kJournal));
   }
   release_semaphore(config.net_dir);
@@ -201,6 +203,7 @@ bool complete_interrupted_update(const Config& config, Outbox* outbox, RunSummar
     return false;
   }
   finish_rotation(config, summary, j.plan);
+  clear_update_due(config);
   platform::remove_file(path);
   release_semaphore(config.net_dir);
   return true;

@@ -3,6 +3,8 @@
 #include "run/schedule.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/file_system.h"
 #include "platform/log.h"
@@ -32,7 +34,31 @@ int16_t clamp16(int64_t v) {
   return static_cast<int16_t>(v);
 }
 
+constexpr std::string_view kDueHead = "Quilmark update due since ";
+
+// Whether the record of a due update is there; `since` gets the date it names.
+bool update_still_due(const Config& config, std::string* since) {
+  std::string text;
+  if (!platform::read_file(config.net_file(kUpdateDue), &text)) return false;
+  *since = text.compare(0, kDueHead.size(), kDueHead) == 0
+               ? text.substr(kDueHead.size(), text.find_first_of("\r\n") - kDueHead.size())
+               : "an earlier day";
+  return true;
+}
+
 }  // namespace
+
+void record_update_due(const Config& config) {
+  const std::string path = config.net_file(kUpdateDue);
+  if (platform::file_exists(path)) return;
+  if (!platform::write_file(path, std::string(kDueHead) + date() + "\r\n")) {
+    log_it(0, "Cannot write %s!", path.c_str());
+  }
+}
+
+void clear_update_due(const Config& config) {
+  platform::remove_file(config.net_file(kUpdateDue));
+}
 
 Schedule decide_schedule(const Config& config, Options* options) {
   Schedule schedule;
@@ -76,11 +102,19 @@ Schedule decide_schedule(const Config& config, Options* options) {
     log_it(0, "AutoUpdate Mode: Day not matched (same day).");
   }
 
+  std::string due_since;
+  if (schedule.match != 1 && options->update_day != 0 && update_still_due(config, &due_since)) {
+    log_it(0, "AutoUpdate Mode: the update of %s did not complete: it runs now.",
+           due_since.c_str());
+    schedule.match = 1;
+    schedule.made_up = true;
+  } else if (schedule.match == 1) {
+    log_it(0, "AutoUpdate Mode: %s matched.", options->update_day != 0 ? "Day" : "Dates");
+  }
   if (schedule.match == 1) {
     options->ssm_day = 0;
     options->usage_notice = 1;
     options->ssm_mask = 62;
-    log_it(0, "AutoUpdate Mode: %s matched.", options->update_day != 0 ? "Day" : "Dates");
   } else if (schedule.match == 0) {
     if (options->update_day != 0) {
       log_it(0, "AutoUpdate Mode: Day not matched (%d<>%d).", schedule.today, options->update_day);
