@@ -17,23 +17,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view file(reinterpret_cast<const char*>(data), size);
   disk.put("NET/BBSLIST.NET", file);
   std::string why;
-  qm::find_coordinator(disk, &qm::g_config, &qm::g_tables);
+  if (!qm::find_coordinator(disk, &qm::g_config, &qm::g_tables, &why)) {
+    // Refused, with its cause, only as no text.
+    if (why.find("is not a text file") == std::string::npos) __builtin_trap();
+    return 0;
+  }
   const bool loaded = qm::get_nodes(disk, qm::g_config, qm::g_config.net_file("BBSLIST.NET"), 1,
-                                    &qm::g_tables, &why);
+                                    &qm::g_tables, &why) == qm::InputStatus::kRead;
 
-  // The lines as a whole-file read sees them: after a byte-order mark, up to a Ctrl-Z,
-  // each without its CR LF and cut where the readers cut a BBSLIST line.
-  std::string_view text = file.substr(qm::platform::bom_length(file));
-  text = text.substr(0, text.find('\x1a'));
+  // The lines as a whole-file split sees them, after a byte-order mark, each cut where the
+  // readers cut a BBSLIST line.
   int node_lines = 0;
   unsigned coordinator = 0;
-  while (!text.empty()) {
-    const size_t lf = text.find('\n');
-    std::string_view line = text.substr(0, lf);
-    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
-    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+  for (const qm::platform::TextLine& line :
+       qm::platform::split_dos_text(file.substr(qm::platform::bom_length(file)))) {
     bool is_node = false;
-    const unsigned mark = qm::coordinator_mark(line.substr(0, qm::kBbslistLine), &is_node);
+    const unsigned mark =
+        qm::coordinator_mark(std::string_view(line.text).substr(0, qm::kBbslistLine), &is_node);
     if (coordinator == 0) coordinator = mark;
     node_lines += is_node ? 1 : 0;
   }

@@ -11,7 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const qm::fuzz::Input input;
   qm::fuzz::disk().put("NET/CATEG.NET",
                        std::string_view(reinterpret_cast<const char*>(data), size));
-  qm::load_categories(qm::fuzz::disk(), "NET/CATEG.NET", &qm::g_tables.categories);
+  std::string why;
+  if (!qm::load_categories(qm::fuzz::disk(), "NET/CATEG.NET", &qm::g_tables.categories, &why)) {
+    // Refused only as no text, and then with no category.
+    if (why.empty() || qm::g_tables.categories.highest != 0) __builtin_trap();
+    return 0;
+  }
   if (qm::g_tables.categories.highest < 0 || qm::g_tables.categories.highest > 255)
     __builtin_trap();
   for (int c = -2; c <= 300; ++c)

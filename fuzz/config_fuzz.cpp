@@ -22,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string why;
   if (qm::get_config(qm::fuzz::disk(), std::string(parts[2].substr(0, 24)).c_str(), &qm::g_config,
                      &why))
-    qm::find_coordinator(qm::fuzz::disk(), &qm::g_config, &qm::g_tables);
+    qm::find_coordinator(qm::fuzz::disk(), &qm::g_config, &qm::g_tables, &why);
   return 0;
 }

@@ -18,10 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   int mode = parts[4].empty() ? 0 : parts[4][0] & 3;
   std::string why;
-  int n = qm::fill_infr(disk, qm::g_config, mode, &qm::g_tables, &why);
-  // Too many records is refused with its cause; nothing else may fail.
-  if (n < 0 && why.empty()) __builtin_trap();
-  if (n > qm::kMaxRecords) __builtin_trap();
+  qm::RecordsLoaded loaded;
+  const qm::InputStatus status =
+      qm::fill_infr(disk, qm::g_config, mode, &qm::g_tables, &loaded, &why);
+  // A refusal comes with its cause: too many records, or a file that is no text.
+  if (status != qm::InputStatus::kRead && why.empty()) __builtin_trap();
+  const int n = status == qm::InputStatus::kRead ? loaded.count : 0;
+  if (n > qm::kMaxRecords || loaded.previous_gone > loaded.previous) __builtin_trap();
   for (int i = 0; i < n; ++i) {
     const qm::subs_inf_rec& r = qm::g_tables.records[i];
     if (r.desc[60] != '\0' || r.type[7] != '\0' || r.options[5] != '\0') __builtin_trap();

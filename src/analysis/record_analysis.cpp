@@ -142,20 +142,35 @@ std::string_view desc_of(const subs_inf_rec& r) {
   return std::string_view(r.desc, strnlen(r.desc, sizeof r.desc - 1));
 }
 
-void analyze_infr(int i, const Options& options, const Config& config, Tables* tables,
+namespace {
+
+// The faults any of the masks asks about.
+uint32_t checks_of(const Options& options) {
+  return static_cast<uint32_t>(options.ssm_mask) | static_cast<uint32_t>(options.log_mask) |
+         static_cast<uint32_t>(options.reject_mask);
+}
+
+// A sub left out for its words is not censored as well.
+bool censors(const Options& options) {
+  return options.censor == 1 && (static_cast<uint32_t>(options.reject_mask) & kFaultVulgar) == 0;
+}
+
+}  // namespace
+
+bool uses_vulgar_words(const Options& options) {
+  return (checks_of(options) & kFaultVulgar) != 0 || censors(options);
+}
+
+void analyze_infr(int i, const Options& options, const VulgarWords& words, Tables* tables,
                   Faults* faults) {
   if (i <= 0) return;
   if (i > kMaxRecords) i = kMaxRecords;
-  const uint32_t checks = static_cast<uint32_t>(options.ssm_mask) |
-                          static_cast<uint32_t>(options.log_mask) |
-                          static_cast<uint32_t>(options.reject_mask);
-  // A sub left out for its words is not censored as well.
-  const bool censor =
-      options.censor == 1 && (static_cast<uint32_t>(options.reject_mask) & kFaultVulgar) == 0;
+  const uint32_t checks = checks_of(options);
+  const bool censor = censors(options);
 
   const bool types = checks & kFaultDupType;
   const bool descs = checks & kFaultDupDesc;
-  const bool vulgar = (checks & kFaultVulgar) || censor;
+  const bool vulgar = uses_vulgar_words(options);
 
   // Descriptions are indexed as loaded: a record is censored only at the end of its own
   // turn, after every pair it is the first of, and later turns pair later records only.
@@ -165,8 +180,6 @@ void analyze_infr(int i, const Options& options, const Config& config, Tables* t
     if (types) by_type.add(k);
     if (descs && !desc_of(tables->records[k]).empty()) by_desc.add(k);
   }
-  VulgarWords words;
-  if (vulgar) words = read_vulgar_words(config.gfiles_file("VULGAR.TXT"));
 
   // Plain output shows none of the record fields: they are not formatted at all.
   const bool on_screen = !plain_output();

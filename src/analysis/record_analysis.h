@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "analysis/faults.h"
-#include "include/configuration.h"
+#include "analysis/vulgarity.h"
 #include "include/options.h"
 #include "include/records.h"
 #include "include/tables.h"
@@ -17,11 +17,14 @@ namespace qm {
 std::string_view type_of(const subs_inf_rec& r);
 std::string_view desc_of(const subs_inf_rec& r);
 
+// Whether the checks the options ask for look for VULGAR.TXT's words.
+bool uses_vulgar_words(const Options& options);
+
 // Checks the first `i` records with the checks the masks ask for, showing each
 // record on the status screen as it is reached. Appends the faults to `faults` in the
 // order of the plain walk: each record in turn, its pairs with every later record, then
-// its category, its description and its words.
-void analyze_infr(int i, const Options& options, const Config& config, Tables* tables,
+// its category, its description and its words (`words`, as VULGAR.TXT gave them).
+void analyze_infr(int i, const Options& options, const VulgarWords& words, Tables* tables,
                   Faults* faults);
 
 }  // namespace qm

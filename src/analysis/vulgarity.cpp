@@ -11,6 +11,7 @@
 #include "include/ascii.h"
 #include "include/quilmark.h"
 #include "platform/file_system.h"
+#include "platform/text_input.h"
 
 namespace qm {
 
@@ -128,19 +129,27 @@ VulgarWords index_vulgar_words(std::vector<std::string> words) {
   return v;
 }
 
-VulgarWords read_vulgar_words(const std::string& path) {
+bool read_vulgar_words(const std::string& path, VulgarWords* words, std::string* error) {
+  *words = VulgarWords();
+  if (!platform::file_exists(path)) return true;
   platform::ChunkReader file;
-  if (!platform::file_exists(path) || !file.open(path)) return {};
-  std::vector<std::string> words;
-  WordCutter cutter(&words);
-  std::string_view chunk = file.next();
-  chunk.remove_prefix(platform::bom_length(chunk));
-  for (; !chunk.empty(); chunk = file.next())
+  if (std::string why; !file.open(path, &why)) {
+    *error = cannot_read(path, why);
+    return false;
+  }
+  std::vector<std::string> list;
+  WordCutter cutter(&list);
+  platform::TextShape shape;
+  for (std::string_view chunk = file.next(); !chunk.empty() && !shape.wide(); chunk = file.next()) {
+    const bool first = file.bytes_read() == chunk.size();
+    shape.feed(chunk);
+    if (first) chunk.remove_prefix(platform::bom_length(chunk));
     cutter.feed(chunk);
+  }
   cutter.finish();
-  // As with a file that cannot be read at all, no word counts.
-  if (file.failed()) return {};
-  return index_vulgar_words(std::move(words));
+  if (!finish_text(shape, file.failure(), path, error)) return false;
+  *words = index_vulgar_words(std::move(list));
+  return true;
 }
 
 void replace_vulgarity(std::string* s, std::string_view word) {

@@ -38,9 +38,9 @@ struct VulgarWords {
 // Capitalises and indexes a parsed word list.
 VulgarWords index_vulgar_words(std::vector<std::string> words);
 
-// The words of the VULGAR.TXT at `path`, ready for check_vulgarity; empty when the file
-// is missing.
-VulgarWords read_vulgar_words(const std::string& path);
+// The words of the VULGAR.TXT at `path`, ready for check_vulgarity; none when the file is
+// missing. False when it is there but cannot be read as text (logged; `error` says why).
+bool read_vulgar_words(const std::string& path, VulgarWords* words, std::string* error);
 
 // Censors, in place, every occurrence of `word` in `s` (ignoring case) with symbols from
 // "#@$%&*?_+~" drawn by std::rand(); each window is tested against the text as censored

@@ -22,6 +22,7 @@ struct Config {
   uint16_t coordinator = 0;  // 0 when no BBSLIST file marks one
   int alt_net_index = -1;    // the network with a fixed contact, -1 when none
   uint16_t alt_node = 0;
+  bool wwiv5 = false;  // read from config.json, as WWIV 5 writes its configuration
 
   bool has_network() const {
     return net_index >= 0 && static_cast<size_t>(net_index) < networks.size();

@@ -11,6 +11,7 @@
 #include "inputs/subs_info.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
+#include "platform/text_input.h"
 
 namespace qm {
 
@@ -30,12 +31,17 @@ std::string_view without_leading_dots(std::string_view s) {
 
 }  // namespace
 
-void load_categories(platform::FileSystem& fs, const std::string& path, CategoryTable* table) {
+bool load_categories(platform::FileSystem& fs, const std::string& path, CategoryTable* table,
+                     std::string* error) {
   *table = CategoryTable{};
-  platform::TextLineReader reader(kCategLine);
-  if (!fs.open_lines(path, &reader)) {
+  if (!fs.file_exists(path)) {
     log_it(0, "Cannot locate %s!", path.c_str());
-    return;
+    return true;
+  }
+  platform::TextLineReader reader(kCategLine);
+  if (std::string why; !fs.open_lines(path, &reader, &why)) {
+    *error = cannot_read(path, why);
+    return false;
   }
   // Consecutive lines with the same number define it once and make one section. As the
   // two read a line differently, each keeps its own number of the line before.
@@ -64,6 +70,9 @@ void load_categories(platform::FileSystem& fs, const std::string& path, Category
     name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
     table->sections.push_back({number, std::string(name)});
   }
+  if (finish_text(reader, path, error)) return true;
+  *table = CategoryTable{};
+  return false;
 }
 
 }  // namespace qm

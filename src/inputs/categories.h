@@ -11,7 +11,9 @@
 namespace qm {
 
 // Reads CATEG.NET at `path` into `table`; a missing file is logged and leaves it empty.
+// False when the file is there but cannot be read as text (logged; `error` says why).
 // The run loads the run's table once, before anything asks it.
-void load_categories(platform::FileSystem& fs, const std::string& path, CategoryTable* table);
+bool load_categories(platform::FileSystem& fs, const std::string& path, CategoryTable* table,
+                     std::string* error);
 
 }  // namespace qm

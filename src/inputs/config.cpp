@@ -18,6 +18,7 @@
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
+#include "platform/text_input.h"
 
 namespace qm {
 
@@ -102,6 +103,7 @@ bool get_config(platform::FileSystem& fs, const std::string& wanted, Config* con
       return false;
     }
     log_it(0, "Configuration read from %s.", kConfigJson);
+    config->wwiv5 = true;
   } else {
     std::string config_dat, why;
     if (!fs.read_file("CONFIG.DAT", &config_dat, &why)) {
@@ -163,7 +165,8 @@ bool get_config(platform::FileSystem& fs, const std::string& wanted, Config* con
   return true;
 }
 
-void find_coordinator(platform::FileSystem& fs, Config* config, Tables* tables) {
+bool find_coordinator(platform::FileSystem& fs, Config* config, Tables* tables,
+                      std::string* error) {
   uint16_t& nc_sys = config->coordinator;
   const std::string& net_dir = config->net_dir;
   nc_sys = 0;
@@ -172,7 +175,11 @@ void find_coordinator(platform::FileSystem& fs, Config* config, Tables* tables) 
   platform::TextLineReader reader(kBbslistLine);
   platform::TextLineView line;
   for (const platform::DirEntry& entry : fs.find_files(net_dir, "BBSLIST.*")) {
-    if (!fs.open_lines(net_dir + entry.name, &reader)) continue;
+    const std::string path = net_dir + entry.name;
+    if (std::string why; !fs.open_lines(path, &reader, &why)) {
+      *error = cannot_read(path, why);
+      return false;
+    }
     std::vector<uint16_t> nodes;
     bool fits = true;
     while (reader.next(&line)) {
@@ -193,11 +200,13 @@ void find_coordinator(platform::FileSystem& fs, Config* config, Tables* tables) 
         nodes.push_back(static_cast<uint16_t>(bbslist_node(line.text)));
       }
     }
-    if (fits && !reader.failed()) {
+    if (!finish_text(reader, path, error)) return false;
+    if (fits) {
       room -= nodes.size();
-      tables->bbslist_nodes.push_back({net_dir + entry.name, std::move(nodes)});
+      tables->bbslist_nodes.push_back({path, std::move(nodes)});
     }
   }
+  return true;
 }
 
 unsigned coordinator_mark(std::string_view line, bool* is_node) {

@@ -21,7 +21,8 @@ bool get_config(platform::FileSystem& fs, const std::string& net_name, Config* c
 // The coordinator: the first node marked "&" in the selected network's BBSLIST files, in
 // the order the directory search gives them (logged once), 0 when none. The node numbers of
 // each file are kept in `tables` on the way, up to one more than the node table takes.
-void find_coordinator(platform::FileSystem& fs, Config* config, Tables* tables);
+// False when a BBSLIST file cannot be read as text (logged; `error` says why).
+bool find_coordinator(platform::FileSystem& fs, Config* config, Tables* tables, std::string* error);
 
 // The coordinator mark of one BBSLIST line: the node number when the line is a node
 // line whose marker field holds "&", else 0. `is_node` tells whether it is a node line.

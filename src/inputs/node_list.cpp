@@ -12,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
+#include "platform/text_input.h"
 
 namespace qm {
 
@@ -33,12 +34,12 @@ long bbslist_node(std::string_view line) {
   return node;
 }
 
-bool get_nodes(platform::FileSystem& fs, const Config& config, const std::string& fn, int nodelist,
-               Tables* tables, std::string* error) {
+InputStatus get_nodes(platform::FileSystem& fs, const Config& config, const std::string& fn,
+                      int nodelist, Tables* tables, std::string* error) {
   if (platform::free_memory() < kNodeMemory) {
     log_it(1, "Not enough memory for noderec.");
     *error = "not enough memory for the node table";
-    return false;
+    return InputStatus::kNoRoom;
   }
 
   std::vector<uint16_t> nodes;
@@ -61,15 +62,23 @@ bool get_nodes(platform::FileSystem& fs, const Config& config, const std::string
   }
   if (kept != nullptr) {
     for (uint16_t node : kept->nodes)
-      if (!take(node)) return false;
+      if (!take(node)) return InputStatus::kNoRoom;
   } else {
+    // A file the search for the coordinator did not keep, having read it whole already:
+    // its dropped Ctrl-Z bytes were told then.
     platform::TextLineReader reader(kBbslistLine);
     platform::TextLineView line;
-    if (fs.open_lines(fn, &reader)) {
-      while (reader.next(&line)) {
-        const long node = bbslist_node(line.text);
-        if (node >= 0 && !take(static_cast<uint16_t>(node))) return false;
-      }
+    if (std::string why; !fs.open_lines(fn, &reader, &why)) {
+      *error = cannot_read(fn, why);
+      return InputStatus::kUnreadable;
+    }
+    while (reader.next(&line)) {
+      const long node = bbslist_node(line.text);
+      if (node >= 0 && !take(static_cast<uint16_t>(node))) return InputStatus::kNoRoom;
+    }
+    if (reader.failed()) {
+      *error = cannot_read(fn, reader.failure());
+      return InputStatus::kUnreadable;
     }
   }
 
@@ -92,7 +101,7 @@ bool get_nodes(platform::FileSystem& fs, const Config& config, const std::string
     tables->nodes[tables->node_count] = noderec{node, 0};
     ++tables->node_count;
   }
-  return true;
+  return InputStatus::kRead;
 }
 
 }  // namespace qm

@@ -7,6 +7,7 @@
 
 #include "include/configuration.h"
 #include "include/tables.h"
+#include "inputs/input_status.h"
 #include "platform/disk.h"
 
 namespace qm {
@@ -19,9 +20,10 @@ constexpr size_t kBbslistLine = 1024;
 long bbslist_node(std::string_view line);
 
 // Appends the nodes of one BBSLIST file to the node table, and with `nodelist` set writes
-// them to the network's NODELIST.TXT. False when they do not fit (logged; `error` says
-// why, for the run's end): nothing of the file is stored then.
-bool get_nodes(platform::FileSystem& fs, const Config& config, const std::string& fn, int nodelist,
-               Tables* tables, std::string* error);
+// them to the network's NODELIST.TXT. kNoRoom when they do not fit, kUnreadable when the
+// file cannot be read (logged; `error` says why, for the run's end): nothing of the file
+// is stored then.
+InputStatus get_nodes(platform::FileSystem& fs, const Config& config, const std::string& fn,
+                      int nodelist, Tables* tables, std::string* error);
 
 }  // namespace qm

@@ -14,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
+#include "platform/text_input.h"
 
 namespace qm {
 
@@ -86,12 +87,15 @@ struct Load {
   platform::FileSystem& fs;
   const Config& config;
   Tables* tables;
+  RecordsLoaded* loaded;
   std::string* error;
   bool on_screen;
+  InputStatus failure = InputStatus::kRead;  // why the load stopped, when it did
 };
 
-bool add_record(const Load& load, std::string_view line, int16_t newline, int* n) {
+bool add_record(Load& load, std::string_view line, int16_t newline, int* n) {
   if (*n >= kMaxRecords) {
+    load.failure = InputStatus::kNoRoom;
     log_it(0, "Too many records in SUBS/VSUBS.INF (limit 5000).");
     *load.error =
         "too many records in SUBS.INF and VSUBS.INF of " + load.config.net_dir + " (limit 5000)";
@@ -116,7 +120,7 @@ bool add_record(const Load& load, std::string_view line, int16_t newline, int* n
 // streamed, since what the network sends can be of any size: the current file's keys are
 // kept (its records are bounded by the table), the previous copy is walked once, and the
 // added marks are set afterwards.
-bool load_pair(const Load& load, const char* cur_name, const char* prev_name, const char* load_text,
+bool load_pair(Load& load, const char* cur_name, const char* prev_name, const char* load_text,
                const char* compare_text, int mode, int* n) {
   platform::FileSystem& fs = load.fs;
   platform::TextLineReader reader(kMaxLine);
@@ -136,36 +140,54 @@ bool load_pair(const Load& load, const char* cur_name, const char* prev_name, co
   std::vector<int> key_of;  // of the records from `first` on
   key_of.reserve(expected);
   std::vector<bool> in_prev;  // by key number: the previous copy has it
-  if (fs.open_lines(cur_path, &reader)) {
-    while (true) {
-      show_line(&counter, load.on_screen);
-      if (!reader.next(&line)) break;
-      if (!add_record(load, line.text, 0, n)) return false;
-      key_of.push_back(keys.add(sub_key(line.text)));
-    }
-  } else {
-    show_line(&counter, load.on_screen);
+  // The run saw that the file is there: one it cannot read is no empty file.
+  std::string why;
+  if (!fs.open_lines(cur_path, &reader, &why)) {
+    load.failure = InputStatus::kUnreadable;
+    *load.error = cannot_read(cur_path, why);
+    return false;
   }
+  while (true) {
+    show_line(&counter, load.on_screen);
+    if (!reader.next(&line)) break;
+    if (!add_record(load, line.text, 0, n)) return false;
+    key_of.push_back(keys.add(sub_key(line.text)));
+  }
+  if (!finish_text(reader, cur_path, load.error)) {
+    load.failure = InputStatus::kUnreadable;
+    return false;
+  }
+  load.loaded->current += static_cast<int>(key_of.size());
 
   const std::string prev_path = load.config.net_file(prev_name);
   if (!fs.file_exists(prev_path)) return true;
+  load.loaded->has_previous = true;
   in_prev.assign(keys.size(), false);
   const bool walk_deleted = mode != 1 && mode != 3;
   if (walk_deleted) status(compare_text);
   counter = 0;
-  if (fs.open_lines(prev_path, &reader)) {
-    while (true) {
-      if (walk_deleted) show_line(&counter, load.on_screen);
-      if (!reader.next(&line)) break;
-      if (const int key = keys.find(sub_key(line.text)); key >= 0) {
-        in_prev[static_cast<size_t>(key)] = true;
-      } else if (walk_deleted) {
-        ++load.tables->counters.deleted_subs;
-        if (!add_record(load, line.text, 2, n)) return false;
-      }
+  if (!fs.open_lines(prev_path, &reader, &why)) {
+    load.failure = InputStatus::kUnreadable;
+    *load.error = cannot_read(prev_path, why);
+    return false;
+  }
+  while (true) {
+    if (walk_deleted) show_line(&counter, load.on_screen);
+    if (!reader.next(&line)) break;
+    ++load.loaded->previous;
+    if (const int key = keys.find(sub_key(line.text)); key >= 0) {
+      in_prev[static_cast<size_t>(key)] = true;
+      continue;
     }
-  } else if (walk_deleted) {
-    show_line(&counter, load.on_screen);
+    ++load.loaded->previous_gone;
+    if (walk_deleted) {
+      ++load.tables->counters.deleted_subs;
+      if (!add_record(load, line.text, 2, n)) return false;
+    }
+  }
+  if (!finish_text(reader, prev_path, load.error)) {
+    load.failure = InputStatus::kUnreadable;
+    return false;
   }
   for (size_t i = 0; i < key_of.size(); ++i) {
     if (!in_prev[static_cast<size_t>(key_of[i])])
@@ -228,27 +250,25 @@ bool same_sub(std::string_view a, std::string_view b) {
   return sub_key(a) == sub_key(b);
 }
 
-int fill_infr(platform::FileSystem& fs, const Config& config, int mode, Tables* tables,
-              std::string* error) {
+InputStatus fill_infr(platform::FileSystem& fs, const Config& config, int mode, Tables* tables,
+                      RecordsLoaded* loaded, std::string* error) {
   tables->counters.deleted_subs = 0;
+  *loaded = RecordsLoaded{};
   if (platform::free_memory() < kInfrMemory) {
     log_it(1, "Not enough memory for your SUBS/VSUBS.INF.");
     *error = "not enough memory for the records of SUBS.INF and VSUBS.INF";
-    return -1;
+    return InputStatus::kNoRoom;
   }
-  const Load load{fs, config, tables, error, !plain_output()};
+  Load load{fs, config, tables, loaded, error, !plain_output()};
   int n = 0;
   ++tables->records_generation;
-  if (!load_pair(load, "SUBS.INF", "SUB_.INF", "Loading SUBS.INF info...",
-                 "Comparing SUB_.INF info...", mode, &n)) {
-    return -1;
-  }
-  if (fs.file_exists(config.net_file("VSUBS.INF")) &&
-      !load_pair(load, "VSUBS.INF", "VSUB_.INF", "Loading VSUBS.INF info...",
-                 "Comparing VSUB_.INF info...", mode, &n)) {
-    return -1;
-  }
-  return n;
+  const bool read = load_pair(load, "SUBS.INF", "SUB_.INF", "Loading SUBS.INF info...",
+                              "Comparing SUB_.INF info...", mode, &n) &&
+                    (!fs.file_exists(config.net_file("VSUBS.INF")) ||
+                     load_pair(load, "VSUBS.INF", "VSUB_.INF", "Loading VSUBS.INF info...",
+                               "Comparing VSUB_.INF info...", mode, &n));
+  loaded->count = n;
+  return read ? InputStatus::kRead : load.failure;
 }
 
 }  // namespace qm

@@ -8,6 +8,7 @@
 
 #include "include/configuration.h"
 #include "include/tables.h"
+#include "inputs/input_status.h"
 #include "platform/disk.h"
 
 namespace qm {
@@ -29,10 +30,20 @@ InfrFields parse_infr_data(std::string_view s);
 // that matches only an identical line.
 bool same_sub(std::string_view a, std::string_view b);
 
-// Loads the records of the network's SUBS.INF and VSUBS.INF into `tables`; the result is
-// their number. `mode` is the /G setting. -1 when they do not fit (logged; `error` says
-// why, for the run's end).
-int fill_infr(platform::FileSystem& fs, const Config& config, int mode, Tables* tables,
-              std::string* error);
+// What a load found besides the records, for the checks an update makes before it
+// publishes.
+struct RecordsLoaded {
+  int count = 0;              // records in the table, those of deleted subs included
+  int current = 0;            // of them, the lines of SUBS.INF and VSUBS.INF
+  bool has_previous = false;  // SUB_.INF or VSUB_.INF is there
+  int previous = 0;           // lines of SUB_.INF and VSUB_.INF
+  int previous_gone = 0;      // of those, subs the current files no longer hold
+};
+
+// Loads the records of the network's SUBS.INF and VSUBS.INF into `tables`. `mode` is the
+// /G setting. kNoRoom when they do not fit, kUnreadable when a file that is there cannot
+// be read as text (both logged; `error` says why, for the run's end).
+InputStatus fill_infr(platform::FileSystem& fs, const Config& config, int mode, Tables* tables,
+                      RecordsLoaded* loaded, std::string* error);
 
 }  // namespace qm

@@ -11,22 +11,30 @@
 #include "listing/list_file.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
+#include "platform/text_input.h"
 
 namespace qm {
 
 namespace {
 
 // A sysop file goes into the list as stored, but with the list's CR LF line ends (a file
-// written on Linux has bare LFs) and without a byte-order mark. False when it is not there.
-bool sysop_file(const Config& config, const char* name, const char* log_line, std::string* out) {
+// written on Linux has bare LFs) and without a byte-order mark. `present` tells whether
+// it is there; false when it is there but cannot be read as text.
+bool sysop_file(const Config& config, const char* name, const char* log_line, std::string* out,
+                bool* present, std::string* error) {
   const std::string path = config.net_file(name);
-  if (!platform::file_exists(path)) return false;
+  *present = platform::file_exists(path);
+  if (!*present) return true;
   log_text(0, log_line);
-  std::string bytes;
-  if (!platform::read_text_file(path, &bytes)) {
-    log_it(0, "Cannot read %s!", path.c_str());
+  std::string bytes, why;
+  if (!platform::read_file(path, &bytes, &why)) {
+    *error = cannot_read(path, why);
     return false;
   }
+  platform::TextShape shape;
+  shape.feed(bytes);
+  if (!finish_text(shape, "", path, error)) return false;
+  bytes.erase(0, platform::bom_length(bytes));
   out->append(platform::crlf_line_ends(bytes));
   return true;
 }
@@ -48,7 +56,7 @@ std::string date_line(const Config& config) {
 
 }  // namespace
 
-bool header(const Config& config, ListFiles* lists) {
+bool header(const Config& config, ListFiles* lists, std::string* error) {
   status("Building headers...");
   std::string text = center(config.network_name() + " Official SUBS.LST") + "\n";
   text += center(date_line(config)) + "\n";
@@ -56,7 +64,11 @@ bool header(const Config& config, ListFiles* lists) {
   text += "\n\n";
   std::string out = platform::to_dos_text(text);
 
-  sysop_file(config, "HEADER1.TXT", "Using user defined HEADER1.TXT for headers.", &out);
+  bool present = false;
+  if (!sysop_file(config, "HEADER1.TXT", "Using user defined HEADER1.TXT for headers.", &out,
+                  &present, error)) {
+    return false;
+  }
 
   std::string legend;
   title("\xC4", "\xB6 Flags \xC7", 1, &legend);
@@ -68,17 +80,23 @@ bool header(const Config& config, ListFiles* lists) {
       " T -  Means this sub does NOT allow TAGLINES\n";
   out += platform::to_dos_text(legend);
 
-  sysop_file(config, "HEADER2.TXT", "Using user defined HEADER2.TXT for headers.", &out);
+  if (!sysop_file(config, "HEADER2.TXT", "Using user defined HEADER2.TXT for headers.", &out,
+                  &present, error)) {
+    return false;
+  }
   out += "\r\n";
   return lists->append_bytes(config.net_file("SUBS_.LST"), out);
 }
 
-bool footer(const Config& config, ListFiles* lists) {
+bool footer(const Config& config, ListFiles* lists, std::string* error) {
   status("Building footers...");
   std::string out;
-  if (!sysop_file(config, "FOOTER.TXT", "Using user defined FOOTER.TXT for footers.", &out))
-    return true;
-  return lists->append_bytes(config.net_file("SUBS_.LST"), out);
+  bool present = false;
+  if (!sysop_file(config, "FOOTER.TXT", "Using user defined FOOTER.TXT for footers.", &out,
+                  &present, error)) {
+    return false;
+  }
+  return !present || lists->append_bytes(config.net_file("SUBS_.LST"), out);
 }
 
 }  // namespace qm

@@ -40,4 +40,10 @@ std::optional<std::string> ListFiles::take_written(const std::string& path) {
   return std::nullopt;
 }
 
+void ListFiles::discard() {
+  for (const File& f : files_)
+    platform::remove_file(f.path);
+  files_.clear();
+}
+
 }  // namespace qm

@@ -24,6 +24,10 @@ class ListFiles {
   // or its bytes were taken already.
   std::optional<std::string> take_written(const std::string& path);
 
+  // Deletes every file written to: the part of a list the run gave up on must not be taken
+  // for a list.
+  void discard();
+
  private:
   struct File {
     std::string path;   // as given

@@ -5,37 +5,76 @@
 #include <string>
 
 #include "console/screen.h"
+#include "include/quilmark.h"
 #include "netout/outbox.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
+#include "platform/text_input.h"
 
 namespace qm {
 
-void do_commands(const Config& config, Outbox* outbox) {
-  const std::string fn = config.net_file("QUILMARK.CMD");
-  platform::TextLineReader reader(kCommandLine);
-  if (!reader.open(fn)) {
-    log_it(0, "Cannot read %s!", fn.c_str());
-    return;
+namespace {
+
+// A program's line in the log: its name, "> ", and what it wrote.
+void log_output(std::string_view program, std::string_view line) {
+  std::string text(program);
+  text += "> ";
+  text.append(line);
+  log_text(0, text);
+}
+
+}  // namespace
+
+bool read_command_file(const Config& config, CommandFile* file, std::string* error) {
+  *file = CommandFile{config.net_file("QUILMARK.CMD"), {}};
+  const std::string& fn = file->path;
+  if (!platform::file_exists(fn)) {
+    log_it(0, "Cannot locate %s!", fn.c_str());
+    *error = fn + " not found: the bare /N sends through its programs";
+    return false;
   }
+  platform::TextLineReader reader(kCommandLine);
+  if (std::string why; !reader.open(fn, &why)) {
+    *error = cannot_read(fn, why);
+    return false;
+  }
+  for (platform::TextLine line; reader.next(&line);)
+    file->lines.push_back(std::move(line));
+  return finish_text(reader, fn, error);
+}
+
+bool run_command_file(const Config& config, const CommandFile& file, Outbox* outbox,
+                      std::string* error) {
   // A program may be the network software: it must find every packet made so far.
   outbox->hand_over();
-  platform::TextLine line;
+  bool ok = true;
   int number = 0;
-  while (reader.next(&line)) {
+  for (const platform::TextLine& line : file.lines) {
     ++number;
+    // A comment, or a line that names no program at all (a blank line left at the end).
     if (!line.text.empty() && line.text[0] == '#') continue;
+    if (line.text.find_first_not_of(' ') == std::string::npos) continue;
     // Run cut short, a command would act on other words than the sysop wrote.
     if (line.cut) {
-      log_it(0, "Line %d of %s is longer than %zu characters: not run.", number, fn.c_str(),
+      log_it(0, "Line %d of %s is longer than %zu characters: not run.", number, file.path.c_str(),
              kCommandLine);
       continue;
     }
     const std::string cl = cmd_in(config, line.text);
     status("Running " + cl + "...");
-    do_it(cl);
+    const platform::ProgramEnd end = do_it(cl);
+    if (end.started && end.status == 0) continue;
+    const std::string how =
+        end.started ? "exit status " + std::to_string(end.status) : std::string(end.why);
+    log_it(0, "Line %d of %s failed (%s).", number, file.path.c_str(), how.c_str());
+    if (ok) {
+      *error =
+          "line " + std::to_string(number) + " of " + file.path + " failed (" + how + "): " + cl;
+    }
+    ok = false;
   }
+  return ok;
 }
 
 std::string cmd_in(const Config& config, std::string_view s) {
@@ -75,17 +114,18 @@ std::vector<std::string> split_command(std::string_view cl) {
   return args;
 }
 
-int do_it(std::string_view cl) {
+platform::ProgramEnd do_it(std::string_view cl) {
   const std::vector<std::string> argv = split_command(cl);
   const std::string line(cl);
   log_it(1, "Attempting to execute \"%s\"", line.c_str());
-  const int rc = platform::run_program(argv);
-  if (rc == -1) {
+  const std::string& program = argv[0];
+  const platform::ProgramEnd end = platform::run_program(
+      argv, [&](std::string_view text) { log_output(program, text); }, kMaxLogText);
+  if (!end.started) {
     log_it(0, ">> Did not succeed: %lu mem left",
            static_cast<unsigned long>(platform::free_memory()));
-    return -1;
   }
-  return rc;
+  return end;
 }
 
 }  // namespace qm

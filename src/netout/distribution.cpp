@@ -8,7 +8,6 @@
 #include "console/screen.h"
 #include "include/quilmark.h"
 #include "include/run_summary.h"
-#include "netout/command_file.h"
 #include "netout/ssm.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
@@ -49,27 +48,12 @@ bool send_if_present(Messenger* m, int n, bool show) {
   return true;
 }
 
-void announce(Messenger* m, int files, int end);
-
 }  // namespace
 
-void update(Messenger* m, int ext, int sup, int ping, int files, int end) {
-  bool sent = false;
-  if (ext != 0) {
-    const std::string cmd = m->config().net_file("QUILMARK.CMD");
-    if (platform::file_exists(cmd)) {
-      do_commands(m->config(), &m->outbox());
-      sent = true;
-    } else {
-      log_it(0, "Cannot locate %s!", cmd.c_str());
-    }
-  } else {
-    if (ping != 0) send_ping(m);
-    send_updates(m, files, end);
-    sent = true;
-  }
-  if (!sent || sup == 0) return;
-  announce(m, files, end);
+void update(Messenger* m, int sup, int ping, int files, int end) {
+  if (ping != 0) send_ping(m);
+  send_updates(m, files, end);
+  if (sup != 0) announce(m, files, end);
 }
 
 void send_update(Messenger* m, std::vector<ListToSend> lists, int sup) {
@@ -81,9 +65,6 @@ void send_update(Messenger* m, std::vector<ListToSend> lists, int sup) {
   if (sup != 0) announce(m, -1, 0);
 }
 
-namespace {
-
-// "<net>: Received SUBS.LST update(s) from <sysop> #1 @<node>." to every node.
 void announce(Messenger* m, int files, int end) {
   const Config& config = m->config();
   const std::string part = files > 0 && end == 0 ? "." + std::to_string(files) : ".LST";
@@ -94,8 +75,6 @@ void announce(Messenger* m, int files, int end) {
                 part.c_str(), plural, config.sysop_name.c_str(), unsigned{config.own_node()});
   m->send_ssm_all(text);
 }
-
-}  // namespace
 
 void send_updates(Messenger* m, int files, int end) {
   if (end == 0 && files >= 0) {

@@ -12,8 +12,11 @@ namespace qm {
 
 // Sends list files 0..n (`files` -1: all, else from `files` to `end`, or `files` alone
 // when `end` is 0), with the ping first when `ping` is set and the announcement unless
-// `sup` is 0; with `ext` set, runs QUILMARK.CMD instead.
-void update(Messenger* m, int ext, int sup, int ping, int files, int end);
+// `sup` is 0.
+void update(Messenger* m, int sup, int ping, int files, int end);
+// "<net>: Received SUBS.LST update(s) from <sysop> #1 @<node>." to every node, for the list
+// files `files` and `end` name as update() takes them.
+void announce(Messenger* m, int files, int end);
 // A list an update sends: the name it will be published as, the file that holds its bytes
 // now, and those bytes when the run holds them already (nullptr: read from `source`).
 struct ListToSend {

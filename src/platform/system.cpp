@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -198,12 +199,73 @@ std::vector<std::string> environment() {
   return vars;
 }
 
-int run_program(const std::vector<std::string>& argv) {
-  if (argv.empty()) return -1;
+namespace {
+
+// Lines of a program's output, from bytes as they come, each cut to `limit` bytes.
+class OutputLines {
+ public:
+  OutputLines(const std::function<void(std::string_view)>& output, size_t limit)
+      : output_(output), limit_(limit) {}
+  void feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const size_t lf = bytes.find('\n');
+      const std::string_view piece = bytes.substr(0, lf);
+      if (line_.size() < limit_) line_.append(piece.substr(0, limit_ - line_.size()));
+      open_ = true;
+      if (lf == std::string_view::npos) return;
+      finish();
+      bytes.remove_prefix(lf + 1);
+    }
+  }
+  void finish() {
+    if (!open_) return;
+    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    output_(line_);
+    line_.clear();
+    open_ = false;
+  }
+
+ private:
+  const std::function<void(std::string_view)>& output_;
+  size_t limit_;
+  std::string line_;
+  bool open_ = false;
+};
+
+// Reads what `fd` holds now; false at its end.
+bool drain(int fd, OutputLines* lines) {
+  char buffer[4096];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      lines->feed(std::string_view(buffer, static_cast<size_t>(n)));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+}
+
+}  // namespace
+
+ProgramEnd run_program(const std::vector<std::string>& argv,
+                       const std::function<void(std::string_view)>& output, size_t line_limit) {
+  ProgramEnd end;
+  if (argv.empty()) {
+    end.why = "not found";
+    return end;
+  }
   // Looked up first, so a missing program is told apart from one that exits with 127.
-  std::string program = find_program(argv[0]);
-  if (program.empty()) return -1;
-  if (overlay().on()) return overlay().run_program(argv);
+  const std::string program = find_program(argv[0]);
+  if (overlay().on()) overlay().run_program(argv);  // recorded, found or not
+  if (program.empty()) {
+    end.why = "not found";
+    return end;
+  }
+  if (overlay().on()) {
+    end.started = true;
+    return end;
+  }
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv)
@@ -212,18 +274,61 @@ int run_program(const std::vector<std::string>& argv) {
   console_flush();
   // What the program used is the system's again afterwards, or not: read anew.
   seams().last_reading.taken = false;
+
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    end.why = std::strerror(errno);
+    return end;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
   pid_t pid;
-  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ) != 0) {
-    return -1;
+  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_fds[1]);
+  if (spawned != 0) {
+    ::close(pipe_fds[0]);
+    end.why = std::strerror(spawned);
+    return end;
   }
+  end.started = true;
+
+  // The output is read while the program runs, so it never blocks on a full pipe; once it
+  // has ended, what is left is read without waiting for a program it started that keeps
+  // the pipe open.
+  OutputLines lines(output, line_limit);
+  ::fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  bool open = true;
+  while (true) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done < 0 && errno == EINTR) continue;
+    if (done != 0) {
+      if (open) drain(pipe_fds[0], &lines);
+      if (done < 0) status = -1;
+      break;
+    }
+    if (open) {
+      struct pollfd p = {pipe_fds[0], POLLIN, 0};
+      ::poll(&p, 1, 100);
+      open = drain(pipe_fds[0], &lines);
+    } else {
+      sleep_ms(10);
+    }
   }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  // Killed by a signal: report it the way a shell does.
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  lines.finish();
+  ::close(pipe_fds[0]);
+  if (WIFEXITED(status)) {
+    end.status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    // Killed by a signal: reported the way a shell does.
+    end.status = 128 + WTERMSIG(status);
+  } else {
+    end.status = -1;
+  }
+  return end;
 }
 
 std::string current_directory() {

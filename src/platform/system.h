@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +34,19 @@ const char* get_env(const char* name);
 // Every "NAME=value" string of the environment, in order.
 std::vector<std::string> environment();
 
+// How a program that run_program started ended.
+struct ProgramEnd {
+  bool started = false;  // false: not found along PATH, or the system would not start it
+  int status = 0;        // its exit status; 128 + the signal that ended it
+  std::string why;       // when it did not start: "not found" or the system's reason
+};
+
 // Runs argv[0] (searched along PATH) with `argv` as its arguments, no shell, and waits.
-// Returns its exit code, or -1 when it could not be started.
-int run_program(const std::vector<std::string>& argv);
+// What it writes to its standard output and error is handed to `output` a line at a time,
+// without the line end, each line cut to `line_limit` bytes; a program it left running
+// that still holds them is not waited for.
+ProgramEnd run_program(const std::vector<std::string>& argv,
+                       const std::function<void(std::string_view)>& output, size_t line_limit);
 
 // The working directory, for messages; "." when it cannot be found.
 std::string current_directory();

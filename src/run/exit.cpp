@@ -71,7 +71,9 @@ void RunExit::exit_me(int val, int cls) {
   }
   log_it(val, "%s", exit_line(platform::now() - start_, val).c_str());
   if (val == kExitOk && platform::failed_writes() != 0) val = kExitConfig;  // that very line
-  if (val != 0 && config_.net_index != -1) {
+  // A network directory that is not there takes no message.
+  if (val != 0 && config_.net_index != -1 &&
+      (config_.net_dir.empty() || platform::is_directory(config_.net_dir))) {
     messenger_->ssm(1, config_.own_node(), "Quilmark Exited abnormally: EL=" + std::to_string(val),
                     config_.net_index);
   }
@@ -96,6 +98,12 @@ void RunExit::exit_me(int val, int cls) {
   // The log is whole now: its last line is part of the preview.
   if (dry_run_.on) val = finish_dry_run(dry_run_, summary, val);
   platform::exit_process(val);
+}
+
+void RunExit::stop_unsent(int val, const std::string& cause) {
+  messenger_->outbox().discard();
+  messenger_->summary().set_cause(cause);
+  exit_me(val, 1);
 }
 
 }  // namespace qm

@@ -30,6 +30,11 @@ class RunExit {
   // the summary's lines. `cls` clears the screen first.
   [[noreturn]] void exit_me(int val, int cls);
 
+  // Ends a run that cannot be sure of what it would send: an input there but not readable
+  // as text, a list file that cannot be made whole, an update held back. Nothing it made
+  // goes out but the abnormal-exit message; `cause` is what standard error says.
+  [[noreturn]] void stop_unsent(int val, const std::string& cause);
+
  private:
   const Config& config_;
   Messenger* messenger_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/fault_report.h"
+#include "analysis/list_collapse.h"
 #include "analysis/node_validation.h"
 #include "analysis/record_analysis.h"
 #include "console/screen.h"
@@ -24,6 +25,7 @@
 #include "listing/hosting_report.h"
 #include "listing/layout.h"
 #include "listing/rotation.h"
+#include "netout/command_file.h"
 #include "netout/distribution.h"
 #include "netout/outbox.h"
 #include "netout/ssm.h"
@@ -157,9 +159,14 @@ void load_node_list(platform::FileSystem& fs, const Options& options, const Conf
   platform::remove_file(config.net_file("NODELIST.TXT"));
   std::string why;
   auto load = [&](const std::string& path) {
-    if (!get_nodes(fs, config, path, options.nodelist, tables, &why)) {
-      summary->set_cause(why);
-      run_exit->exit_me(kExitMemory, 1);
+    switch (get_nodes(fs, config, path, options.nodelist, tables, &why)) {
+      case InputStatus::kRead:
+        return;
+      case InputStatus::kUnreadable:
+        run_exit->stop_unsent(kExitConfig, why);
+      case InputStatus::kNoRoom:
+        summary->set_cause(why);
+        run_exit->exit_me(kExitMemory, 1);
     }
   };
   const std::string main_list = config.net_file("BBSLIST.NET");
@@ -193,9 +200,23 @@ void log_title(std::string_view text) {
   log_text(0, s);
 }
 
-void compose_list(platform::FileSystem& fs, Options& options, const Config& config, Tables& tables,
-                  const Schedule& schedule, bool kudos_now, Messenger* messenger, ListFiles* lists,
-                  RunExit* run_exit) {
+// Deletes a work list of an earlier run: one left in place would get this run's list
+// appended behind its own.
+void remove_work_list(const std::string& path, RunExit* run_exit) {
+  if (std::string why; !platform::remove_file(path, &why)) {
+    log_it(0, "Cannot delete %s!", path.c_str());
+    run_exit->stop_unsent(kExitConfig, "cannot delete " + path + ": " + why);
+  }
+}
+
+// What the list's steps return for an update's checks before it publishes.
+struct ComposedList {
+  RecordsLoaded loaded;
+};
+
+ComposedList compose_list(platform::FileSystem& fs, Options& options, const Config& config,
+                          Tables& tables, const Schedule& schedule, bool kudos_now,
+                          Messenger* messenger, ListFiles* lists, RunExit* run_exit) {
   Counters& counters = tables.counters;
   if (kudos_now) log_it(0, "Sending SSM's to all systems.");
 
@@ -207,19 +228,36 @@ void compose_list(platform::FileSystem& fs, Options& options, const Config& conf
     const bool numbered = !ext.empty() && ext[0] != '0' && ext.size() <= 3 &&
                           ext.find_first_not_of("0123456789") == std::string::npos &&
                           std::stoi(ext) <= kMaxWorkLists;
-    if (list || numbered) platform::remove_file(config.net_dir + e.name);
+    if (list || numbered) remove_work_list(config.net_dir + e.name, run_exit);
   }
   // Sections go straight into their files now; earlier versions passed them through
   // SUBS_.TMP, which a split run killed half-way left behind.
-  if (options.individual != 0) platform::remove_file(config.net_file("SUBS_.TMP"));
-  if (!header(config, lists)) run_exit->exit_me(kExitConfig, 1);
+  if (options.individual != 0) remove_work_list(config.net_file("SUBS_.TMP"), run_exit);
+  std::string why;
+  // An input found unreadable once the list is begun leaves no part of it behind.
+  auto abandon = [&] {
+    lists->discard();
+    run_exit->stop_unsent(kExitConfig, why);
+  };
+  if (!header(config, lists, &why)) {
+    if (!why.empty()) abandon();
+    run_exit->exit_me(kExitConfig, 1);
+  }
 
   if (!platform::file_exists(config.gfiles_file("VULGAR.TXT"))) options.censor = 0;
-  std::string why;
-  const int record_count = fill_infr(fs, config, options.changes, &tables, &why);
-  if (record_count < 0) {
+  ComposedList composed;
+  const InputStatus records =
+      fill_infr(fs, config, options.changes, &tables, &composed.loaded, &why);
+  if (records == InputStatus::kUnreadable) abandon();
+  if (records == InputStatus::kNoRoom) {
     messenger->summary().set_cause(why);
     run_exit->exit_me(kExitMemory, 1);
+  }
+  const int record_count = composed.loaded.count;
+  VulgarWords words;
+  if (uses_vulgar_words(options) &&
+      !read_vulgar_words(config.gfiles_file("VULGAR.TXT"), &words, &why)) {
+    abandon();
   }
 
   if (options.log_mask != 0) log_title("[ Begin Analyzing of SUBS/VSUBS.INF ]");
@@ -227,7 +265,7 @@ void compose_list(platform::FileSystem& fs, Options& options, const Config& conf
   Faults faults;
   counters.bad_nodes = static_cast<int16_t>(invalid_nodes(record_count, &tables, &faults));
   counters.duplicates = 0;
-  analyze_infr(record_count, options, config, &tables, &faults);
+  analyze_infr(record_count, options, words, &tables, &faults);
   count_subs_per_node(record_count, options, &tables);
   report_faults(faults, options, config, tables, messenger, error_ssm_today(options, schedule));
   if (options.log_mask != 0) log_title("[ Completed Analyzing of SUBS/VSUBS.INF ]");
@@ -251,7 +289,11 @@ void compose_list(platform::FileSystem& fs, Options& options, const Config& conf
   for (const CategoryTable::Section& section : tables.categories.sections)
     body(section.number, section.name, misc_cat);
   if (misc_cat == 0) body(-1, invalid, 0);
-  if (!sections.finish() || !footer(config, lists)) run_exit->exit_me(kExitConfig, 1);
+  if (!sections.finish()) run_exit->exit_me(kExitConfig, 1);
+  if (!footer(config, lists, &why)) {
+    if (!why.empty()) abandon();
+    run_exit->exit_me(kExitConfig, 1);
+  }
 
   uint64_t size = 0;
   if (platform::file_size(config.net_file("SUBS_.LST"), &size) && size >= kListSizeWarning) {
@@ -273,6 +315,7 @@ void compose_list(platform::FileSystem& fs, Options& options, const Config& conf
                    SsmKind::kReport);
     messenger->ssm(1, config.coordinator, report_line, config.net_index, SsmKind::kReport);
   }
+  return composed;
 }
 
 }  // namespace
@@ -323,6 +366,11 @@ void run_quilmark(int argc, char** argv, char** env) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i)
     args.emplace_back(argv[i]);
+  // A mistyped dry run would otherwise run for real: nothing is read or written.
+  if (const std::string refused = refused_option(args); !refused.empty()) {
+    std::fprintf(stderr, "quilmark: %s\n", platform::guard_text(refused).c_str());
+    platform::exit_process(kExitHelp);
+  }
   set_plain_output(choose_plain_output(args));
   answer_gnu_query(args);
   const DryRun dry_run = start_dry_run(args);
@@ -387,11 +435,23 @@ void run_quilmark(int argc, char** argv, char** env) {
   }
   if (options.memory_report == 1) log_environment(env);
 
-  if (std::string why; !get_config(disk, options.net_name, &config, &why)) {
+  std::string why;
+  if (!get_config(disk, options.net_name, &config, &why)) {
     summary.set_cause(why);
     help_exit(&run_exit, kExitConfig);
   }
-  find_coordinator(disk, &config, &tables);
+  if (!config.net_dir.empty() && !platform::is_directory(config.net_dir)) {
+    log_it(0, "Cannot locate %s!", config.net_dir.c_str());
+    summary.set_cause("the network directory " + config.net_dir + " of " + config.network_name() +
+                      " does not exist");
+    run_exit.exit_me(kExitConfig, 1);
+  }
+  if (options.individual != 0 && config.wwiv5) {
+    warn(
+        "/I splits the list, but a WWIV 5 node keeps only the last part it gets: each part "
+        "replaces its subs.lst.");
+  }
+  if (!find_coordinator(disk, &config, &tables, &why)) run_exit.stop_unsent(kExitConfig, why);
   del_files(config);
 
   if (options.individual != 0 && options.misc_cat >= 1) options.misc_cat = -1;
@@ -411,12 +471,23 @@ void run_quilmark(int argc, char** argv, char** env) {
       run_exit.exit_me(kExitNoSubsInf, 1);
     }
   }
-  load_categories(disk, config.net_file("CATEG.NET"), &tables.categories);
+  if (!load_categories(disk, config.net_file("CATEG.NET"), &tables.categories, &why)) {
+    run_exit.stop_unsent(kExitConfig, why);
+  }
 
   Schedule schedule;
   if ((options.update_age >= 0 || options.update_day != 0) && options.send == -2) {
     schedule = decide_schedule(config, &options);
   }
+  // Under the bare /N the programs of QUILMARK.CMD send what this run publishes: without
+  // them, nothing may move.
+  CommandFile commands;
+  const bool commands_run =
+      options.external_send != 0 && (options.send >= -1 || schedule.match == 1);
+  if (commands_run && !read_command_file(config, &commands, &why)) {
+    run_exit.stop_unsent(kExitConfig, why);
+  }
+  if (schedule.match == 1 && options.update_day != 0) record_update_due(config);
   summary.set_update(schedule.match == 1);
   usage_notice(options, config, schedule, &messenger);
   bool kudos_now = false;
@@ -427,9 +498,15 @@ void run_quilmark(int argc, char** argv, char** env) {
   load_node_list(disk, options, config, &tables, &summary, &run_exit);
 
   if (options.send >= -1) {
-    update(&messenger, options.external_send, 1, 0, options.send, options.send_end);
+    if (options.external_send == 0) {
+      update(&messenger, 1, 0, options.send, options.send_end);
+    } else if (run_command_file(config, commands, &outbox, &why)) {
+      announce(&messenger, options.send, options.send_end);
+    } else {
+      summary.set_cause(why);
+    }
     log_it(0, "SENDING files only.");
-    run_exit.exit_me(kExitOk, 1);
+    run_exit.exit_me(summary.cause().empty() ? kExitOk : kExitConfig, 1);
   }
   if (options.nodelist == 2 &&
       ((options.update_age == 0 && options.update_day == 0) || schedule.match != 1)) {
@@ -439,17 +516,33 @@ void run_quilmark(int argc, char** argv, char** env) {
   }
 
   ListFiles lists;
-  compose_list(disk, options, config, tables, schedule, kudos_now, &messenger, &lists, &run_exit);
+  const ComposedList composed = compose_list(disk, options, config, tables, schedule, kudos_now,
+                                             &messenger, &lists, &run_exit);
 
   if (options.external_send == 1) log_it(0, "Internal update/ping code DISABLED!!");
-  if (schedule.match == 1) {
-    if (!commit_update(config, &messenger, &lists, options.external_send == 0, options.announce)) {
+  if (schedule.match != 1) run_exit.exit_me(kExitOk, 1);
+
+  // A list that would drop most of the network at once is held back, unless the sysop
+  // says it is the network's real change.
+  if (const std::string drop = list_collapse(composed.loaded, options, tables); !drop.empty()) {
+    if (!options.accept_drop) {
+      log_it(0, "Update held back: %s.", drop.c_str());
+      log_text(0, "Nothing was rotated or sent; --accept-drop publishes it.");
+      run_exit.stop_unsent(kExitHeldBack, "update held back: " + drop +
+                                              "; run again with --accept-drop to publish it");
+    }
+    log_it(0, "Publishing with --accept-drop although %s.", drop.c_str());
+  }
+  if (!commit_update(config, &messenger, &lists, options.external_send == 0, options.announce)) {
+    run_exit.exit_me(kExitConfig, 1);
+  }
+  // QUILMARK.CMD's programs send the published lists themselves.
+  if (options.external_send != 0) {
+    if (!run_command_file(config, commands, &outbox, &why)) {
+      summary.set_cause(why);
       run_exit.exit_me(kExitConfig, 1);
     }
-    // QUILMARK.CMD's programs send the published lists themselves.
-    if (options.external_send != 0) {
-      update(&messenger, options.external_send, options.announce, 1, -1, 0);
-    }
+    if (options.announce != 0) announce(&messenger, -1, 0);
   }
   run_exit.exit_me(kExitOk, 1);
 }

@@ -101,7 +101,7 @@ int validate_and_report(int i) {
 
 void analyze_and_report(int i, bool ssm_today) {
   Faults faults;
-  analyze_infr(i, g_options, g_config, &g_tables, &faults);
+  analyze_infr(i, g_options, test_vulgar_words(), &g_tables, &faults);
   report_faults(faults, g_options, g_config, g_tables, &test_messenger(), ssm_today);
 }
 
@@ -146,6 +146,13 @@ void AnalysisTest::nodes(std::initializer_list<uint16_t> list) {
   g_tables.node_count = 0;
   for (uint16_t n : list)
     g_tables.nodes[g_tables.node_count++] = noderec{n, 0};
+}
+
+VulgarWords test_vulgar_words() {
+  VulgarWords words;
+  std::string why;
+  EXPECT_TRUE(read_vulgar_words(g_config.gfiles_file("VULGAR.TXT"), &words, &why)) << why;
+  return words;
 }
 
 void AnalysisTest::vulgar(std::string_view bytes) const {

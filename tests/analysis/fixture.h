@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/vulgarity.h"
+
 namespace qm::analysis_test {
 
 struct Sent {
@@ -32,6 +34,9 @@ struct Rec {
 
 // Runs `f` with the status screen's output thrown away.
 void quietly(const std::function<void()>& f);
+
+// The words of the test tree's VULGAR.TXT, as the run reads them for the checks.
+VulgarWords test_vulgar_words();
 
 // The checks of the first `i` records as the run calls them, with what they found told
 // by the fault reporter at once (on an error-SSM day unless `ssm_today` is false).

@@ -109,7 +109,7 @@ TEST_F(IndexVersusWalk, RandomTablesGiveTheSameResults) {
     Outcome got = run(table, censor_on, seed, [ssm_today](int i) {
       Faults faults;
       int bad = invalid_nodes(i, &g_tables, &faults);
-      analyze_infr(i, g_options, g_config, &g_tables, &faults);
+      analyze_infr(i, g_options, test_vulgar_words(), &g_tables, &faults);
       count_subs_per_node(i, g_options, &g_tables);
       report_faults(faults, g_options, g_config, g_tables, &test_messenger(), ssm_today);
       return bad;

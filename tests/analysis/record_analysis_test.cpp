@@ -163,7 +163,7 @@ TEST_F(RecordChecks, ChecksReturnTheirFaultsInWalkOrderAndTellNothing) {
   g_options.log_mask = g_options.ssm_mask = g_options.reject_mask = 63;
   Faults faults;
   EXPECT_EQ(invalid_nodes(count_, &g_tables, &faults), 1);
-  quietly([&] { analyze_infr(count_, g_options, g_config, &g_tables, &faults); });
+  quietly([&] { analyze_infr(count_, g_options, test_vulgar_words(), &g_tables, &faults); });
   EXPECT_TRUE(new_log_lines().empty());
   EXPECT_TRUE(new_ssms().empty());
 

@@ -68,8 +68,7 @@ TEST_F(AnalysisTest, VulgarWordsReadInChunksAsFromTheWholeFile) {
       file += "ab\n";
     file += std::string(150, 'a') + "\r\n\"quoted\"\nlast";
     vulgar(file);
-    EXPECT_EQ(read_vulgar_words(g_config.gfiles_file("VULGAR.TXT")).words,
-              index_vulgar_words(parse_vulgar_words(file)).words)
+    EXPECT_EQ(test_vulgar_words().words, index_vulgar_words(parse_vulgar_words(file)).words)
         << lead;
   }
 }

@@ -437,7 +437,8 @@ void run_trial(uint32_t seed) {
   auto before = snapshot(tree);
   RunResult r = tree.run(t.args);
   EXPECT_TRUE(r.status == kExitOk || r.status == kExitConfig || r.status == kExitNoSubsInf ||
-              r.status == kExitHelp || r.status == kExitNoNodes || r.status == kExitMemory)
+              r.status == kExitHelp || r.status == kExitNoNodes || r.status == kExitMemory ||
+              r.status == kExitHeldBack)
       << "errorlevel " << r.status << "\n"
       << r.errors;
   // Every end goes through the one way out, whose log line names the errorlevel (an SSM

@@ -160,13 +160,13 @@ TEST(NetoutE2e, BareNRunsTheCommandFileInsteadOfSending) {
   tree.write_net("QUILMARK.CMD",
                  "# send it our own way\r\n"
                  "NETSEND %3SUBS.LST %2 %1\r\n"
-                 " # a blank first: a command\r\n"
+                 "\r\n"
                  "A %4 %% B  C \r\n"
-                 "no-such-program %1\r\n"
                  "A last; rm -rf $HOME");  // no line break, and no shell to read it
 
   RunResult r = tree.run({"/N:testnet", "/SEND", "/N"}, {"QUILMARK_FREE_MEMORY=654321"});
   EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.errors, "");
   EXPECT_EQ(tree.read("ARGV.TXT"),
             "NETSEND|NET/SUBS.LST|testnet|0\n"
             "A|%4|%%|B||C|\n"
@@ -175,28 +175,59 @@ TEST(NetoutE2e, BareNRunsTheCommandFileInsteadOfSending) {
   ASSERT_EQ(kinds(r), (std::vector<std::pair<int, int>>{{15, 0}}));
   EXPECT_EQ(r.packets[0].text, "TESTNET: Received SUBS.LST updates from Test Sysop #1 @1.");
 
-  std::vector<std::string> runs;
-  for (const auto& l : r.log_lines) {
-    if (l.find("execute") != std::string::npos || l.find("succeed") != std::string::npos) {
-      runs.push_back(l);
+  // Each program's line, and what it wrote, in the log; none of it on the run's streams.
+  auto runs = [](const RunResult& r) {
+    std::vector<std::string> out;
+    for (const auto& l : r.log_lines) {
+      if (l.find("execute") != std::string::npos || l.find("succeed") != std::string::npos ||
+          l.find("> ") != std::string::npos || l.find("failed") != std::string::npos) {
+        out.push_back(l);
+      }
     }
-  }
-  EXPECT_EQ(runs, (std::vector<std::string>{
-                      "[654321] Attempting to execute \"NETSEND NET/SUBS.LST testnet 0\"",
-                      "[654321] Attempting to execute \" # a blank first: a command\"",
-                      ">> Did not succeed: 654321 mem left",
-                      "[654321] Attempting to execute \"A %4 %% B  C \"",
-                      "[654321] Attempting to execute \"no-such-program 0\"",
-                      ">> Did not succeed: 654321 mem left",
-                      "[654321] Attempting to execute \"A last; rm -rf $HOME\"",
-                  }));
+    return out;
+  };
+  EXPECT_EQ(runs(r), (std::vector<std::string>{
+                         "[654321] Attempting to execute \"NETSEND NET/SUBS.LST testnet 0\"",
+                         "NETSEND> NETSEND: 3 arguments",
+                         "NETSEND> NETSEND: done",
+                         "[654321] Attempting to execute \"A %4 %% B  C \"",
+                         "A> A: 6 arguments",
+                         "A> A: done",
+                         "[654321] Attempting to execute \"A last; rm -rf $HOME\"",
+                         "A> A: 4 arguments",
+                         "A> A: done",
+                     }));
+  EXPECT_EQ(r.screen.find("NETSEND:"), std::string::npos);
 
-  // Without QUILMARK.CMD nothing is sent at all.
+  // A line whose program fails, or is not there, ends the run with errorlevel 3, and the
+  // nodes are not told that a list went out.
+  tree.write_net("QUILMARK.CMD",
+                 "NETSEND %3SUBS.LST %2 %1\r\n"
+                 " # a blank first: a command\r\n"
+                 "no-such-program %1\r\n"
+                 "sh -c exit\x20"
+                 "5\r\n"
+                 "A after\r\n");
+  r = tree.run({"/N:testnet", "/SEND", "/N"}, {"QUILMARK_FREE_MEMORY=654321"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(
+      r.errors,
+      "quilmark: line 2 of NET/QUILMARK.CMD failed (not found):  # a blank first: a command\n");
+  for (const char* line : {"Line 2 of NET/QUILMARK.CMD failed (not found).",
+                           "Line 3 of NET/QUILMARK.CMD failed (not found)."}) {
+    EXPECT_TRUE(has_line(r, line)) << line;
+  }
+  ASSERT_EQ(kinds(r), (std::vector<std::pair<int, int>>{{15, 0}}));
+  EXPECT_EQ(r.packets[0].text, "Quilmark Exited abnormally: EL=3");
+
+  // Without QUILMARK.CMD nothing runs and nothing is sent but the notice of the failure.
   tree.remove("NET/QUILMARK.CMD");
   tree.remove("ARGV.TXT");
   r = tree.run({"/N:testnet", "/SEND", "/N"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.p100.empty());
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.errors,
+            "quilmark: NET/QUILMARK.CMD not found: the bare /N sends through its programs\n");
+  ASSERT_EQ(kinds(r), (std::vector<std::pair<int, int>>{{15, 0}}));
   EXPECT_TRUE(has_line(r, "Cannot locate NET/QUILMARK.CMD!"));
   EXPECT_FALSE(tree.exists("ARGV.TXT"));
 }

@@ -22,9 +22,10 @@ class CategoriesTest : public ::testing::Test {
   // Loads the run's table from a CATEG.NET that holds `bytes`.
   void load(const std::string& bytes) {
     disk_.put(kPath, bytes);
-    load_categories(disk_, kPath, &g_tables.categories);
+    EXPECT_TRUE(load_categories(disk_, kPath, &g_tables.categories, &why_));
   }
   std::string read(const std::string& name) { return log_.read(name); }
+  std::string why_;  // the cause a refused load gives
 
   static constexpr char kPath[] = "NET/CATEG.NET";
   TempLog log_;
@@ -127,7 +128,7 @@ TEST_F(CategoriesTest, AnswersComeFromTheTableNotTheFile) {
 }
 
 TEST_F(CategoriesTest, MissingFileLoggedOnceAndNoCategories) {
-  load_categories(disk_, kPath, &g_tables.categories);
+  EXPECT_TRUE(load_categories(disk_, kPath, &g_tables.categories, &why_));
   EXPECT_EQ((g_tables.categories.valid(0) ? 1 : 0), 0);
   EXPECT_EQ((g_tables.categories.valid(1) ? 1 : 0), 0);
   EXPECT_EQ(g_tables.categories.highest, 0);

@@ -21,7 +21,7 @@ inline int read_config(std::string* cause = nullptr) {
   std::string why;
   const bool ok = get_config(disk, g_config.net_name, &g_config, &why);
   if (cause != nullptr) *cause = why;
-  if (ok) find_coordinator(disk, &g_config, &g_tables);
+  if (ok) find_coordinator(disk, &g_config, &g_tables, &why);
   return ok ? 0 : 1;
 }
 

@@ -57,8 +57,8 @@ TEST_F(NodeListTest, LoadsFilesInOrderKeepingDuplicates) {
   write("BBSLIST.NET",
         "; comment\r\n@1 First\r\n\r\n @3 not a node\r\n@x letter\r\n@2 Second\r\n@7");
   write("BBSLIST.2", "@2 Again\r\n@65535\r\n");
-  EXPECT_TRUE(get_nodes(disk_, g_config, path("BBSLIST.NET"), 1, &g_tables, &why_));
-  EXPECT_TRUE(get_nodes(disk_, g_config, path("BBSLIST.2"), 1, &g_tables, &why_));
+  EXPECT_EQ(get_nodes(disk_, g_config, path("BBSLIST.NET"), 1, &g_tables, &why_), InputStatus::kRead);
+  EXPECT_EQ(get_nodes(disk_, g_config, path("BBSLIST.2"), 1, &g_tables, &why_), InputStatus::kRead);
 
   const uint16_t want[] = {1, 0, 2, 7, 2, 65535};
   ASSERT_EQ(g_tables.node_count, 6);
@@ -72,12 +72,12 @@ TEST_F(NodeListTest, LoadsFilesInOrderKeepingDuplicates) {
 
 TEST_F(NodeListTest, NoNodeLinesAddNothingAndNoNodelistWithoutSwitch) {
   write("BBSLIST.NET", "no nodes here\r\n @1\r\n");
-  EXPECT_TRUE(get_nodes(disk_, g_config, path("BBSLIST.NET"), 0, &g_tables, &why_));
+  EXPECT_EQ(get_nodes(disk_, g_config, path("BBSLIST.NET"), 0, &g_tables, &why_), InputStatus::kRead);
   EXPECT_EQ(g_tables.node_count, 0);
   EXPECT_FALSE(fs::exists(log_.path("NODELIST.TXT")));
 
   write("BBSLIST.1", "@9\r\n");
-  EXPECT_TRUE(get_nodes(disk_, g_config, path("BBSLIST.1"), 0, &g_tables, &why_));
+  EXPECT_EQ(get_nodes(disk_, g_config, path("BBSLIST.1"), 0, &g_tables, &why_), InputStatus::kRead);
   ASSERT_EQ(g_tables.node_count, 1);
   EXPECT_EQ(g_tables.nodes[0].node, 9);
   EXPECT_FALSE(fs::exists(log_.path("NODELIST.TXT")));
@@ -87,7 +87,7 @@ TEST_F(NodeListTest, NoNodeLinesAddNothingAndNoNodelistWithoutSwitch) {
 TEST_F(NodeListTest, LongLineIsOneLine) {
   // A line far longer than any buffer gives one node, and its tail is no line of its own.
   write("BBSLIST.NET", "@4 " + std::string(200, 'x') + "@5 tail\r\n@6\r\n");
-  EXPECT_TRUE(get_nodes(disk_, g_config, path("BBSLIST.NET"), 0, &g_tables, &why_));
+  EXPECT_EQ(get_nodes(disk_, g_config, path("BBSLIST.NET"), 0, &g_tables, &why_), InputStatus::kRead);
   ASSERT_EQ(g_tables.node_count, 2);
   EXPECT_EQ(g_tables.nodes[0].node, 4);
   EXPECT_EQ(g_tables.nodes[1].node, 6);

@@ -114,8 +114,15 @@ class FillInfrTest : public ::testing::Test {
     return out;
   }
 
+  // The records loaded, or -1 when the load failed.
+  int load(int mode) {
+    const InputStatus status = fill_infr(disk_, g_config, mode, &g_tables, &loaded_, &why_);
+    return status == InputStatus::kRead ? loaded_.count : -1;
+  }
+
   TempLog log_;
   platform::RealFileSystem disk_;
+  RecordsLoaded loaded_;
   std::string why_;  // what a failed load gives as the cause
 };
 
@@ -160,7 +167,7 @@ TEST_F(FillInfrTest, MarksAndOrderInEveryMode) {
     reset_shared_state();
     g_config.net_dir = log_.dir();
     g_tables.counters.deleted_subs = 99;
-    int n = fill_infr(disk_, g_config, c.mode, &g_tables, &why_);
+    int n = load(c.mode);
     EXPECT_EQ(table(n), *c.records) << "mode " << c.mode;
     EXPECT_EQ(g_tables.counters.deleted_subs, c.delsub) << "mode " << c.mode;
   }
@@ -169,7 +176,7 @@ TEST_F(FillInfrTest, MarksAndOrderInEveryMode) {
 TEST_F(FillInfrTest, RecordFieldsAndScreen) {
   write("SUBS.INF", "LONGTYPENAME 70001 TR Fun games~ 12\r\n\r\nX -1 N y~-3");
   write("SUB_.INF", "GONE 5 R Old~4\r\n");
-  int n = fill_infr(disk_, g_config, 0, &g_tables, &why_);
+  int n = load(0);
   const std::string out = screen();
   ::testing::internal::CaptureStdout();
 
@@ -206,12 +213,12 @@ TEST_F(FillInfrTest, MissingPreviousCopies) {
   write("SUBS.INF", "AAA 1 R A~1\r\nBBB 2 R B~1\r\n");
   write("VSUBS.INF", "VVV 3 R V~1\r\n");
   write("VSUB_.INF", "OLD 4 R O~1\r\n");
-  int n = fill_infr(disk_, g_config, 0, &g_tables, &why_);
+  int n = load(0);
   EXPECT_EQ(table(n), (std::vector<std::string>{"AAA:0", "BBB:0", "VVV:1", "OLD:2"}));
   EXPECT_EQ(g_tables.counters.deleted_subs, 1);
 
   fs::remove(log_.path("VSUBS.INF"));
-  n = fill_infr(disk_, g_config, 0, &g_tables, &why_);
+  n = load(0);
   EXPECT_EQ(table(n), (std::vector<std::string>{"AAA:0", "BBB:0"}));
   EXPECT_EQ(g_tables.counters.deleted_subs, 0);
 }

@@ -28,7 +28,8 @@ class CategoryBodyTest : public ListingTest {
     ListingTest::SetUp();
     platform::MemoryFileSystem disk;
     disk.put("CATEG.NET", "1.General\r\n2.Games\r\n3.Empty\r\n4.Four\r\n5.Misc\r\n6.Six\r\n");
-    load_categories(disk, "CATEG.NET", &g_tables.categories);
+    std::string why;
+    ASSERT_TRUE(load_categories(disk, "CATEG.NET", &g_tables.categories, &why));
   }
   int log_count(const std::string& line) const {
     auto lines = log_lines();

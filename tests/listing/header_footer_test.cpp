@@ -35,8 +35,9 @@ class HeaderFooterTest : public ListingTest {
 };
 
 TEST_F(HeaderFooterTest, PlainHeaderWithoutPingOrSysopFiles) {
-  EXPECT_TRUE(header(g_config, &lists_));
-  EXPECT_TRUE(footer(g_config, &lists_));
+  std::string why;
+  EXPECT_TRUE(header(g_config, &lists_, &why));
+  EXPECT_TRUE(footer(g_config, &lists_, &why));
   EXPECT_EQ(read("SUBS_.LST"),
             dos(std::string(26, ' ') + "TESTNET Official SUBS.LST\n" + std::string(24, ' ') +
                 "Dated: 05/14/95  Version: 4.40\n" + std::string(25, ' ') +
@@ -53,8 +54,9 @@ TEST_F(HeaderFooterTest, SysopFilesAreCopiedWithTheListsLineEnds) {
         "Bare LF\nno final break");
   write("HEADER2.TXT", "Second\r\n");
   write("FOOTER.TXT", "\nBye\n\r\r\n\x1a\xEF\xBB\xBF\n");
-  EXPECT_TRUE(header(g_config, &lists_));
-  EXPECT_TRUE(footer(g_config, &lists_));
+  std::string why;
+  EXPECT_TRUE(header(g_config, &lists_, &why));
+  EXPECT_TRUE(footer(g_config, &lists_, &why));
   EXPECT_EQ(read("SUBS_.LST"),
             dos(std::string(26, ' ') + "TESTNET Official SUBS.LST\n" + std::string(16, ' ') +
                 "Dated: 05/14/95  Ping: 02/03/95  Version: 4.40\n" + std::string(25, ' ') +
@@ -70,7 +72,8 @@ TEST_F(HeaderFooterTest, SysopFilesAreCopiedWithTheListsLineEnds) {
 TEST_F(HeaderFooterTest, PingYearHasTwoDigits) {
   write("SUB_.INF", "x");
   set_mtime("SUB_.INF", 981201600);  // 3 February 2001
-  EXPECT_TRUE(header(g_config, &lists_));
+  std::string why;
+  EXPECT_TRUE(header(g_config, &lists_, &why));
   const std::string list = read("SUBS_.LST");
   const std::string line =
       std::string(16, ' ') + "Dated: 05/14/95  Ping: 02/03/01  Version: 4.40\r\n";

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <utility>
 
+#include "include/quilmark.h"
 #include "netout/command_file.h"
 #include "netout/distribution.h"
 #include "netout/netout_fixture.h"
@@ -90,7 +91,7 @@ class DistributionTest : public NetoutTest {
     write_bytes(p, "#!/bin/sh\nprintf '%s' \"$#\" >> '" + (dir_ / "argv.txt").string() +
                        "'\nfor a in \"$@\"; do printf '|%s' \"$a\" >> '" +
                        (dir_ / "argv.txt").string() + "'; done\necho >> '" +
-                       (dir_ / "argv.txt").string() + "'\nexit 3\n");
+                       (dir_ / "argv.txt").string() + "'\necho recorded $#\nexit 3\n");
     fs::permissions(p, fs::perms::owner_all);
   }
 
@@ -100,7 +101,7 @@ class DistributionTest : public NetoutTest {
 TEST_F(DistributionTest, UpdateRunSendsPingListsInOrderAndAnnouncement) {
   // SUBS.5 and SUBS.7 are single misses; SUBS.9 and SUBS.10 end the walk before SUBS.11.
   write_lists({"SUBS.LST", "SUBS.1", "SUBS.2", "SUBS.3", "SUBS.4", "SUBS.6", "SUBS.8", "SUBS.11"});
-  update(&test_messenger(), 0, 1, 1, -1, 0);
+  update(&test_messenger(), 1, 1, -1, 0);
 
   std::vector<Packet> got;
   std::string error;
@@ -181,7 +182,7 @@ TEST_F(DistributionTest, CallFormsAndTheirAnnouncements) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.form);
     fs::remove(dir_ / "P100.NET");
-    update(&test_messenger(), 0, c.sup, c.ping, c.files, c.end);
+    update(&test_messenger(), c.sup, c.ping, c.files, c.end);
     auto [kinds, announcement] = sent();
     EXPECT_EQ(kinds, c.kinds);
     EXPECT_EQ(announcement, c.announcement);
@@ -195,18 +196,25 @@ TEST_F(DistributionTest, WalkStopsAfterTwoMissesAtTheStart) {
   EXPECT_TRUE(log().empty());
 }
 
-TEST_F(DistributionTest, CommandFileReplacesTheBuiltInSending) {
-  write_lists({"SUBS.LST"});
-  update(&test_messenger(), 1, 1, 1, -1, 0);  // no QUILMARK.CMD: nothing at all goes out
-  EXPECT_FALSE(fs::exists(dir_ / "P100.NET"));
+// QUILMARK.CMD is read before anything moves: missing, the run must not go on.
+TEST_F(DistributionTest, CommandFileIsReadWholeOrRefused) {
+  CommandFile file;
+  std::string why;
+  EXPECT_FALSE(read_command_file(g_config, &file, &why));
+  EXPECT_EQ(why,
+            g_config.net_dir + "QUILMARK.CMD not found: the bare /N sends through its programs");
   EXPECT_EQ(log(), std::vector<std::string>{"Cannot locate " + g_config.net_dir + "QUILMARK.CMD!"});
 
   write_bytes(dir_ / "quilmark.cmd", "# only a comment\r\n");
-  update(&test_messenger(), 1, 1, 1, -1, 0);
-  auto [kinds, announcement] = sent();
-  EXPECT_EQ(kinds, (std::vector<std::pair<int, int>>{{15, 0}}));
-  EXPECT_EQ(announcement, "WWIVnet: Received SUBS.LST updates from Joe Sysop #1 @7.");
+  ASSERT_TRUE(read_command_file(g_config, &file, &why)) << why;
+  EXPECT_TRUE(run_command_file(g_config, file, &test_outbox(), &why));
   EXPECT_EQ(log().size(), 1u);  // the comment ran nothing
+
+  write_bytes(dir_ / "quilmark.cmd", std::string("\xFF\xFEr\0e\0c\0", 8));
+  EXPECT_FALSE(read_command_file(g_config, &file, &why));
+  EXPECT_EQ(why, g_config.net_dir +
+                     "QUILMARK.CMD is not a text file: it starts with a UTF-16 or UTF-32 "
+                     "byte-order mark");
 }
 
 // Root reads a mode-000 file through two capabilities; with them out of this thread's
@@ -279,45 +287,70 @@ TEST(SplitCommand, SplitsAtEveryBlankOnly) {
 
 TEST_F(DistributionTest, DoItRunsWithoutAShellAndReportsFailureToStart) {
   write_recorder("rec");
-  EXPECT_EQ(do_it("rec a;b $HOME `x` *"), 3);
+  const platform::ProgramEnd ran = do_it("rec a;b $HOME `x` *");
+  EXPECT_TRUE(ran.started);
+  EXPECT_EQ(ran.status, 3);
   EXPECT_EQ(read_bytes(dir_ / "argv.txt"), "4|a;b|$HOME|`x`|*\n");
-  EXPECT_EQ(do_it("no-such-program x"), -1);
+  EXPECT_FALSE(do_it("no-such-program x").started);
   EXPECT_EQ(log(), (std::vector<std::string>{
                        "[123456] Attempting to execute \"rec a;b $HOME `x` *\"",
+                       "rec> recorded 4",
                        "[123456] Attempting to execute \"no-such-program x\"",
                        ">> Did not succeed: 123456 mem left",
                    }));
 }
 
-TEST_F(DistributionTest, DoCommandsRunsEveryLineButComments) {
+// Every line but comments and blank ones runs, whatever the ones before did; each that
+// fails is logged with how, and the first is named for the run's end.
+TEST_F(DistributionTest, RunCommandFileRunsEveryLineAndTellsEachFailure) {
   write_recorder("rec");
-  write_bytes(dir_ / "QUILMARK.CMD", "#rec comment\r\nrec %1 %2 %3\r\n #rec\r\n\r\nrec " +
-                                         std::string(200, 'L') + "\r\nrec  last");
-  do_commands(g_config, &test_outbox());
+  write_bytes(dir_ / "ok", "#!/bin/sh\nexit 0\n");
+  fs::permissions(dir_ / "ok", fs::perms::owner_all);
+  write_bytes(dir_ / "QUILMARK.CMD", "#rec comment\r\nrec %1 %2 %3\r\n #rec\r\n\r\n  \r\nrec " +
+                                         std::string(200, 'L') + "\r\nok\r\nrec  last");
+  CommandFile file;
+  std::string why;
+  ASSERT_TRUE(read_command_file(g_config, &file, &why)) << why;
+  EXPECT_FALSE(run_command_file(g_config, file, &test_outbox(), &why));
+  EXPECT_EQ(why, "line 2 of " + g_config.net_dir +
+                     "QUILMARK.CMD failed (exit status 3): rec 0 WWIVNET " + g_config.net_dir);
   EXPECT_EQ(read_bytes(dir_ / "argv.txt"),
             "3|0|WWIVNET|" + g_config.net_dir + "\n1|" + std::string(200, 'L') + "\n2||last\n");
-  const auto lines = log();
-  ASSERT_EQ(lines.size(), 7u);
-  EXPECT_EQ(lines[0], "[123456] Attempting to execute \"rec 0 WWIVNET " + g_config.net_dir + "\"");
-  EXPECT_EQ(lines[1], "[123456] Attempting to execute \" #rec\"");
-  EXPECT_EQ(lines[2], ">> Did not succeed: 123456 mem left");
-  EXPECT_EQ(lines[3], "[123456] Attempting to execute \"\"");
-  EXPECT_EQ(lines[4], ">> Did not succeed: 123456 mem left");
-  EXPECT_EQ(lines[6], "[123456] Attempting to execute \"rec  last\"");
+  const std::string cmd = g_config.net_dir + "QUILMARK.CMD";
+  EXPECT_EQ(log(),
+            (std::vector<std::string>{
+                "[123456] Attempting to execute \"rec 0 WWIVNET " + g_config.net_dir + "\"",
+                "rec> recorded 3",
+                "Line 2 of " + cmd + " failed (exit status 3).",
+                "[123456] Attempting to execute \" #rec\"",
+                ">> Did not succeed: 123456 mem left",
+                "Line 3 of " + cmd + " failed (not found).",
+                "[123456] " +
+                    ("Attempting to execute \"rec " + std::string(200, 'L')).substr(0, kMaxLogText),
+                "rec> recorded 1",
+                "Line 6 of " + cmd + " failed (exit status 3).",
+                "[123456] Attempting to execute \"ok\"",
+                "[123456] Attempting to execute \"rec  last\"",
+                "rec> recorded 2",
+                "Line 8 of " + cmd + " failed (exit status 3).",
+            }));
 }
 
 // A line as long as is read still runs; a longer one, cut, would run other words than
 // written, so it does not run at all.
-TEST_F(DistributionTest, DoCommandsRunsNoLineLongerThanItReads) {
+TEST_F(DistributionTest, RunCommandFileRunsNoLineLongerThanItReads) {
   write_recorder("rec");
   const std::string longest = "rec " + std::string(kCommandLine - 4, 'L');
   write_bytes(dir_ / "QUILMARK.CMD", longest + "\n" + longest + "LL\nrec after\n");
-  do_commands(g_config, &test_outbox());
+  CommandFile file;
+  std::string why;
+  ASSERT_TRUE(read_command_file(g_config, &file, &why));
+  run_command_file(g_config, file, &test_outbox(), &why);
   EXPECT_EQ(read_bytes(dir_ / "argv.txt"),
             "1|" + std::string(kCommandLine - 4, 'L') + "\n1|after\n");
   const auto lines = log();
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], "Line 2 of " + g_config.net_dir +
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[3], "Line 2 of " + g_config.net_dir +
                           "QUILMARK.CMD is longer than 65536 characters: not run.");
 }
 

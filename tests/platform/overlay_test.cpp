@@ -161,13 +161,43 @@ TEST_F(OverlayTest, ChangesAreHeldAndSeenByEveryRead) {
   EXPECT_EQ(read("NET/SUBS.LST"), "LIST");
 }
 
+// A Ctrl-Z at the end of the real bytes is the end-of-file mark only while nothing but
+// line ends follows it in the held ones.
+TEST_F(OverlayTest, HeldAppendsDecideWhatEndsTheText) {
+  const struct {
+    const char* held;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"\r\n", {"A"}},
+      {"\r\nB\r\n", {"A", "B"}},
+  };
+  for (const auto& c : cases) {
+    put("net/vsubs.inf", "A\x1a");
+    overlay().start();
+    ASSERT_TRUE(append_file("NET/VSUBS.INF", c.held));
+    for (size_t buffer : {1, 2, 100}) {
+      TextLineReader reader(80, buffer);
+      ASSERT_TRUE(reader.open("NET/VSUBS.INF"));
+      std::vector<std::string> got;
+      for (TextLine line; reader.next(&line);)
+        got.push_back(line.text);
+      EXPECT_EQ(got, c.lines) << c.held << " buffer " << buffer;
+      EXPECT_EQ(reader.bytes_read(), 2 + std::string(c.held).size());
+    }
+    overlay().stop();
+  }
+}
+
 TEST_F(OverlayTest, ProgramsAreRecordedInsteadOfStarted) {
   overlay().start();
-  EXPECT_EQ(run_program({"touch", "made", "", "twice"}), 0);
-  EXPECT_EQ(run_program({"no-such-program-anywhere", "x"}), -1);  // as it would fail
+  auto ignore = [](std::string_view) {};
+  EXPECT_EQ(run_program({"touch", "made", "", "twice"}, ignore, 80).status, 0);
+  // One that would not start is recorded too, and fails as it would.
+  EXPECT_FALSE(run_program({"no-such-program-anywhere", "x"}, ignore, 80).started);
   overlay().stop();
   EXPECT_FALSE(fs::exists("made"));
-  EXPECT_EQ(overlay().commands(), (std::vector<std::string>{"touch made  twice"}));
+  EXPECT_EQ(overlay().commands(),
+            (std::vector<std::string>{"touch made  twice", "no-such-program-anywhere x"}));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -93,8 +95,34 @@ TEST(RunProgram, ExitCodesAndPrograms) {
       {{}, -1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(run_program(c.argv), c.want) << (c.argv.empty() ? "(none)" : c.argv.back());
+    const ProgramEnd end = run_program(
+        c.argv, [](std::string_view) {}, 80);
+    EXPECT_EQ(end.started ? end.status : -1, c.want) << (c.argv.empty() ? "(none)" : c.argv.back());
+    EXPECT_EQ(end.why.empty(), end.started);
   }
+  EXPECT_EQ(run_program(
+                {"qm-no-such-program"}, [](std::string_view) {}, 80)
+                .why,
+            "not found");
+}
+
+// A program's output comes back a line at a time, both of its streams, each line cut to
+// the limit; one it leaves running with the output still open is not waited for.
+TEST(RunProgram, OutputComesBackLineByLine) {
+  std::vector<std::string> lines;
+  auto keep = [&](std::string_view line) { lines.emplace_back(line); };
+  const ProgramEnd end = run_program(
+      {"sh", "-c", "echo one; echo two >&2; printf 'abcdefghij\\r\\n'; printf 'last'; exit 4"},
+      keep, 5);
+  EXPECT_TRUE(end.started);
+  EXPECT_EQ(end.status, 4);
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "abcde", "last"}));
+
+  lines.clear();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_program({"sh", "-c", "echo left; sleep 30 & exit 0"}, keep, 80).status, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(lines, std::vector<std::string>{"left"});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "support/bbs_tree.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -104,6 +105,9 @@ BbsTree::BbsTree() {
 BbsTree::~BbsTree() {
   if (root_.empty()) return;
   std::error_code ec;
+  // What a test took from itself is given back, so everything can go.
+  for (const auto& e : fs::recursive_directory_iterator(root_, ec))
+    fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(root_, ec);
 }
 
@@ -165,6 +169,40 @@ void BbsTree::set_mtime(std::string_view rel, int64_t seconds) const {
   times[1] = times[0];
   if (utimensat(AT_FDCWD, path(rel).c_str(), times, 0) != 0)
     ADD_FAILURE() << "cannot set the time of " << path(rel) << ": " << std::strerror(errno);
+}
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+}  // namespace
+
+void BbsTree::run_as_other_user() {
+  if (::geteuid() != 0 || as_other_user_) return;
+  as_other_user_ = true;
+  std::error_code ec;
+  ::chown(root_.c_str(), kNobody, kNobody);
+  for (const auto& e : fs::recursive_directory_iterator(root_, ec))
+    ::lchown(e.path().c_str(), kNobody, kNobody);
+}
+
+void BbsTree::make_unreadable(std::string_view rel) {
+  run_as_other_user();
+  const std::string p = path(rel);
+  // Root's, with no right for others; or the test's own, with no right at all.
+  if (::geteuid() == 0 ? ::chown(p.c_str(), 0, 0) != 0 || ::chmod(p.c_str(), 0600) != 0
+                       : ::chmod(p.c_str(), 0) != 0) {
+    ADD_FAILURE() << "cannot make " << p << " unreadable: " << std::strerror(errno);
+  }
+}
+
+void BbsTree::make_fixed(std::string_view rel) {
+  run_as_other_user();
+  const std::string p = path(rel);
+  if (::geteuid() == 0 ? ::chown(p.c_str(), 0, 0) != 0 || ::chmod(p.c_str(), 0755) != 0
+                       : ::chmod(p.c_str(), 0555) != 0) {
+    ADD_FAILURE() << "cannot fix the files of " << p << ": " << std::strerror(errno);
+  }
 }
 
 void BbsTree::copy_from(const std::string& source, const std::vector<Network>& networks) {
@@ -253,6 +291,10 @@ int BbsTree::spawn(const std::vector<std::string>& args, const std::vector<std::
     if (address_space != 0) {
       const struct rlimit limit = {address_space, address_space};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
+    if (as_other_user_ &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      _exit(127);
     }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);

@@ -56,6 +56,13 @@ class BbsTree {
   std::string find(std::string_view rel) const;
   // Sets a file's modification time (seconds since 1970).
   void set_mtime(std::string_view rel, int64_t seconds) const;
+  // Makes `rel` a file the runs cannot read, as one of another user is. Root reads every
+  // file, so under root the runs from now on run as the user nobody, who is given the rest
+  // of the tree: call it once the tree is written.
+  void make_unreadable(std::string_view rel);
+  // Takes the right to create and delete files in the directory `rel` from the runs,
+  // leaving them its files to read and write (a network directory shared that way).
+  void make_fixed(std::string_view rel);
   // Replaces everything in the tree with a copy of the directory `source` (a sample BBS
   // such as examples/sample-bbs), whose NETWORKS.DAT holds `networks`.
   void copy_from(const std::string& source, const std::vector<Network>& networks);
@@ -101,8 +108,12 @@ class BbsTree {
   int spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int out_fd,
             int err_fd) const;
 
+  // Makes the runs run as the user nobody when the tests run as root, the tree theirs.
+  void run_as_other_user();
+
   std::string root_;
   std::vector<Network> networks_;
+  bool as_other_user_ = false;
 };
 
 // Seconds since 1970 of a UTC date and time.

@@ -1,5 +1,6 @@
 // Stand-ins for the programs of QUILMARK.CMD: a script that appends its arguments to
-// ARGV.TXT in the tree, one run a line ("NAME|arg|arg"), found along PATH.
+// ARGV.TXT in the tree, one run a line ("NAME|arg|arg"), found along PATH, and says so on
+// its standard output and error ("NAME: 2 arguments", "NAME: done").
 #pragma once
 
 #include <sys/stat.h>
@@ -15,7 +16,8 @@ inline void write_recorder(BbsTree& tree, const std::string& name) {
   const std::string log = tree.path("ARGV.TXT");
   tree.write("bin/" + name, "#!/bin/sh\n{ printf '%s' '" + name +
                                 "'; for a in \"$@\"; do printf '|%s' \"$a\"; done; echo; } >> '" +
-                                log + "'\n");
+                                log + "'\necho \"" + name + ": $# arguments\"\necho \"" + name +
+                                ": done\" >&2\n");
   ::chmod(tree.path("bin/" + name).c_str(), 0755);
 }
 
