@@ -1,8 +1,8 @@
 // Every data write of an update run of the sample BBS made to fail in turn, as on a full
 // disk (QUILMARK_FAIL_WRITE): after each run the tree is the old one with nothing of the
 // update sent, or the new one with all of it sent once; P100.NET holds only whole packets
-// that the run was meant to send, no work file is left, and the run ends with errorlevel 3
-// and says what failed.
+// that the run was meant to send (after those the network software had not taken yet),
+// no work file is left, and the run ends with errorlevel 3 and says what failed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "include/records.h"
 #include "support/bbs_tree.h"
 
 namespace qm::testing {
@@ -26,10 +27,27 @@ const std::vector<std::string> kFreeMemory = {"QUILMARK_FREE_MEMORY=655360"};
 const std::string kOldList = "RushNet Official SUBS.LST of the last update\r\n";
 const std::string kAbnormalExit = "Quilmark Exited abnormally: EL=3";
 
-// The sample with a list published at the last update.
-void build(BbsTree* t) {
+// An SSM of an earlier night that the network software has not taken yet.
+std::string waiting_packet() {
+  const std::string text = "A message the network software has not taken yet.";
+  net_header_rec h;
+  h.tosys = 5;
+  h.touser = 1;
+  h.fromsys = 1;
+  h.fromuser = 1;
+  h.main_type = 15;
+  h.length = static_cast<uint32_t>(text.size());
+  std::string bytes;
+  h.encode_to(&bytes);
+  return bytes + text;
+}
+
+// The sample with a list published at the last update, and with `p100` in NET/p100.net
+// when it is not empty: the hand-over then appends instead of renaming its work file.
+void build(BbsTree* t, const std::string& p100) {
   t->copy_from(std::string(QUILMARK_SOURCE_DIR) + "/examples/sample-bbs", kNetworks);
   t->write_net("subs.lst", kOldList);
+  if (!p100.empty()) t->write_net("p100.net", p100);
 }
 
 std::string upper(std::string s) {
@@ -74,10 +92,10 @@ struct Reference {
   std::set<std::string> log_lines;
 };
 
-Reference reference_run(const std::vector<std::string>& args) {
+Reference reference_run(const std::vector<std::string>& args, const std::string& p100) {
   Reference ref;
   BbsTree t;
-  build(&t);
+  build(&t, p100);
   ref.before = net_files(t);
   RunResult r = t.run(args, kFreeMemory);
   EXPECT_EQ(r.status, 0) << "the fault-free run";
@@ -127,7 +145,7 @@ bool update_packet(const Packet& p) {
 }
 
 void check_invariants(const BbsTree& t, const RunResult& r, const Reference& ref,
-                      const Fault& fault) {
+                      const std::string& p100_before, const Fault& fault) {
   const std::map<std::string, std::string> after = net_files(t);
   auto has = [&](const char* name) { return after.count(name) != 0; };
   auto get = [&](const char* name) { return has(name) ? after.at(name) : std::string(); };
@@ -137,6 +155,8 @@ void check_invariants(const BbsTree& t, const RunResult& r, const Reference& ref
     return false;
   };
 
+  // The packets that were waiting stay as they were, in front of this run's.
+  EXPECT_EQ(get("P100.NET"), p100_before + r.p100) << "P100.NET lost or changed bytes";
   // Only whole packets (BbsTree::run fails the test when P100.NET does not decode), and
   // each one is a packet of the fault-free run or the notice of the abnormal end.
   std::multiset<std::string> expected = ref.packets;
@@ -232,6 +252,7 @@ void check_invariants(const BbsTree& t, const RunResult& r, const Reference& ref
 struct Variant {
   const char* name;
   std::vector<std::string> args;
+  std::string p100;  // NET/p100.net before the run; "" none
 };
 
 void PrintTo(const Variant& v, std::ostream* os) {
@@ -242,13 +263,14 @@ class WriteFaults : public ::testing::TestWithParam<Variant> {};
 
 TEST_P(WriteFaults, EveryWritePointOfAnUpdateRunFailsSafely) {
   const std::vector<std::string>& args = GetParam().args;
-  const Reference ref = reference_run(args);
+  const std::string& p100 = GetParam().p100;
+  const Reference ref = reference_run(args, p100);
   // Far more than a run writes: a seam that never stops counting must not loop forever.
   constexpr int kLimit = 5000;
   int n = 1;
   for (; n <= kLimit; ++n) {
     BbsTree t;
-    build(&t);
+    build(&t, p100);
     std::vector<std::string> env = kFreeMemory;
     env.push_back("QUILMARK_FAIL_WRITE=" + std::to_string(n));
     RunResult r = t.run(args, env);
@@ -260,18 +282,24 @@ TEST_P(WriteFaults, EveryWritePointOfAnUpdateRunFailsSafely) {
       break;
     }
     SCOPED_TRACE("write " + std::to_string(n) + ": " + fault.kind + " " + fault.path);
-    check_invariants(t, r, ref, fault);
+    check_invariants(t, r, ref, p100, fault);
     if (HasFailure()) break;  // one case in detail rather than hundreds of repeats
   }
   ASSERT_LE(n, kLimit);
   std::cout << GetParam().name << ": " << n - 1 << " write points tried\n";
 }
 
+const std::vector<std::string> kSplit{"/N:RUSHNET", "/A:0", "/R", "/E", "/O",
+                                      "/S",         "/M",   "/L", "/I"};
+const std::vector<std::string> kWhole{"/N:RUSHNET", "/A:0", "/R", "/E", "/O", "/S", "/M", "/L"};
+
+// Without a P100.NET the update's packets take that name by a rename; with one, they are
+// appended, and that append is a write that can fail after the journal.
 INSTANTIATE_TEST_SUITE_P(
     SampleUpdate, WriteFaults,
-    ::testing::Values(Variant{"Split",
-                              {"/N:RUSHNET", "/A:0", "/R", "/E", "/O", "/S", "/M", "/L", "/I"}},
-                      Variant{"Whole", {"/N:RUSHNET", "/A:0", "/R", "/E", "/O", "/S", "/M", "/L"}}),
+    ::testing::Values(Variant{"Split", kSplit, ""}, Variant{"Whole", kWhole, ""},
+                      Variant{"SplitOntoWaitingPackets", kSplit, waiting_packet()},
+                      Variant{"WholeOntoWaitingPackets", kWhole, waiting_packet()}),
     [](const ::testing::TestParamInfo<Variant>& i) { return i.param.name; });
 
 }  // namespace
