@@ -228,6 +228,38 @@ TEST(TransactionEndToEnd, ARecordedUpdateIsCompletedByTheNextRun) {
   for (const Packet& p : again.packets)
     EXPECT_NE(p.header.main_type, 20) << "the ping went out twice";
   EXPECT_EQ(k.find("NET/OUTBOX.TMP"), "");
+
+  // Killed inside that one append: P100.NET ends in the first part of the packets, cut
+  // inside one of them. That part goes before the whole is appended, so they are there
+  // once, right after what was there before.
+  k.write(k.find("NET/P100.NET"), earlier + whole.substr(0, whole.size() / 2));
+  k.write("NET/OUTBOX.TMP", whole);
+  k.write("NET/QUILMARK.JNL",
+          "Quilmark update of 12/20/126\r\np100 24\r\nsubs_inf 0\r\nvsubs_inf 0\r\n"
+          "backups\r\npublish\r\nend\r\n");
+  // Started, not run(): run() would read P100.NET as only appended to.
+  const std::string log_before = k.read(k.find("QUILMARK.LOG"));
+  const int pid = k.start({"/N:RUSHNET", "/A:99"});
+  ASSERT_GT(pid, 0);
+  EXPECT_LT(BbsTree::wait_for(pid), 128);  // not 0: SUBS.INF is gone since the update
+  const std::string log = k.read(k.find("QUILMARK.LOG")).substr(log_before.size());
+  EXPECT_NE(log.find("\r\nCompleting the update of 12/20/126: handing over its packets and "
+                     "moving its files.\r\n"),
+            std::string::npos)
+      << log;
+  const std::string p100 = k.read(k.find("NET/P100.NET"));
+  const std::string once = earlier + whole;
+  ASSERT_GE(p100.size(), once.size()) << "P100.NET lost packets";
+  EXPECT_EQ(p100.compare(0, once.size(), once), 0)
+      << "P100.NET is not the earlier packet and the update's packets, once";
+  std::vector<Packet> own;  // the next run's own packets, after the update's
+  std::string error;
+  EXPECT_TRUE(decode_packets(std::string_view(p100).substr(once.size()), &own, &error)) << error;
+  for (const Packet& p : own)
+    EXPECT_TRUE(p.header.main_type != 20 && p.header.main_type != 9)
+        << "the update's packets went out twice";
+  for (const char* left : {"NET/OUTBOX.TMP", "NET/QUILMARK.JNL", "NET/network1.bsy"})
+    EXPECT_EQ(k.find(left), "") << left;
 }
 
 }  // namespace
