@@ -86,26 +86,37 @@ TEST(TransactionEndToEnd, HeldSemaphoreRollsBackAndAStaleOneIsRemoved) {
   BbsTree t;
   build(&t);
   const std::string subs = t.read("NET/subs.inf");
-  t.write("NET/network1.bsy", "held by the network software\r\n");
-  RunResult r = t.run(kUpdate, kShortWait);
-  EXPECT_EQ(r.status, 3);
   const std::string busy = "The network software is busy (NET/network1.bsy): nothing was sent.";
-  EXPECT_EQ(r.errors,
-            "quilmark: the network software is busy (NET/network1.bsy): nothing was sent\n");
-  EXPECT_TRUE(logged(r, busy));
-  EXPECT_TRUE(logged(r, "Nothing was rotated or sent; the update will run again."));
-  EXPECT_EQ(r.p100, "");
-  EXPECT_EQ(t.read("NET/subs.inf"), subs);
-  EXPECT_EQ(t.read("NET/subs.lst"), kOldList);
-  for (const char* left : {"NET/SUB_INF.NEW", "NET/OUTBOX.TMP", "NET/QUILMARK.JNL"})
-    EXPECT_EQ(t.find(left), "") << left;
-  EXPECT_EQ(t.read("NET/network1.bsy"), "held by the network software\r\n");
+  // An update, whose commit finds the semaphore held first, and a night without one
+  // (fault SSMs, thanks and the report), where only the final hand-over does.
+  const std::vector<std::string> normal_night{"/N:RUSHNET", "/D:1", "/R", "/E", "/S"};
+  for (const std::vector<std::string>* args : {&kUpdate, &normal_night}) {
+    const bool update = args == &kUpdate;
+    SCOPED_TRACE(update ? "update" : "normal night");
+    if (!update) {
+      ASSERT_FALSE(t.run(*args).packets.empty()) << "a night that sends nothing";
+    }
+    t.write("NET/network1.bsy", "held by the network software\r\n");
+    RunResult r = t.run(*args, kShortWait);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.errors,
+              "quilmark: the network software is busy (NET/network1.bsy): nothing was sent\n");
+    EXPECT_TRUE(logged(r, busy));
+    EXPECT_EQ(logged(r, "Nothing was rotated or sent; the update will run again."), update);
+    EXPECT_EQ(r.p100, "");
+    EXPECT_EQ(t.read("NET/subs.inf"), subs);
+    EXPECT_EQ(t.read("NET/subs.lst"), kOldList);
+    for (const char* left : {"NET/SUB_INF.NEW", "NET/OUTBOX.TMP", "NET/QUILMARK.JNL"})
+      EXPECT_EQ(t.find(left), "") << left;
+    EXPECT_EQ(t.read("NET/network1.bsy"), "held by the network software\r\n");
+    t.remove("NET/network1.bsy");
+  }
 
   // One left by a Quilmark run that is gone (a child that has ended) goes at the start.
   const int gone = t.start({"/VERSION"});
   ASSERT_EQ(BbsTree::wait_for(gone), 0);
   t.write("NET/network1.bsy", "Quilmark pid " + std::to_string(gone) + "\r\n");
-  r = t.run(kUpdate, kShortWait);
+  RunResult r = t.run(kUpdate, kShortWait);
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_TRUE(logged(r, "Removed NET/network1.bsy left by Quilmark process " +
                             std::to_string(gone) + ", which no longer runs."));
