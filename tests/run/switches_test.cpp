@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -140,6 +141,17 @@ TEST(ParseSwitches, EveryFormSetsItsValueAndNothingElse) {
     EXPECT_EQ(got, want);
     EXPECT_EQ(log.lines(), c.log);
   }
+
+  // 29, the first day that not every month has, is day 1 too; other lines (a warning)
+  // may come with it.
+  TempLog log;
+  Options want;
+  want.update_day = 1;
+  want.command_line = "/D:29 ";
+  EXPECT_EQ(parse_switches({"/D:29"}), want);
+  const std::vector<std::string> lines = log.lines();
+  EXPECT_TRUE(std::find(lines.begin(), lines.end(), kDayDefault) != lines.end())
+      << ::testing::PrintToString(lines);
 }
 
 // A mistyped switch keeps the reading batch files rely on and gets one warning line.
