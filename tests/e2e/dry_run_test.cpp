@@ -83,7 +83,11 @@ struct Night {
   std::vector<Network> networks;
   std::vector<std::string> args;
   std::string command_file;  // QUILMARK.CMD, with the bare /N among the args
+  std::string changes = "";  // the whole CHANGES.TXT; "" not compared
 };
+
+// A fixed figure: the log's lines show it, and CHANGES.TXT the log's size.
+const std::vector<std::string> kFreeMemory{"QUILMARK_FREE_MEMORY=655360"};
 
 void PrintTo(const Night& n, std::ostream* os) {
   *os << n.name;
@@ -100,11 +104,14 @@ TEST_P(DryRunNight, ChangesNothingAndPreviewsWhatTheRunThenWrites) {
   PathPrefix path(tree.path("bin"));
   if (!night.command_file.empty())
     tree.write(tree.find("NET") + "/QUILMARK.CMD", night.command_file);
+  // Older than the run, as in a real tree: a date the run would change differs then.
+  for (const auto& entry : snapshot(tree.root()))
+    tree.set_mtime(entry.first, tree.clock - 86400);
 
   const auto before = snapshot(tree.root());
   std::vector<std::string> dry_args = night.args;
   dry_args.insert(dry_args.begin() + 1, "--dry-run");
-  const RunResult dry = tree.run(dry_args);
+  const RunResult dry = tree.run(dry_args, kFreeMemory);
   EXPECT_EQ(snapshot(tree.root()), before);
   EXPECT_EQ(dry.errors, "");  // no warning for the switch
   EXPECT_NE(dry.screen.find("Summary: errorlevel "), std::string::npos);
@@ -112,8 +119,11 @@ TEST_P(DryRunNight, ChangesNothingAndPreviewsWhatTheRunThenWrites) {
             std::string::npos)
       << dry.screen;
   auto preview = folder(tree.path(kPreview));
+  if (!night.changes.empty()) {
+    EXPECT_EQ(preview["CHANGES.TXT"], night.changes);
+  }
 
-  const RunResult real = tree.run(night.args);
+  const RunResult real = tree.run(night.args, kFreeMemory);
   EXPECT_EQ(dry.status, real.status);
   // What the programs write is known only once they run: the rest of the log is the same.
   std::vector<std::string> logged = real.log_lines;
@@ -154,9 +164,23 @@ TEST_P(DryRunNight, ChangesNothingAndPreviewsWhatTheRunThenWrites) {
 const std::vector<std::string> kSampleUpdate{"/N:RUSHNET", "/A:0", "/R", "/E",
                                              "/O",         "/S",   "/M", "/L"};
 
+// Every change of the sample's update once, and no line for VSUBS.INF, which is copied
+// but stays as it was.
+const char kSampleUpdateChanges[] =
+    "Quilmark dry run of 12/20/26 12:00:00: none of this was done.\r\n"
+    "GFILES/no_host.nmm: written, 117 bytes (NO_HOST.NMM here)\r\n"
+    "NET/nodelist.txt: written, 251 bytes (NODELIST.TXT here)\r\n"
+    "NET/p100.net: written, 12739 bytes (P100.NET here)\r\n"
+    "NET/sub_.inf: takes the bytes of NET/subs.inf\r\n"
+    "NET/subs.inf: deleted\r\n"
+    "NET/subs.lst: written, 7483 bytes (SUBS.LST here)\r\n"
+    "NET/vsub_.inf: takes the bytes of NET/vsubs.inf\r\n"
+    "QUILMARK.LOG: written, 1929 bytes (QUILMARK.LOG here)\r\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Samples, DryRunNight,
-    ::testing::Values(Night{"sample_update", "sample-bbs", kSampleNetworks, kSampleUpdate, ""},
+    ::testing::Values(Night{"sample_update", "sample-bbs", kSampleNetworks, kSampleUpdate, "",
+                            kSampleUpdateChanges},
                       Night{"sample_normal_day",
                             "sample-bbs",
                             kSampleNetworks,
