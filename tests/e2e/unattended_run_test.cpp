@@ -37,11 +37,18 @@ bool has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-TEST(UnattendedRun, RedirectedUpdateWritesPlainLinesAndASummary) {
+// The whole list, or with the parameter set a list split into a file per category (/I),
+// each file to every node.
+class UnattendedUpdate : public ::testing::TestWithParam<bool> {};
+
+TEST_P(UnattendedUpdate, RedirectedUpdateWritesPlainLinesAndASummary) {
+  const bool split = GetParam();
   BbsTree t;
   build_sample(t);
   t.full_screen = false;
-  RunResult r = t.run(kNightly, {"LANG=C"});
+  std::vector<std::string> args = kNightly;
+  if (split) args.push_back("/I");
+  RunResult r = t.run(args, {"LANG=C"});
   ASSERT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(r.errors, "");
   EXPECT_EQ(r.screen.find('\x1b'), std::string::npos);
@@ -64,15 +71,22 @@ TEST(UnattendedRun, RedirectedUpdateWritesPlainLinesAndASummary) {
     EXPECT_TRUE(step) << *it;
   }
 
-  // The summary agrees with the packets the run wrote.
+  // The summary agrees with the packets the run wrote; a list packet's minor type is the
+  // number of its file (0 for SUBS.LST).
   size_t ssms = 0, pings = 0, lists = 0, list_nodes = 0;
+  std::string published;
   for (const Packet& p : r.packets) {
     if (p.header.main_type == 15) ++ssms;
     if (p.header.main_type == 20) ++pings;
-    if (p.header.main_type == 9) ++lists, list_nodes = p.header.list_len;
+    if (p.header.main_type != 9) continue;
+    ++lists;
+    list_nodes = p.header.list_len;
+    const uint16_t n = p.header.minor_type;
+    published += (published.empty() ? "" : ", ") +
+                 (n == 0 ? std::string("SUBS.LST") : "SUBS." + std::to_string(n));
   }
   EXPECT_EQ(pings, 1u);
-  EXPECT_EQ(lists, 1u);
+  EXPECT_TRUE(split ? lists > 1 : lists == 1) << lists << " list packets";
   ASSERT_GE(lines.size(), 6u);
   const std::vector<std::string> tail(lines.end() - 6, lines.end());
   EXPECT_EQ(tail[0], "Thank you for using Quilmark v4.40!!");
@@ -88,9 +102,15 @@ TEST(UnattendedRun, RedirectedUpdateWritesPlainLinesAndASummary) {
             std::string::npos)
       << tail[2];
   EXPECT_EQ(tail[3], "Ping: 1 packet to " + std::to_string(list_nodes) + " nodes.");
-  EXPECT_EQ(tail[4], "List packets: 1 file to " + std::to_string(list_nodes) + " nodes.");
-  EXPECT_EQ(tail[5], "Published: SUBS.LST.");
+  EXPECT_EQ(tail[4], "List packets: " + std::to_string(lists) + (split ? " files" : " file") +
+                         " to " + std::to_string(list_nodes) + " nodes.");
+  EXPECT_EQ(tail[5], "Published: " + published + ".");
 }
+
+INSTANTIATE_TEST_SUITE_P(Lists, UnattendedUpdate, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "split" : "whole");
+                         });
 
 TEST(UnattendedRun, TheLastScreenSwitchDecides) {
   for (bool screen : {false, true}) {

@@ -27,19 +27,22 @@ TEST(RunSummary, CountsMessagesAndDistinctHostsByKind) {
   s.ssm_to(SsmKind::kReport, 1);
   s.ssm_to_list(SsmKind::kAnnouncement, 40);
   s.ping(40);
+  // A split list: its files go to the same nodes, in one hand-over and in a later one.
+  s.list_file(40);
   s.list_file(40);
   s.packets_handed_over();
   s.list_file(40);
   s.packets_handed_over();
   s.published("SUBS.LST");
   s.published("SUBS.1");
+  s.published("SUBS.2");
   EXPECT_EQ(s.lines(0),
             (std::vector<std::string>{
                 "Summary: errorlevel 0, an update run.",
                 "SSMs sent: 5 fault to 3 hosts, 1 thank-you to 12 hosts, 2 report to 1 host, "
                 "1 announcement to 40 hosts.",
-                "Ping: 1 packet to 40 nodes.", "List packets: 2 files to 40 nodes.",
-                "Published: SUBS.LST, SUBS.1."}));
+                "Ping: 1 packet to 40 nodes.", "List packets: 3 files to 40 nodes.",
+                "Published: SUBS.LST, SUBS.1, SUBS.2."}));
 }
 
 // Packets thrown away (an update rolled back) were never sent.
