@@ -13,7 +13,7 @@
 // The expected files were worked out by hand from the program's rules, not copied from its
 // output, and must stay reviewed: QUILMARK_GOLDEN_UPDATE=1 rewrites them from the program's
 // output and prints a unified diff of every change, which has to be read before it is
-// committed.
+// committed. Under CI (CI=true) the variable fails every case and rewrites nothing.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -264,9 +264,25 @@ std::string unified_diff(const std::string& old_bytes, const std::string& new_by
   return text;
 }
 
+// CI=true (or any value but "", "0" and "false"), as CI services set it.
+bool under_ci() {
+  const char* v = std::getenv("CI");
+  if (v == nullptr) return false;
+  const std::string ci = v;
+  return !ci.empty() && ci != "0" && ci != "false";
+}
+
+// Whether the expected files are to be rewritten. Never under CI: there nobody reads the
+// diff, and a rewrite would make every case pass, so the variable alone fails the case.
 bool update_mode() {
   const char* v = std::getenv("QUILMARK_GOLDEN_UPDATE");
-  return v != nullptr && std::string(v) == "1";
+  if (v == nullptr) return false;
+  if (under_ci()) {
+    ADD_FAILURE() << "QUILMARK_GOLDEN_UPDATE is set under CI: the expected files are "
+                     "rewritten only by hand, with the diff read; nothing was rewritten";
+    return false;
+  }
+  return std::string(v) == "1";
 }
 
 // Compares the run's files with the case's expected files; in update mode rewrites them
