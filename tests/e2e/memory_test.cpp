@@ -1,6 +1,7 @@
 // Runs on network files far larger than the program's memory: an update of the sample BBS
 // whose SUBS.INF family and BBSLIST.NET hold lines of tens of megabytes, run in an address
-// space smaller than any one of those files.
+// space smaller than any one of those files. Compiled out of the sanitizer build; .ci/run
+// runs it in its first pass, the README's Release build.
 #include <gtest/gtest.h>
 
 #include <string>
