@@ -25,22 +25,6 @@ std::string list_name(const char* base, int n) {
   return std::string(base) + (n == 0 ? "LST" : std::to_string(n));
 }
 
-// The numbers n of the <base>.n present, 0 (LST) up to 256, stopping after two missing
-// numbers in a row.
-std::vector<int> present_lists(const Config& config, const char* base) {
-  std::vector<int> found;
-  int misses = 0;
-  for (int n = 0; n <= kMaxListFiles && misses < 2; ++n) {
-    if (platform::file_exists(config.net_file(list_name(base, n)))) {
-      misses = 0;
-      found.push_back(n);
-    } else {
-      ++misses;
-    }
-  }
-  return found;
-}
-
 bool contains(const std::vector<int>& v, int n) {
   return std::find(v.begin(), v.end(), n) != v.end();
 }
@@ -59,6 +43,14 @@ void place_staged(const Config& config, const char* staged, const char* name, co
 }
 
 }  // namespace
+
+std::vector<int> present_lists(const Config& config, const char* base) {
+  std::vector<int> found;
+  if (platform::file_exists(config.net_file(list_name(base, 0)))) found.push_back(0);
+  for (int n : platform::numbered_files(config.net_dir, base, kMaxListFiles))
+    found.push_back(n);
+  return found;
+}
 
 bool stage_copy(const std::string& in, const std::string& staged) {
   // The staged name is used only once the journal names it, after every copy is whole, so
@@ -132,24 +124,19 @@ void drop_rotation(const Config& config, const RotationPlan& plan) {
 }
 
 std::vector<PlannedList> lists_after(const Config& config, const RotationPlan& plan) {
-  // SUBS.n exists afterwards when it is published now, or was there and stays (beyond a
-  // gap of the old lists); the walk stops after two missing numbers, as the sending does.
+  // SUBS.n exists afterwards when it is published now, or was there and stays (one the
+  // rotation did not back up).
+  std::vector<int> numbers = plan.publish;
+  for (int n : present_lists(config, "SUBS.")) {
+    if (!contains(plan.backups, n)) numbers.push_back(n);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
   std::vector<PlannedList> lists;
-  int misses = 0;
-  for (int n = 0; n <= kMaxListFiles && misses < 2; ++n) {
+  for (int n : numbers) {
     const std::string name = config.net_file(list_name("SUBS.", n));
-    std::string source;
-    if (contains(plan.publish, n)) {
-      source = config.net_file(list_name("SUBS_.", n));
-    } else if (!contains(plan.backups, n) && platform::file_exists(name)) {
-      source = name;
-    }
-    if (source.empty()) {
-      ++misses;
-      continue;
-    }
-    misses = 0;
-    lists.push_back({name, source});
+    lists.push_back(
+        {n, name, contains(plan.publish, n) ? config.net_file(list_name("SUBS_.", n)) : name});
   }
   return lists;
 }

@@ -9,6 +9,10 @@
 
 namespace qm {
 
+// The numbers n of the lists <base>n there are ("SUBS." or "SUBS_."), 0 for <base>LST and
+// 1 up to 256, ascending, whatever the gaps: a split list's parts are numbered by category.
+std::vector<int> present_lists(const Config& config, const char* base);
+
 // Writes `staged`, a work name nobody reads, as a byte copy of `in`; true when the copy is
 // complete. A copy that fails is removed: no part of one stays.
 bool stage_copy(const std::string& in, const std::string& staged);
@@ -35,6 +39,7 @@ void drop_rotation(const Config& config, const RotationPlan& plan);
 // The lists published once `plan` is done, in sending order: the name each will have
 // and the file that holds its bytes now.
 struct PlannedList {
+  int number;  // 0 for SUBS.LST, n for SUBS.n
   std::string name;
   std::string source;
 };

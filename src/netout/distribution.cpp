@@ -2,12 +2,14 @@
 // new list went out, or the sysop's command file in place of the built-in sending.
 #include "netout/distribution.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "console/screen.h"
 #include "include/quilmark.h"
 #include "include/run_summary.h"
+#include "listing/rotation.h"
 #include "netout/ssm.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
@@ -38,22 +40,50 @@ uint16_t minor_type_of(const std::string& fn) {
   return n;
 }
 
-// Sends one list file when it exists; false when it does not.
-bool send_if_present(Messenger* m, int n, bool show) {
+// Sends list file `n`, which exists.
+void send_present(Messenger* m, int n, bool show) {
   const std::string fn = list_file(m->config(), n);
-  uint64_t size = 0;
-  if (!platform::file_exists(fn) || !platform::file_size(fn, &size)) return false;
   if (show) status("Updating " + fn + "...");
-  send_update_file(m, fn, static_cast<uint32_t>(size));
-  return true;
+  send_list_file(m, fn, fn);
 }
 
 }  // namespace
 
-void update(Messenger* m, int sup, int ping, int files, int end) {
+bool update(Messenger* m, int sup, int ping, int files, int end, std::string* error) {
+  const bool one = end == 0 && files >= 0;
+  const std::vector<int> present = present_lists(m->config(), "SUBS.");
+  const bool any = std::any_of(present.begin(), present.end(), [&](int n) {
+    return one ? n == files : n >= std::max(files, 0) && (end == 0 || n <= end);
+  });
+  if (!any) {
+    const std::string what = one ? list_file(m->config(), files)
+                                 : "a list file " + (files < 0 ? std::string("at all")
+                                                               : "from " + std::to_string(files) +
+                                                                     " to " + std::to_string(end));
+    log_it(0, "Cannot locate %s!", what.c_str());
+    *error = (one ? what + " not found" : "no " + what.substr(2) + " in " + m->config().net_dir) +
+             ": nothing was sent";
+    return false;
+  }
   if (ping != 0) send_ping(m);
   send_updates(m, files, end);
   if (sup != 0) announce(m, files, end);
+  return true;
+}
+
+void warn_of_gaps(const Config& config, const std::vector<int>& parts) {
+  int expected = 1;
+  for (int n : parts) {
+    if (n == 0) continue;
+    if (n != expected) {
+      warn(list_file(config, expected) +
+           " is missing: WWIV's BoardEdit reads the parts up to "
+           "the first missing number and offers none of " +
+           list_file(config, n) + " on.");
+      return;
+    }
+    ++expected;
+  }
 }
 
 void send_update(Messenger* m, std::vector<ListToSend> lists, int sup) {
@@ -76,27 +106,20 @@ void announce(Messenger* m, int files, int end) {
   m->send_ssm_all(text);
 }
 
-void send_updates(Messenger* m, int files, int end) {
-  if (end == 0 && files >= 0) {
-    send_if_present(m, files, false);
-    return;
-  }
+std::vector<int> send_updates(Messenger* m, int files, int end) {
+  std::vector<int> sent;
+  const bool one = end == 0 && files >= 0;
   const int first = end != 0 && files >= 0 ? files : 0;
   const int last = end != 0 ? end : kMaxListFiles;
-  int misses = 0;
-  for (int n = first; n <= last && misses < 2; ++n) {
-    if (send_if_present(m, n, true)) {
-      misses = 0;
-    } else {
-      ++misses;
-    }
+  // Every part there is, whatever the gaps: a split list's parts are numbered by category.
+  const std::vector<int> present = present_lists(m->config(), "SUBS.");
+  for (int n : present) {
+    if (one ? n != files : n < first || n > last) continue;
+    send_present(m, n, !one);
+    sent.push_back(n);
   }
-}
-
-// `size` is what the directory showed; the packet carries what is read now, so its
-// length can never disagree with its text.
-void send_update_file(Messenger* m, const std::string& fn, uint32_t /*size*/) {
-  send_list_file(m, fn, fn);
+  if (!one) warn_of_gaps(m->config(), present);
+  return sent;
 }
 
 void send_list_file(Messenger* m, const std::string& name, const std::string& source,

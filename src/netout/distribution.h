@@ -10,10 +10,14 @@
 
 namespace qm {
 
-// Sends list files 0..n (`files` -1: all, else from `files` to `end`, or `files` alone
-// when `end` is 0), with the ping first when `ping` is set and the announcement unless
-// `sup` is 0.
-void update(Messenger* m, int sup, int ping, int files, int end);
+// Sends the list files 0..256 that exist (`files` -1: all, else those from `files` to
+// `end`, or `files` alone when `end` is 0), with the ping first when `ping` is set and the
+// announcement unless `sup` is 0 or nothing was sent. False when the one part named, or
+// every part of the range, is missing (logged; `error` says so): then nothing is sent.
+bool update(Messenger* m, int sup, int ping, int files, int end, std::string* error);
+// Warns when the parts of a split list (`parts`, 0 for SUBS.LST) have a gap: WWIV's sub
+// editor reads SUBS.1, SUBS.2, ... up to the first missing number.
+void warn_of_gaps(const Config& config, const std::vector<int>& parts);
 // "<net>: Received SUBS.LST update(s) from <sysop> #1 @<node>." to every node, for the list
 // files `files` and `end` name as update() takes them.
 void announce(Messenger* m, int files, int end);
@@ -28,8 +32,8 @@ struct ListToSend {
 // The built-in sending of an update run, before its lists are published: the ping, each
 // list, and the announcement unless `sup` is 0.
 void send_update(Messenger* m, std::vector<ListToSend> lists, int sup);
-void send_updates(Messenger* m, int files, int end);
-void send_update_file(Messenger* m, const std::string& fn, uint32_t size);
+// The numbers of the list files sent, in order.
+std::vector<int> send_updates(Messenger* m, int files, int end);
 // One list file's packet; its bytes are `held` or, when there are none, read from `source`.
 void send_list_file(Messenger* m, const std::string& name, const std::string& source,
                     std::optional<std::string> held = std::nullopt);

@@ -1354,6 +1354,22 @@ bool name_matches(std::string_view pattern, std::string_view name) {
   return wildcard_match(pattern, name);
 }
 
+std::vector<int> numbered_files(const std::string& dir, std::string_view stem, int highest) {
+  std::vector<int> numbers;
+  for (const DirEntry& e : find_files(dir, std::string(stem) + "*")) {
+    const std::string_view digits = std::string_view(e.name).substr(stem.size());
+    if (digits.empty() || digits.size() > 9 || digits[0] == '0' ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+      continue;
+    }
+    const int n = std::stoi(std::string(digits));
+    if (n <= highest) numbers.push_back(n);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
 bool make_directory(const std::string& path) {
   return ::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && is_directory(path));
 }

@@ -84,6 +84,9 @@ struct DirEntry {
 std::vector<DirEntry> find_files(const std::string& dir, std::string_view pattern);
 // Whether `name` matches such a pattern.
 bool name_matches(std::string_view pattern, std::string_view name);
+// The numbers n from 1 to `highest`, ascending, for which `dir` holds a file named `stem`
+// and n in decimal without leading zeros ("SUBS." and 7: SUBS.7), whatever its case.
+std::vector<int> numbered_files(const std::string& dir, std::string_view stem, int highest);
 // Creates the directory `path` (its exact name); true when it exists afterwards.
 bool make_directory(const std::string& path);
 

@@ -125,10 +125,15 @@ bool commit_update(const Config& config, Messenger* m, ListFiles* written, bool 
   const uint64_t failed_before = platform::failed_writes();
   RotationPlan plan;
   if (!plan_rotation(config, &m->summary(), &plan)) return roll_back(config, outbox, plan);
+  const std::vector<PlannedList> published = lists_after(config, plan);
+  std::vector<int> parts;
+  for (const PlannedList& l : published)
+    parts.push_back(l.number);
+  warn_of_gaps(config, parts);
   if (built_in) {
     // A work list goes out as this run wrote it, without reading it back.
     std::vector<ListToSend> lists;
-    for (const PlannedList& l : lists_after(config, plan))
+    for (const PlannedList& l : published)
       lists.push_back({l.name, l.source, written->take_written(l.source)});
     send_update(m, std::move(lists), sup);
   }

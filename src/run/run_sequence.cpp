@@ -499,7 +499,7 @@ void run_quilmark(int argc, char** argv, char** env) {
 
   if (options.send >= -1) {
     if (options.external_send == 0) {
-      update(&messenger, 1, 0, options.send, options.send_end);
+      if (!update(&messenger, 1, 0, options.send, options.send_end, &why)) summary.set_cause(why);
     } else if (run_command_file(config, commands, &outbox, &why)) {
       announce(&messenger, options.send, options.send_end);
     } else {

@@ -99,12 +99,31 @@ TEST(NetoutE2e, SendFormsSendTheChosenFilesAndAnnounceThem) {
     EXPECT_TRUE(has_line(r, "SENDING files only."));
   }
 
-  // Without SUBS.LST and SUBS.1 the walk gives up before SUBS.2; the announcement
-  // still goes out.
+  // Every part there is goes, whatever the gaps before it, with a warning of the first gap.
   tree.remove("NET/SUBS.LST");
   tree.remove("NET/SUBS.1");
+  tree.write_net("SUBS.17", list_text("SUBS.17"));
   RunResult r = tree.run({"/N:TESTNET", "/SEND"});
-  EXPECT_EQ(kinds(r), (Kinds{{15, 0}}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(kinds(r), (Kinds{{9, 2}, {9, 3}, {9, 4}, {9, 6}, {9, 17}, {15, 0}}));
+  EXPECT_EQ(r.errors,
+            "quilmark: warning: NET/SUBS.1 is missing: WWIV's BoardEdit reads the parts up to the "
+            "first missing number and offers none of NET/SUBS.2 on.\n");
+  r = tree.run({"/N:TESTNET", "/SEND:7-20"});
+  EXPECT_EQ(kinds(r), (Kinds{{9, 17}, {15, 0}}));
+
+  // A part that is not there is named, and nobody is told that it went out.
+  for (const char* arg : {"/SEND:15", "/SEND:7-16"}) {
+    SCOPED_TRACE(arg);
+    r = tree.run({"/N:TESTNET", arg});
+    EXPECT_EQ(r.status, 3);
+    ASSERT_EQ(kinds(r), (Kinds{{15, 0}}));
+    EXPECT_EQ(r.packets[0].text, "Quilmark Exited abnormally: EL=3");
+  }
+  EXPECT_EQ(r.errors, "quilmark: no list file from 7 to 16 in NET/: nothing was sent\n");
+  r = tree.run({"/N:TESTNET", "/SEND:15"});
+  EXPECT_EQ(r.errors, "quilmark: NET/SUBS.15 not found: nothing was sent\n");
+  EXPECT_TRUE(has_line(r, "Cannot locate NET/SUBS.15!"));
 }
 
 // An update run split by category (/I) publishes SUBS.LST and one file per category

@@ -288,6 +288,8 @@ TEST(RefusalE2e, SlipsAreReadAsEverAndPointedOut) {
       "/A:l has no number after its colon: it reads as /A:0.",
       "/I splits the list, but a WWIV 5 node keeps only the last part it gets: each part "
       "replaces its subs.lst.",
+      "net/SUBS.2 is missing: WWIV's BoardEdit reads the parts up to the first missing number "
+      "and offers none of net/SUBS.3 on.",
   };
   std::string want;
   for (const char* w : warnings) {

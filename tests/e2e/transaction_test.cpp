@@ -99,8 +99,13 @@ TEST(TransactionEndToEnd, HeldSemaphoreRollsBackAndAStaleOneIsRemoved) {
     t.write("NET/network1.bsy", "held by the network software\r\n");
     RunResult r = t.run(*args, kShortWait);
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.errors,
-              "quilmark: the network software is busy (NET/network1.bsy): nothing was sent\n");
+    // (The sample's split list has no category 15, which an update warns of.)
+    const std::string gap =
+        "quilmark: warning: NET/SUBS.15 is missing: WWIV's BoardEdit reads the parts up to the "
+        "first missing number and offers none of NET/SUBS.16 on.\n";
+    EXPECT_EQ(r.errors, (update ? gap : "") +
+                            "quilmark: the network software is busy (NET/network1.bsy): nothing "
+                            "was sent\n");
     EXPECT_TRUE(logged(r, busy));
     EXPECT_EQ(logged(r, "Nothing was rotated or sent; the update will run again."), update);
     EXPECT_EQ(r.p100, "");

@@ -50,7 +50,11 @@ TEST_P(UnattendedUpdate, RedirectedUpdateWritesPlainLinesAndASummary) {
   if (split) args.push_back("/I");
   RunResult r = t.run(args, {"LANG=C"});
   ASSERT_EQ(r.status, 0) << r.errors;
-  EXPECT_EQ(r.errors, "");
+  // The sample has no category 15, which a split list is warned of.
+  EXPECT_EQ(r.errors, split ? "quilmark: warning: NET/SUBS.15 is missing: WWIV's BoardEdit reads "
+                              "the parts up to the first missing number and offers none of "
+                              "NET/SUBS.16 on.\n"
+                            : "");
   EXPECT_EQ(r.screen.find('\x1b'), std::string::npos);
   EXPECT_TRUE(std::all_of(r.screen.begin(), r.screen.end(),
                           [](char c) { return static_cast<unsigned char>(c) < 128; }));

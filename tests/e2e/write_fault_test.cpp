@@ -99,7 +99,11 @@ Reference reference_run(const std::vector<std::string>& args, const std::string&
   ref.before = net_files(t);
   RunResult r = t.run(args, kFreeMemory);
   EXPECT_EQ(r.status, 0) << "the fault-free run";
-  EXPECT_EQ(r.errors, "");
+  // Nothing but warnings: the sample's split list has no category 15.
+  std::string errors = r.errors;
+  for (size_t at = 0; (at = errors.find("quilmark: warning: ")) != std::string::npos;)
+    errors.erase(at, errors.find('\n', at) + 1 - at);
+  EXPECT_EQ(errors, "");
   for (const auto& [name, bytes] : net_files(t))
     if (published_name(name)) ref.lists[name] = bytes;
   EXPECT_GT(ref.lists.size(), 0u);

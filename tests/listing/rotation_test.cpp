@@ -38,7 +38,7 @@ TEST_F(RotationTest, PublishesWorkListsAndKeepsBackups) {
   for (const char* n : {"LST", "1", "2", "3", "6"})
     write(std::string("SUBS.") + n, "old " + std::string(n));
   write("SUB_.1", "stale backup");
-  // A gap of one number is crossed, a gap of two ends the walk.
+  // Parts are numbered by category: every one there counts, whatever the gaps.
   for (const char* n : {"LST", "2", "5"})
     write(std::string("SUBS_.") + n, "new " + std::string(n));
 
@@ -52,7 +52,8 @@ TEST_F(RotationTest, PublishesWorkListsAndKeepsBackups) {
     lists.emplace_back(l.name, l.source);
   EXPECT_EQ(lists, (std::vector<std::pair<std::string, std::string>>{
                        {g_config.net_dir + "SUBS.LST", g_config.net_dir + "SUBS_.LST"},
-                       {g_config.net_dir + "SUBS.2", g_config.net_dir + "SUBS_.2"}}));
+                       {g_config.net_dir + "SUBS.2", g_config.net_dir + "SUBS_.2"},
+                       {g_config.net_dir + "SUBS.5", g_config.net_dir + "SUBS_.5"}}));
 
   // A second finish (the next run completing this one) moves nothing further.
   finish_rotation(g_config, &test_post().summary, plan);
@@ -65,22 +66,37 @@ TEST_F(RotationTest, PublishesWorkListsAndKeepsBackups) {
                 {"SUB_.1", "old 1"},
                 {"SUB_.2", "old 2"},
                 {"SUB_.3", "old 3"},
-                {"SUBS.6", "old 6"},
+                {"SUB_.6", "old 6"},
                 {"SUBS.LST", "new LST"},
                 {"SUBS.2", "new 2"},
-                {"SUBS_.5", "new 5"}},
-               {"SUBS.INF", "SUB_.6", "SUBS.1", "SUBS.3", "SUBS.5", "SUBS_.LST", "SUBS_.2"});
+                {"SUBS.5", "new 5"}},
+               {"SUBS.INF", "SUBS.6", "SUBS.1", "SUBS.3", "SUBS_.5", "SUBS_.LST", "SUBS_.2"});
   EXPECT_EQ(log_lines(), std::vector<std::string>{"Backing up SUBS.* to SUB_.*"});
 }
 
-TEST_F(RotationTest, WalksStopWhenTheFirstTwoAreMissing) {
+// A split list of categories 2 and 99 only: both parts are published, and the old part
+// 7 that no new one replaces is kept as a backup.
+TEST_F(RotationTest, PartsBeyondAnyGapAreMovedToo) {
   write("SUBS.2", "old 2");
+  write("SUBS.7", "old 7");
   write("SUBS_.2", "new 2");
+  write("SUBS_.99", "new 99");
+  write("SUBS_.0099", "not a part");
+  write("SUBS_.257", "past the last number");
   RotationPlan plan;
   ASSERT_TRUE(plan_rotation(g_config, &test_post().summary, &plan));
-  EXPECT_TRUE(lists_after(g_config, plan).empty());
+  std::vector<std::string> sent;
+  for (const PlannedList& l : lists_after(g_config, plan))
+    sent.push_back(l.source.substr(g_config.net_dir.size()));
+  EXPECT_EQ(sent, (std::vector<std::string>{"SUBS_.2", "SUBS_.99"}));
   finish_rotation(g_config, &test_post().summary, plan);
-  expect_files({{"SUBS.2", "old 2"}, {"SUBS_.2", "new 2"}}, {"SUB_.2", "SUB_.LST", "SUBS.LST"});
+  expect_files({{"SUB_.2", "old 2"},
+                {"SUB_.7", "old 7"},
+                {"SUBS.2", "new 2"},
+                {"SUBS.99", "new 99"},
+                {"SUBS_.0099", "not a part"},
+                {"SUBS_.257", "past the last number"}},
+               {"SUBS.7", "SUB_.LST", "SUBS.LST"});
 }
 
 TEST_F(RotationTest, FinishHalfDoneCompletesAndKeepsLinesThatArrivedSince) {

@@ -96,12 +96,13 @@ class DistributionTest : public NetoutTest {
   }
 
   std::string old_path_;
+  std::string why_;  // what a refused sending gives as the cause
 };
 
 TEST_F(DistributionTest, UpdateRunSendsPingListsInOrderAndAnnouncement) {
-  // SUBS.5 and SUBS.7 are single misses; SUBS.9 and SUBS.10 end the walk before SUBS.11.
+  // Every part there is goes, in order, whatever the gaps between them.
   write_lists({"SUBS.LST", "SUBS.1", "SUBS.2", "SUBS.3", "SUBS.4", "SUBS.6", "SUBS.8", "SUBS.11"});
-  update(&test_messenger(), 1, 1, -1, 0);
+  update(&test_messenger(), 1, 1, -1, 0, &why_);
 
   std::vector<Packet> got;
   std::string error;
@@ -109,7 +110,7 @@ TEST_F(DistributionTest, UpdateRunSendsPingListsInOrderAndAnnouncement) {
   ASSERT_TRUE(decode_packets(read_bytes(dir_ / "P100.NET"), &got, &error)) << error;
   const std::vector<std::pair<int, const char*>> want = {
       {0, "SUBS.LST"}, {1, "SUBS.1"}, {2, "SUBS.2"}, {3, "SUBS.3"},
-      {4, "SUBS.4"},   {6, "SUBS.6"}, {8, "SUBS.8"}};
+      {4, "SUBS.4"},   {6, "SUBS.6"}, {8, "SUBS.8"}, {11, "SUBS.11"}};
   ASSERT_EQ(got.size(), want.size() + 2);
   EXPECT_EQ(got[0].header.main_type, 20);
   EXPECT_EQ(got[0].text, "!");
@@ -128,6 +129,10 @@ TEST_F(DistributionTest, UpdateRunSendsPingListsInOrderAndAnnouncement) {
   for (const auto& w : want) {
     want_log.push_back("Updating " + g_config.net_dir + w.second + " to the entire net!");
   }
+  want_log.push_back("Warning: " + g_config.net_dir +
+                     "SUBS.5 is missing: WWIV's BoardEdit reads the parts up to the first "
+                     "missing number and offers none of " +
+                     g_config.net_dir + "SUBS.6 on.");
   EXPECT_EQ(log(), want_log);
 }
 
@@ -168,32 +173,30 @@ TEST_F(DistributionTest, CallFormsAndTheirAnnouncements) {
        5,
        {{9, 2}, {9, 3}, {9, 4}, {15, 0}},
        "WWIVnet: Received SUBS.LST updates from Joe Sysop #1 @7."},
-      // Nothing found still counts as sent.
-      {"/SEND:5", 1, 0, 5, 0, {{15, 0}}, "WWIVnet: Received SUBS.5 update from Joe Sysop #1 @7."},
-      {"/SEND:7-9",
-       1,
-       0,
-       7,
-       9,
-       {{15, 0}},
-       "WWIVnet: Received SUBS.LST updates from Joe Sysop #1 @7."},
+      // Nothing found is nothing sent, and nobody is told otherwise.
+      {"/SEND:5", 1, 0, 5, 0, {}, ""},
+      {"/SEND:7-9", 1, 0, 7, 9, {}, ""},
       {"update /U", 0, 1, -1, 0, {{20, 0}, {9, 0}, {9, 1}, {9, 2}, {9, 3}, {9, 4}, {9, 6}}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.form);
     fs::remove(dir_ / "P100.NET");
-    update(&test_messenger(), c.sup, c.ping, c.files, c.end);
+    update(&test_messenger(), c.sup, c.ping, c.files, c.end, &why_);
     auto [kinds, announcement] = sent();
     EXPECT_EQ(kinds, c.kinds);
     EXPECT_EQ(announcement, c.announcement);
   }
 }
 
-TEST_F(DistributionTest, WalkStopsAfterTwoMissesAtTheStart) {
+TEST_F(DistributionTest, NoPartToSendIsRefused) {
   write_lists({"SUBS.2", "SUBS.3"});
-  send_updates(&test_messenger(), -1, 0);
-  EXPECT_FALSE(fs::exists(dir_ / "P100.NET"));
-  EXPECT_TRUE(log().empty());
+  EXPECT_TRUE(update(&test_messenger(), 1, 0, -1, 0, &why_));  // two parts, after a gap
+  fs::remove(dir_ / "SUBS.2");
+  fs::remove(dir_ / "SUBS.3");
+  EXPECT_FALSE(update(&test_messenger(), 1, 0, -1, 0, &why_));
+  EXPECT_EQ(why_, "no list file at all in " + g_config.net_dir + ": nothing was sent");
+  EXPECT_FALSE(update(&test_messenger(), 1, 0, 4, 0, &why_));
+  EXPECT_EQ(why_, g_config.net_dir + "SUBS.4 not found: nothing was sent");
 }
 
 // QUILMARK.CMD is read before anything moves: missing, the run must not go on.

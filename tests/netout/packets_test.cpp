@@ -77,8 +77,7 @@ TEST_F(PacketTest, SubListPacketsCarryTheFixedDateAndTheMinorTypeOfTheirExtensio
   for (const auto& c : cases) {
     const std::string text = std::string("list ") + c.name + "\r\n\x03" + "1end\x1a";
     write_bytes(dir_ / c.name, text);
-    send_update_file(&test_messenger(), g_config.net_dir + c.name,
-                     9999);     // the size shown earlier is not trusted
+    send_list_file(&test_messenger(), g_config.net_dir + c.name, g_config.net_dir + c.name);
     fs::remove(dir_ / c.name);  // SUBS.LST and subs.lst are never a pair here
   }
   auto got = packets();
