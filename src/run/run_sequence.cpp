@@ -478,6 +478,12 @@ void run_quilmark(int argc, char** argv, char** env) {
   Schedule schedule;
   if ((options.update_age >= 0 || options.update_day != 0) && options.send == -2) {
     schedule = decide_schedule(config, &options);
+  // Records with a bad category would go to a section that is never written.
+  if (options.misc_cat >= 1 && !tables.categories.valid(options.misc_cat)) {
+    warn("/C:" + std::to_string(options.misc_cat) +
+         " names no category of CATEG.NET: subs with a bad category get a section of their own.");
+    options.misc_cat = -1;
+  }
   }
   // Under the bare /N the programs of QUILMARK.CMD send what this run publishes: without
   // them, nothing may move.

@@ -198,9 +198,10 @@ TEST(ListingE2e, ChangesAndCatchAllModes) {
       {{"/G", "/C:4"},
        category(1, kGenchat) + c2 + c3 + category(4, std::string(kFours) + kNocat + kBadcat) + c5 +
            category(6, kSixes)},
-      // ... an unlisted one loses them, and /C alone puts their section last.
+      // ... an unlisted one gives them their own section, as without /C, and /C alone puts
+      // their section last.
       {{"/G", "/C:9"},
-       category(1, kGenchat) + c2 + c3 + category(4, kFours) + c5 + category(6, kSixes)},
+       invalid + category(1, kGenchat) + c2 + c3 + category(4, kFours) + c5 + category(6, kSixes)},
       {{"/G", "/C"},
        category(1, kGenchat) + c2 + c3 + category(4, kFours) + c5 + category(6, kSixes) + invalid},
   };
