@@ -147,10 +147,18 @@ void usage_notice(const Options& options, const Config& config, const Schedule& 
   const std::string text = config.net_name + ": " + config.sysop_name + " #1 @" +
                            std::to_string(config.own_node()) + " used Quilmark v" + kVersion +
                            " on " + date();
-  if (config.alt_net_index >= 0) {
-    messenger->ssm(1, config.alt_node, text, config.alt_net_index, SsmKind::kNotice);
+  // Each copy is logged with where it goes; a system gets one.
+  auto send = [&](uint16_t node, int net_index) {
+    if (node == 0) return;  // no coordinator found: nobody to tell
+    log_it(0, "Sending the usage notice to @%u on %s.", unsigned{node},
+           config.networks[static_cast<size_t>(net_index)].name.c_str());
+    messenger->ssm(1, node, text, net_index, SsmKind::kNotice);
+  };
+  if (config.alt_net_index >= 0 &&
+      (config.alt_net_index != config.net_index || config.alt_node != config.coordinator)) {
+    send(config.alt_node, config.alt_net_index);
   }
-  messenger->ssm(1, config.coordinator, text, config.net_index, SsmKind::kNotice);
+  send(config.coordinator, config.net_index);
 }
 
 void load_node_list(platform::FileSystem& fs, const Options& options, const Config& config,
@@ -455,10 +463,6 @@ void run_quilmark(int argc, char** argv, char** env) {
   del_files(config);
 
   if (options.individual != 0 && options.misc_cat >= 1) options.misc_cat = -1;
-  // /B only counts on the coordinator's BBS or on node 1.
-  const bool coordinator_or_first =
-      config.own_node() == config.coordinator || config.own_node() == 1;
-  if (!coordinator_or_first) options.usage_notice = 1;
 
   log_it(0, "Quilmark operating on: %s", config.net_name.c_str());
   remove_stale_semaphore(config.net_dir);
@@ -474,16 +478,16 @@ void run_quilmark(int argc, char** argv, char** env) {
   if (!load_categories(disk, config.net_file("CATEG.NET"), &tables.categories, &why)) {
     run_exit.stop_unsent(kExitConfig, why);
   }
-
-  Schedule schedule;
-  if ((options.update_age >= 0 || options.update_day != 0) && options.send == -2) {
-    schedule = decide_schedule(config, &options);
   // Records with a bad category would go to a section that is never written.
   if (options.misc_cat >= 1 && !tables.categories.valid(options.misc_cat)) {
     warn("/C:" + std::to_string(options.misc_cat) +
          " names no category of CATEG.NET: subs with a bad category get a section of their own.");
     options.misc_cat = -1;
   }
+
+  Schedule schedule;
+  if ((options.update_age >= 0 || options.update_day != 0) && options.send == -2) {
+    schedule = decide_schedule(config, &options);
   }
   // Under the bare /N the programs of QUILMARK.CMD send what this run publishes: without
   // them, nothing may move.

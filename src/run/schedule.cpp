@@ -113,7 +113,6 @@ Schedule decide_schedule(const Config& config, Options* options) {
   }
   if (schedule.match == 1) {
     options->ssm_day = 0;
-    options->usage_notice = 1;
     options->ssm_mask = 62;
   } else if (schedule.match == 0) {
     if (options->update_day != 0) {

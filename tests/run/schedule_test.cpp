@@ -124,7 +124,7 @@ TEST_F(ScheduleTest, DecisionOnATableOfDates) {
     const bool update = c.match == 1;
     EXPECT_EQ(options.ssm_day, update ? 0 : 10);
     EXPECT_EQ(options.ssm_mask, update ? 62 : 4);
-    EXPECT_EQ(options.usage_notice, update ? 1 : 0);
+    EXPECT_EQ(options.usage_notice, 0);  // /B holds on an update day too
     std::vector<std::string> want;
     if (c.log_line != nullptr) want.push_back(c.log_line);
     EXPECT_EQ(log.lines(), want);
