@@ -1,5 +1,6 @@
-// quilmark-pkt: lists the packets of a P100.NET-style file, one line each, so that a
-// sysop can see what a run will send before the network software carries it away.
+// quilmark-pkt: lists the packets of P100.NET-style files, one line each, so that a sysop
+// can see what a run will send before the network software carries it away.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -7,9 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "include/ascii.h"
+#include "include/coding.h"
+#include "include/records.h"
 #include "netout/packets.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "run/dry_run.h"
 
 namespace {
 
@@ -17,8 +22,8 @@ constexpr int kExitUsage = 64;
 constexpr size_t kBriefNodes = 5;  // nodes shown of a list without -v
 
 const char kUsage[] =
-    "usage: quilmark-pkt [-v|--full] FILE\n"
-    "Lists the WWIV network packets in FILE (such as NET/P100.NET), one per line.\n"
+    "usage: quilmark-pkt [-v|--full] FILE...\n"
+    "Lists the WWIV network packets in each FILE (such as NET/P100.NET), one per line.\n"
     "  -v, --full  show every node of each list and the whole text of every packet\n";
 
 // Bytes from the packet or the command line never reach the terminal raw: control
@@ -109,7 +114,10 @@ std::string describe(const qm::Packet& p, bool full) {
     }
     if (shown < p.nodes.size()) line += " ...";
   }
-  std::snprintf(buf, sizeof buf, ", %s, %" PRIu32 " bytes", utc_text(h.daten).c_str(), h.length);
+  // Every sub list carries the same date, whenever it was made: it says nothing of the run.
+  const bool fixed = h.main_type == 9 && h.daten == qm::kSubListDaten;
+  std::snprintf(buf, sizeof buf, ", %s%s, %" PRIu32 " bytes", utc_text(h.daten).c_str(),
+                fixed ? " (fixed for sub lists)" : "", h.length);
   line += buf;
   if (!full) {
     if (h.main_type == 15) {
@@ -134,39 +142,44 @@ std::string describe(const qm::Packet& p, bool full) {
   return line;
 }
 
-}  // namespace
+// WWIV's main types are small numbers, so a real header has a zero high byte there; a
+// text file (a SUBS.LST given by mistake) has two letters. Only the first header is
+// judged: after one whole packet the file is a packet file that was cut.
+bool first_header_impossible(std::string_view bytes) {
+  constexpr size_t kMainType = 8;  // its offset in the header
+  if (bytes.size() < kMainType + 2) return false;
+  const uint16_t main_type = qm::decode_fixed16(bytes.data() + kMainType);
+  return main_type == 0 || main_type > 255;
+}
 
-int main(int argc, char** argv) {
-  bool full = false;
-  const char* file = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view a = argv[i];
-    if (a == "-v" || a == "--full") {
-      full = true;
-    } else if (a == "-h" || a == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "quilmark-pkt: unknown option %s\n%s", escaped(a).c_str(), kUsage);
-      return kExitUsage;
-    } else if (file != nullptr) {
-      std::fprintf(stderr, "quilmark-pkt: one file only\n%s", kUsage);
-      return kExitUsage;
-    } else {
-      file = argv[i];
-    }
-  }
-  if (file == nullptr) {
-    std::fputs(kUsage, stderr);
-    return kExitUsage;
-  }
+// A preview of a dry run that would send nothing holds no P100.NET.
+bool in_dry_run_preview(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (!qm::equal_ignoring_case(name, "P100.NET")) return false;
+  const std::string dir = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+  return qm::is_preview_folder(dir);
+}
 
+// Lists one file: 0, 1 when it cannot be read, 2 when it holds no whole packets.
+int list_file(const char* file, bool full) {
   const std::string name = escaped(file);
   std::string bytes;
   if (!qm::platform::read_file(file, &bytes)) {
+    if (!qm::platform::file_exists(file) && in_dry_run_preview(file)) {
+      std::printf("%s holds no packets: the dry run sends nothing.\n", name.c_str());
+      return 0;
+    }
     std::fprintf(stderr, "quilmark-pkt: %s: %s\n", name.c_str(),
                  qm::platform::file_exists(file) ? "cannot read the file" : "no such file");
     return 1;
+  }
+  if (first_header_impossible(bytes)) {
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "quilmark-pkt: %s: not a packet file (its first bytes are no packet header)\n",
+                 name.c_str());
+    return 2;
   }
 
   // The packets in front of a damaged one are still shown: they are whole and would
@@ -183,4 +196,40 @@ int main(int argc, char** argv) {
     return 2;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool full = false;
+  std::vector<const char*> files;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "-v" || a == "--full") {
+      full = true;
+    } else if (a == "-h" || a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "quilmark-pkt: unknown option %s\n%s", escaped(a).c_str(), kUsage);
+      return kExitUsage;
+    } else {
+      files.push_back(argv[i]);
+    }
+  }
+  if (files.empty()) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+
+  // Of several files, each gets a heading, and the worst outcome is the exit status.
+  int status = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files.size() > 1) {
+      std::printf("%s==> %s <==\n", i == 0 ? "" : "\n", escaped(files[i]).c_str());
+      std::fflush(stdout);
+    }
+    status = std::max(status, list_file(files[i], full));
+  }
+  return status;
 }

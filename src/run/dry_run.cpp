@@ -23,13 +23,6 @@ namespace {
 constexpr std::string_view kSwitch = "--dry-run";
 constexpr std::string_view kChangesHead = "Quilmark dry run";
 
-// A folder that holds files is only emptied when an earlier preview wrote them.
-bool is_earlier_preview(const std::string& dir) {
-  std::string text;
-  return platform::read_file(dir + kPreviewChanges, &text) &&
-         text.compare(0, kChangesHead.size(), kChangesHead) == 0;
-}
-
 std::string upper(std::string s) {
   to_capitals(&s);
   return s;
@@ -74,7 +67,7 @@ bool write_preview(const std::string& dir, std::string* error) {
     return false;
   }
   const std::vector<platform::DirEntry> old = platform::find_files(dir, "*");
-  if (!old.empty() && !is_earlier_preview(dir)) {
+  if (!old.empty() && !is_preview_folder(dir)) {
     *error = folder + " holds files of its own: it is no earlier preview, so it is left alone";
     return false;
   }
@@ -113,6 +106,12 @@ bool write_preview(const std::string& dir, std::string* error) {
 }
 
 }  // namespace
+
+bool is_preview_folder(const std::string& dir) {
+  std::string text;
+  return platform::read_file(dir + kPreviewChanges, &text) &&
+         text.compare(0, kChangesHead.size(), kChangesHead) == 0;
+}
 
 bool is_dry_run_switch(std::string_view arg) {
   return arg.substr(0, kSwitch.size()) == kSwitch &&

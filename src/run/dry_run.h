@@ -17,6 +17,10 @@ inline constexpr const char kPreviewCommands[] = "COMMANDS.TXT";
 // "--dry-run" or "--dry-run=DIR".
 bool is_dry_run_switch(std::string_view arg);
 
+// Whether `dir` (ending in '/') holds a preview a dry run wrote: its CHANGES.TXT says so.
+// A folder that holds files is only emptied when it does.
+bool is_preview_folder(const std::string& dir);
+
 // What the run keeps of a dry run between its start and its end.
 struct DryRun {
   bool on = false;

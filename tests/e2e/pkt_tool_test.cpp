@@ -1,5 +1,6 @@
 // quilmark-pkt against packet files built here: the one-line summaries, the full view,
-// escaping of what comes from the packets, damaged files and usage errors.
+// escaping of what comes from the packets, damaged and foreign files, several files at
+// once and usage errors.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,7 +80,7 @@ TEST(PktToolTest, OneLinePerPacket) {
                 ": 20/0 ping from @1 #1 list 3: @1 @2 @5, 2106-02-07 06:28:15, 1 bytes\n" +
                 std::to_string(o3) +
                 ": 9/3 sublist from @1 #1 list 7: @1 @2 @5 @300 @65535 ..., "
-                "1992-12-23 22:11:23, 21 bytes\n" +
+                "1992-12-23 22:11:23 (fixed for sub lists), 21 bytes\n" +
                 std::to_string(o4) +
                 ": 2/0 type 2 from @1 #1 to @0 #0, 1970-01-01 00:00:00, 0 bytes\n");
   EXPECT_EQ(r.errors, "");
@@ -96,7 +97,7 @@ TEST(PktToolTest, FullViewShowsEveryNodeAndTheWholeText) {
               "0: 20/0 ping from @1 #1 list 3: @1 @2 @5, 2106-02-07 06:28:15, 1 bytes\n"
               "    | !\n"
               "31: 9/3 sublist from @1 #1 list 7: @1 @2 @5 @300 @65535 @8 @9, "
-              "1992-12-23 22:11:23, 21 bytes\n"
+              "1992-12-23 22:11:23 (fixed for sub lists), 21 bytes\n"
               "    | \\xc4\\xc4 List\n"
               "    | \\x1b[2Jgone\\x0ax\n");
   }
@@ -154,7 +155,7 @@ TEST(PktToolTest, MissingFileAndUsageErrors) {
   EXPECT_EQ(r.screen, "a.net holds no packets.\n");
 
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"-x", "a.net"}, {"a.net", "a.net"}, {"--verbose"}}) {
+       {std::vector<std::string>{}, {"-x", "a.net"}, {"--verbose"}}) {
     r = t.run(args);
     EXPECT_EQ(r.status, 64) << ::testing::PrintToString(args);
     EXPECT_NE(r.errors.find("usage: quilmark-pkt"), std::string::npos);
@@ -163,6 +164,91 @@ TEST(PktToolTest, MissingFileAndUsageErrors) {
   r = t.run({"bad\x1b[31mname"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.errors.find("bad\\x1b[31mname"), std::string::npos) << r.errors;
+}
+
+// Only a sub list's date is the fixed one; another packet of that second is dated as any.
+TEST(PktToolTest, OnlySubListsCarryTheFixedDate) {
+  PktTool t;
+  t.tree.write("p.net", packet(header(15, 0, kSubListDaten), {}, "x"));
+  RunResult r = t.run({"p.net"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.screen, "0: 15/0 ssm from @1 #1 to @0 #0, 1992-12-23 22:11:23, 1 bytes: \"x\"\n");
+}
+
+// A file whose first header cannot be a packet's is named as such, not as a cut packet
+// file; one that starts with a whole packet is a packet file, however it goes on.
+TEST(PktToolTest, ForeignFilesAreNoPacketFiles) {
+  Sample s = sample();
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool packet_file;
+  } cases[] = {
+      {"a list given by mistake", "------ RushNet Subs List ------\r\nTYPE HOST\r\n", false},
+      {"main type 0", std::string(30, '\0'), false},
+      {"main type above 255", packet(header(0x4142, 0, 0), {}, "abc"), false},
+      {"a cut first packet", s.ssm.substr(0, 20), true},
+      {"text after a whole packet", s.ping + "TYPE HOST DESCRIPTION\r\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PktTool t;
+    t.tree.write("x.net", c.bytes);
+    RunResult r = t.run({"x.net"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors.find("x.net: not a packet file") != std::string::npos, !c.packet_file)
+        << r.errors;
+    if (!c.packet_file) {
+      EXPECT_EQ(r.screen, "");
+    }
+  }
+}
+
+// Several files: a heading before each, every file listed whatever the others hold, and
+// the worst outcome as the exit status.
+TEST(PktToolTest, SeveralFilesEachUnderAHeading) {
+  PktTool t;
+  Sample s = sample();
+  t.tree.write("a.net", s.other);
+  t.tree.write("b.net", "");
+  t.tree.write("c.net", s.ssm.substr(0, 30));
+  RunResult r = t.run({"a.net", "b.net"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.screen,
+            "==> a.net <==\n"
+            "0: 2/0 type 2 from @1 #1 to @0 #0, 1970-01-01 00:00:00, 0 bytes\n"
+            "\n==> b.net <==\n"
+            "b.net holds no packets.\n");
+
+  r = t.run({"c.net", "missing.net", "a.net"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.screen,
+            "==> c.net <==\n\n==> missing.net <==\n\n==> a.net <==\n"
+            "0: 2/0 type 2 from @1 #1 to @0 #0, 1970-01-01 00:00:00, 0 bytes\n");
+  EXPECT_NE(r.errors.find("c.net: truncated"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("missing.net: no such file"), std::string::npos) << r.errors;
+}
+
+// The man page's example after a dry run that sends nothing: the preview has no P100.NET,
+// which is no error. A P100.NET missing elsewhere still is.
+TEST(PktToolTest, DryRunThatSendsNothing) {
+  BbsTree t;
+  t.copy_from(std::string(QUILMARK_SOURCE_DIR) + "/examples/wwiv5-bbs", {{"RushNet", "net", 1}});
+  t.full_screen = false;
+  RunResult run = t.run({"/N:RUSHNET", "--dry-run"});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  ASSERT_FALSE(t.exists("quilmark-dry-run/P100.NET"));
+  ASSERT_TRUE(t.exists("quilmark-dry-run/CHANGES.TXT"));
+
+  t.binary = QUILMARK_PKT_BINARY;
+  RunResult r = t.run({"quilmark-dry-run/P100.NET"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.screen, "quilmark-dry-run/P100.NET holds no packets: the dry run sends nothing.\n");
+  EXPECT_EQ(r.errors, "");
+
+  r = t.run({"net/P100.NET"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.errors.find("net/P100.NET: no such file"), std::string::npos) << r.errors;
 }
 
 }  // namespace
