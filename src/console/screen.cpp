@@ -317,7 +317,8 @@ struct HeldField {
 
 // Everything the screen keeps between writes: the one screen of the process.
 struct ScreenState {
-  bool plain = false;
+  OutputMode mode = OutputMode::kScreen;
+  bool plain = false;  // no screen drawn: kPlain or kQuiet
   std::vector<HeldField> held;
   bool drain_hooked = false;
 };
@@ -334,8 +335,20 @@ bool is_status_field(int x, int y) {
 
 }  // namespace
 
+void set_output_mode(OutputMode mode) {
+  screen().mode = mode;
+  screen().plain = mode != OutputMode::kScreen;
+  platform::set_console_muted(mode == OutputMode::kQuiet);
+  // Written at once, a warning would land somewhere on the screen and be cleared with it.
+  platform::set_hold_warnings(mode == OutputMode::kScreen);
+}
+
+OutputMode output_mode() {
+  return screen().mode;
+}
+
 void set_plain_output(bool plain) {
-  screen().plain = plain;
+  set_output_mode(plain ? OutputMode::kPlain : OutputMode::kScreen);
 }
 
 bool plain_output() {
@@ -503,6 +516,34 @@ void clear_screen() {
   if (screen().plain) return;
   platform::console_write("\x1b[0m\x1b[2J\x1b[1;1H");
   platform::console_flush();
+}
+
+void show_run_end(std::string_view closing, const std::vector<std::string>& summary,
+                  bool tell_sysop) {
+  switch (screen().mode) {
+    case OutputMode::kQuiet:
+      if (tell_sysop) {
+        for (const std::string& line : summary)
+          platform::console_error_line(platform::guard_text(line));
+      }
+      break;
+    case OutputMode::kPlain:
+      plain_line(closing);
+      for (const std::string& line : summary)
+        plain_line(line);
+      break;
+    case OutputMode::kScreen:
+      platform::console_write("\n\n");
+      platform::console_write(closing);
+      platform::console_write("\n");
+      for (const std::string& line : summary) {
+        platform::console_write_guarded(line);
+        platform::console_write("\n");
+      }
+      break;
+  }
+  platform::console_flush();
+  platform::release_warnings();
 }
 
 }  // namespace qm

@@ -1,13 +1,20 @@
 // The status screen and the help screen.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm {
 
-// Plain output, for a redirected run or a dumb terminal: no screen is drawn; each step
-// text (the Status field) is one line, and nothing else of the screen shows. Decided
-// once at the start of a run.
+// How a run shows itself, decided once at its start. The screen: the full-screen status
+// display. Plain, for a redirected run or a dumb terminal: no screen is drawn; each step
+// text (the Status field) is one line, and nothing else of the screen shows. Quiet
+// (--quiet, for cron): nothing at all on standard output.
+enum class OutputMode { kScreen, kPlain, kQuiet };
+void set_output_mode(OutputMode mode);
+OutputMode output_mode();
+// kPlain or kScreen; plain_output() is true for kQuiet as well, which draws no screen.
 void set_plain_output(bool plain);
 bool plain_output();
 // One line of plain output (text from outside shows its control bytes as '?'; without a
@@ -35,5 +42,11 @@ void status(std::string_view txt);
 
 // Clears the screen (exit_me with cls).
 void clear_screen();
+
+// The run's last words: the closing line and the summary, below the screen or as plain
+// lines, then every warning that the screen held back. Quiet, only a run that needs the
+// sysop (`tell_sysop`) says anything: its summary, on standard error.
+void show_run_end(std::string_view closing, const std::vector<std::string>& summary,
+                  bool tell_sysop);
 
 }  // namespace qm

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "include/ascii.h"
 #include "platform/system.h"
@@ -46,6 +48,9 @@ struct ConsoleState {
   bool draining = false;
   std::chrono::steady_clock::time_point last_flush;
   unsigned flush_soon_calls = 0;
+  bool muted = false;
+  bool hold_warnings = false;
+  std::vector<std::string> held_warnings;  // whole lines, guarded
 };
 
 ConsoleState& state() {
@@ -101,6 +106,7 @@ void drain_held_back() {
 }
 
 void queue(std::string_view cp437) {
+  if (state().muted) return;
   drain_held_back();
   append_encoded(&buffer(), cp437);
   if (buffer().size() >= kFlushAt) console_flush();
@@ -159,6 +165,38 @@ void console_write_guarded(std::string_view cp437) {
   std::string text(cp437);
   guard_in_place(&text, 0);
   queue(text);
+}
+
+void set_console_muted(bool muted) {
+  state().muted = muted;
+}
+
+void console_error_line(std::string_view text) {
+  console_flush();
+  std::string line(text);
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void console_warn(std::string_view text) {
+  std::string line = "quilmark: warning: " + guard_text(text);
+  if (state().hold_warnings) {
+    state().held_warnings.push_back(std::move(line));
+  } else {
+    console_error_line(line);
+  }
+}
+
+void set_hold_warnings(bool hold) {
+  state().hold_warnings = hold;
+}
+
+void release_warnings() {
+  ConsoleState& c = state();
+  c.hold_warnings = false;
+  for (const std::string& line : c.held_warnings)
+    console_error_line(line);
+  c.held_warnings.clear();
 }
 
 void set_console_drain(void (*drain)()) {

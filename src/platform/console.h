@@ -20,6 +20,20 @@ void console_flush();
 // for every record must not cost a write each time.
 void console_flush_soon();
 
+// --quiet: nothing goes to standard output (the queued bytes are dropped).
+void set_console_muted(bool muted);
+
+// One line on standard error, after what standard output holds, so that both keep their
+// order on one terminal.
+void console_error_line(std::string_view text);
+// A warning of the run, "quilmark: warning: <text>" (guarded) on standard error. While
+// warnings are held (the status screen is up and would cover them) they wait for
+// release_warnings, which writes every one held, below whatever the screen left; the
+// process's exit releases them at the latest.
+void console_warn(std::string_view text);
+void set_hold_warnings(bool hold);
+void release_warnings();
+
 // UTF-8 output: decided from LC_ALL, LC_CTYPE, LANG on first use; tests may force it.
 bool console_utf8();
 void set_console_utf8(bool on);

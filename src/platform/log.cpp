@@ -93,7 +93,7 @@ void log_text(int mmck, std::string_view text) {
 
 void warn(std::string_view text) {
   log_text(0, "Warning: " + std::string(text));
-  std::fprintf(stderr, "quilmark: warning: %s\n", platform::guard_text(text).c_str());
+  platform::console_warn(text);
 }
 
 std::string date() {

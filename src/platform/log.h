@@ -41,8 +41,9 @@ void log_it(int mmck, const char* fmt, ...) __attribute__((format(printf, 2, 3))
 // The same for a ready text, which is never read as a format.
 void log_text(int mmck, std::string_view text);
 
-// A switch that looks mistyped: "Warning: <text>" in the log and "quilmark: warning:
-// <text>" on standard error.
+// Something the sysop should mend (a switch that looks mistyped): "Warning: <text>" in
+// the log and "quilmark: warning: <text>" on standard error, below the status screen
+// when one is up (platform::console_warn).
 void warn(std::string_view text);
 
 std::string date();      // "03/14/95", the year's last two digits ("12/20/26")

@@ -371,6 +371,7 @@ void tune_allocator() {
 
 void exit_process(int status) {
   console_flush();
+  release_warnings();
   std::exit(status);
 }
 

@@ -61,6 +61,7 @@ void sleep_ms(int milliseconds);
 // reuse, not handed back to the system and faulted in again page by page.
 void tune_allocator();
 
+// Ends the process: the console flushed, held warnings written, then exit(status).
 [[noreturn]] void exit_process(int status);
 
 }  // namespace qm::platform

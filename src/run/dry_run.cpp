@@ -9,7 +9,6 @@
 #include "console/screen.h"
 #include "include/ascii.h"
 #include "include/quilmark.h"
-#include "include/run_summary.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
@@ -131,13 +130,9 @@ DryRun start_dry_run(const std::vector<std::string>& args) {
   return dry;
 }
 
-int finish_dry_run(const DryRun& dry, const RunSummary& summary, int errorlevel) {
+int finish_dry_run(const DryRun& dry, int errorlevel) {
   platform::overlay().stop();
   const std::string& dir = dry.dir;
-  if (!plain_output()) {
-    for (const std::string& line : summary.lines(errorlevel))
-      platform::console_write(line + "\n");
-  }
   std::string error;
   if (!write_preview(dir, &error)) {
     platform::console_flush();

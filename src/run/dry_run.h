@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "include/run_summary.h"
-
 namespace qm {
 
 inline constexpr const char kPreviewDir[] = "quilmark-dry-run";
@@ -30,9 +28,9 @@ struct DryRun {
 // Starts a dry run when one of `args` asks for it (the last one names the folder).
 DryRun start_dry_run(const std::vector<std::string>& args);
 
-// Ends a dry run: writes the preview with the real file system, prints the run's summary
-// (unless plain output already did) and where the preview is. The errorlevel to exit
-// with: `errorlevel`, or 3 when the preview could not be written (said on standard error).
-int finish_dry_run(const DryRun& dry, const RunSummary& summary, int errorlevel);
+// Ends a dry run: writes the preview with the real file system and says where it is
+// (the run's summary is already out). The errorlevel to exit with: `errorlevel`, or 3
+// when the preview could not be written (said on standard error).
+int finish_dry_run(const DryRun& dry, int errorlevel);
 
 }  // namespace qm

@@ -82,21 +82,17 @@ void RunExit::exit_me(int val, int cls) {
   if (cls != 0) clear_screen();
   const std::string thanks = std::string("Thank you for using Quilmark v") + kVersion + "!!";
   const RunSummary& summary = messenger_->summary();
-  if (plain_output()) {
-    plain_line(thanks);
-    for (const std::string& line : summary.lines(val))
-      plain_line(line);
-  } else {
-    platform::console_write("\n\n" + thanks + "\n");
-  }
-  platform::console_flush();
+  // What --quiet lets through: not a normal end, nor the night after an update, whose
+  // SUBS.INF comes back with the first host's reply.
+  const bool tell_sysop = val != kExitOk && val != kExitNoSubsInf;
+  show_run_end(thanks, summary.lines(val), tell_sysop);
   if (Log* log = current_log()) log->close();
   // After the screen, so that clearing it cannot hide the line on a terminal.
-  if (val != kExitOk && val != kExitHelp)
+  if (val != kExitOk && val != kExitHelp && (tell_sysop || output_mode() != OutputMode::kQuiet))
     std::fprintf(stderr, "quilmark: %s\n",
                  platform::guard_text(failure_cause(summary, val)).c_str());
   // The log is whole now: its last line is part of the preview.
-  if (dry_run_.on) val = finish_dry_run(dry_run_, summary, val);
+  if (dry_run_.on) val = finish_dry_run(dry_run_, val);
   platform::exit_process(val);
 }
 

@@ -87,17 +87,6 @@ void answer_gnu_query(const std::vector<std::string>& args) {
   }
 }
 
-// Plain output unless standard output is a terminal that shows a screen; the last of
-// --screen and --no-screen decides instead.
-bool choose_plain_output(const std::vector<std::string>& args) {
-  bool plain = !platform::console_is_screen();
-  for (const std::string& a : args) {
-    if (a == "--screen") plain = false;
-    if (a == "--no-screen") plain = true;
-  }
-  return plain;
-}
-
 void log_environment(char** env) {
   std::vector<std::string> entries;
   if (env != nullptr) {
@@ -379,7 +368,7 @@ void run_quilmark(int argc, char** argv, char** env) {
     std::fprintf(stderr, "quilmark: %s\n", platform::guard_text(refused).c_str());
     platform::exit_process(kExitHelp);
   }
-  set_plain_output(choose_plain_output(args));
+  set_output_mode(choose_output_mode(args, platform::console_is_screen()));
   answer_gnu_query(args);
   const DryRun dry_run = start_dry_run(args);
 

@@ -195,7 +195,7 @@ bool is_long_option(std::string_view arg) {
                                                       "--no-screen", "--accept-drop"};
   for (std::string_view known : kLongOptions)
     if (arg == known) return true;
-  return is_dry_run_switch(arg);
+  return is_quiet_switch(arg) || is_dry_run_switch(arg);
 }
 
 std::string refused_option(const std::vector<std::string>& args) {
@@ -209,10 +209,24 @@ std::string refused_option(const std::vector<std::string>& args) {
     if (a.rfind("--", 0) == 0) {
       return "unknown option " + a +
              ": nothing was run; the long options are --help, --version, --screen, "
-             "--no-screen, --dry-run[=DIR] and --accept-drop";
+             "--no-screen, --quiet, --dry-run[=DIR] and --accept-drop";
     }
   }
   return "";
+}
+
+bool is_quiet_switch(std::string_view arg) {
+  return arg == "--quiet";
+}
+
+OutputMode choose_output_mode(const std::vector<std::string>& args, bool terminal) {
+  bool plain = !terminal;
+  for (const std::string& a : args) {
+    if (is_quiet_switch(a)) return OutputMode::kQuiet;
+    if (a == "--screen") plain = false;
+    if (a == "--no-screen") plain = true;
+  }
+  return plain ? OutputMode::kPlain : OutputMode::kScreen;
 }
 
 Options parse_switches(const std::vector<std::string>& args) {

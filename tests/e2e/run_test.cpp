@@ -18,6 +18,11 @@ namespace {
 const std::string kSeparator(77, '=');
 const char kOpening[] = "[#] Quilmark v4.40 Opening Session: 12/20/26 @ 12:00:00";
 const char kThanks[] = "\n\nThank you for using Quilmark v4.40!!\n";
+// The summary of a run that made no packets, below the closing line.
+std::string empty_summary(int level) {
+  return "Summary: errorlevel " + std::to_string(level) +
+         ", no update.\nSSMs sent: none.\nPing: none.\nList packets: none.\nPublished: nothing.\n";
+}
 const char kUsage[] = "Usage: QUILMARK </switch><:|+|-><parameter>";
 
 // The tree's root as the program finds it with getcwd, without the trailing '/'.
@@ -68,8 +73,8 @@ TEST(RunEndToEnd, VersionQueryPrintsTwoLinesAndLogsOnlyTheExit) {
     BbsTree tree;
     RunResult r = tree.run({arg, "/Q"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.screen,
-              std::string("Quilmark v4.40\nCompiled on ") + compile_date() + ".\n" + kThanks);
+    EXPECT_EQ(r.screen, std::string("Quilmark v4.40\nCompiled on ") + compile_date() + ".\n" +
+                            kThanks + empty_summary(0));
     expect_log(r.log_lines, {"Exiting Program (Time:  0.00 seconds): ErrorLevel 0."});
     EXPECT_TRUE(r.p100.empty());
   }
@@ -82,7 +87,8 @@ TEST(RunEndToEnd, NoArgumentNeedsTheNetworkName) {
   expect_log(r.log_lines, {kSeparator, kOpening, "You need to use the /N:<netname> parameter.",
                            "[#] Exiting Program (Time:  0.00 seconds): ErrorLevel 3."});
   EXPECT_NE(r.screen.find(kUsage), std::string::npos);
-  EXPECT_TRUE(ends_with(r.screen, std::string("\x1b[18;1H") + kThanks)) << r.screen;
+  EXPECT_TRUE(ends_with(r.screen, std::string("\x1b[18;1H") + kThanks + empty_summary(3)))
+      << r.screen;
   EXPECT_EQ(r.errors, "quilmark: no network chosen: use /N:<netname>; known: TESTNET\n");
   EXPECT_TRUE(r.p100.empty());
 }
@@ -150,7 +156,7 @@ TEST(RunEndToEnd, HelpLettersShowTheHelpScreen) {
     EXPECT_EQ(r.errors, errors);  // errorlevel 5 has no error line
     EXPECT_NE(r.screen.find(kUsage), std::string::npos);
     EXPECT_EQ(r.screen.find("Quilmark Status Screen"), std::string::npos);
-    EXPECT_TRUE(ends_with(r.screen, kThanks));
+    EXPECT_TRUE(ends_with(r.screen, kThanks + empty_summary(5))) << r.screen;
     EXPECT_TRUE(r.p100.empty());
   }
 }
@@ -203,7 +209,12 @@ TEST(RunEndToEnd, MissingSubsInfEndsWithErrorlevel4AndTellsTheSysop) {
   expect_one_ssm(r, 1, "Quilmark Exited abnormally: EL=4");
   EXPECT_NE(r.screen.find("Quilmark Status Screen"), std::string::npos);
   EXPECT_EQ(r.screen.find(kUsage), std::string::npos);
-  EXPECT_TRUE(ends_with(r.screen, kThanks));
+  // The screen is cleared, and the closing line and the summary stay below it.
+  EXPECT_TRUE(ends_with(r.screen, "\x1b[0m\x1b[2J\x1b[1;1H" + std::string(kThanks) +
+                                      "Summary: errorlevel 4, no update.\n"
+                                      "SSMs sent: 1 warning to 1 host.\nPing: none.\n"
+                                      "List packets: none.\nPublished: nothing.\n"))
+      << r.screen;
   EXPECT_FALSE(tree.net_exists("MAINHEAD.DAT"));  // the work files never outlive a run
 }
 

@@ -1,5 +1,6 @@
 // The real program as cron runs it: standard output to a file, so plain lines and a
-// closing summary instead of the screen; failures named on standard error; and text
+// closing summary instead of the screen; --quiet, which leaves cron nothing to mail on a
+// good night; failures named on standard error; the end of a run on a terminal; and text
 // files written on other systems (a byte-order mark in front) read as their text.
 #include <gtest/gtest.h>
 
@@ -127,7 +128,10 @@ TEST(UnattendedRun, TheLastScreenSwitchDecides) {
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(r.screen.find('\x1b') != std::string::npos, screen);
     EXPECT_EQ(r.screen.find("Quilmark Status Screen") != std::string::npos, screen);
-    EXPECT_EQ(r.screen.find("\nSummary: errorlevel 0, no update.\n") != std::string::npos, !screen);
+    // Either way the summary follows the closing line.
+    EXPECT_NE(
+        r.screen.find("Thank you for using Quilmark v4.40!!\nSummary: errorlevel 0, no update.\n"),
+        std::string::npos);
     // Neither is part of the logged command line.
     EXPECT_TRUE(has(r.log_lines, "Command Line: Quilmark /N:RUSHNET ")) << r.log_lines[2];
   }
@@ -161,6 +165,106 @@ TEST(UnattendedRun, MistypedSwitchesAreReportedAndReadAsEver) {
             "quilmark: warning: /E40 has no colon before its number: write /E:40.\n");
   EXPECT_TRUE(has(r.log_lines, "Warning: /A7 has no colon before its number: write /A:7."));
   EXPECT_TRUE(has(r.log_lines, "Backing up SUBS.* to SUB_.*"));  // /A7 is /A: an update
+}
+
+// Under --quiet standard output stays empty, and standard error holds only the warnings
+// and, for an errorlevel other than 0 and 4, the summary and the cause.
+TEST(UnattendedRun, QuietRunsSayOnlyWhatNeedsTheSysop) {
+  const std::string failed_write =
+      "Summary: errorlevel 3, an update run.\n"
+      "SSMs sent: 1 warning to 1 host.\nPing: none.\nList packets: none.\nPublished: nothing.\n"
+      "quilmark: cannot write NET/subs_.lst: Is a directory\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string errors;
+    bool cron = false;  // under env -i: no variable at all, the real clock
+  } cases[] = {
+      {"an update", {"/N:RUSHNET", "/A:0", "/R", "/E", "/O", "/S", "/M", "/L", "--quiet"}, 0, ""},
+      {"a normal night, as cron starts it",
+       {"--quiet", "/N:RUSHNET", "/R", "/E", "/O"},
+       0,
+       "",
+       true},
+      {"mistyped switches",
+       {"/N:RUSHNET", "--quiet", "/E40", "-R"},
+       0,
+       "quilmark: warning: /E40 has no colon before its number: write /E:40.\n"
+       "quilmark: warning: -R is ignored: switches start with /.\n"},
+      {"the night after an update", {"/N:RUSHNET", "--quiet"}, 4, ""},
+      {"a failed write", {"/N:RUSHNET", "/A:0", "--quiet"}, 3, failed_write},
+      {"the help screen",
+       {"--quiet", "/?"},
+       5,
+       "Summary: errorlevel 5, no update.\nSSMs sent: none.\nPing: none.\nList packets: "
+       "none.\nPublished: nothing.\n"},
+      {"a dry run", {"/N:RUSHNET", "/A:0", "--dry-run", "--quiet"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BbsTree t;
+    build_sample(t);
+    t.full_screen = false;
+    if (c.status == 4) t.remove("NET/subs.inf");
+    if (c.status == 3) fs::create_directories(t.path("NET/subs_.lst"));
+    std::vector<std::string> args = c.args;
+    if (c.cron) {
+      args.insert(args.begin(), {"-i", QUILMARK_BINARY});
+      t.binary = "/usr/bin/env";
+    }
+    RunResult r = t.run(args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.screen, "");
+    EXPECT_EQ(r.errors, c.errors);
+    // Like the display switches, --quiet is no part of what the run does.
+    for (const std::string& line : r.log_lines) {
+      EXPECT_EQ(line.find("QUIET"), std::string::npos) << line;
+      EXPECT_EQ(line.find("--quiet"), std::string::npos) << line;
+    }
+  }
+}
+
+// A run on a terminal clears its status screen at the end; below the screen stay the
+// closing line, the summary, every warning of the run (held back while the screen was
+// up) and the cause of a failure, with no escape sequence after them that could move
+// the cursor back over them.
+TEST(UnattendedRun, TerminalRunLeavesItsSummaryAndWarningsBelowTheScreen) {
+  const std::string warnings =
+      "quilmark: warning: /A7 has no colon before its number: write /A:7.\n"
+      "quilmark: warning: -E is ignored: switches start with /.\n";
+  for (bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "a failed write" : "an update");
+    BbsTree t;
+    build_sample(t);
+    t.full_screen = false;  // the program finds the terminal itself
+    if (failing) fs::create_directories(t.path("NET/subs_.lst"));
+    RunResult r = t.run_on_terminal({"/N:RUSHNET", "/A7", "-E", "/R"}, {"TERM=xterm"});
+    EXPECT_EQ(r.status, failing ? 3 : 0);
+    std::string out = r.screen;
+    std::erase(out, '\r');
+    ASSERT_NE(out.find("Quilmark Status Screen"), std::string::npos) << out;
+    const std::string clear = "\x1b[0m\x1b[2J\x1b[1;1H";
+    const size_t cleared = out.rfind(clear);
+    ASSERT_NE(cleared, std::string::npos);
+    const std::string below = out.substr(cleared + clear.size());
+    EXPECT_EQ(below.find('\x1b'), std::string::npos) << below;
+    // Each warning once: none was written where the screen would cover it.
+    EXPECT_EQ(out.find("quilmark: warning:"), cleared + clear.size() + below.find("quilmark: "));
+
+    const std::string summary = failing ? "Summary: errorlevel 3, an update run.\nSSMs sent: 1 "
+                                          "warning to 1 host.\nPing: none.\nList packets: "
+                                          "none.\nPublished: nothing.\n"
+                                        : "Summary: errorlevel 0, an update run.\n";
+    const std::string cause =
+        failing ? "quilmark: cannot write NET/subs_.lst: Is a directory\n" : "";
+    ASSERT_EQ(below.rfind("\n\nThank you for using Quilmark v4.40!!\n" + summary, 0), 0u) << below;
+    EXPECT_TRUE(below.size() > warnings.size() + cause.size() &&
+                below.compare(below.size() - warnings.size() - cause.size(), std::string::npos,
+                              warnings + cause) == 0)
+        << below;
+    EXPECT_NE(below.find("\nPublished: "), std::string::npos) << below;
+  }
 }
 
 // Every text file the run reads, saved by an editor that puts a UTF-8 byte-order mark in

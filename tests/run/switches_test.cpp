@@ -175,7 +175,9 @@ TEST(ParseSwitches, WarnsOfMistypedSwitchesAndReadsThemAsEver) {
         "/t:3 is no switch: it shows the help screen."}},
       {{"/A:7", "/SSM:25", "/SEND:1-3", "/I+", "/S-", "/E", "/?", "/N:RUSH1", "/VERSION", "A7"},
        {}},
-      {{"--help", "--version", "--screen", "--no-screen", "--accept-drop", "--dry-run=x"}, {}},
+      {{"--help", "--version", "--screen", "--no-screen", "--quiet", "--accept-drop",
+        "--dry-run=x"},
+       {}},
       // A value that is no number reads as its leading digits, or 0: /A:l is every night.
       {{"/A:x", "/A:l", "/E:4o", "/C:x", "/I:two", "/O: 8", "/R:+1"},
        {"/A:x has no number after its colon: it reads as /A:0.",
@@ -210,7 +212,7 @@ TEST(ParseSwitches, WarnsOfMistypedSwitchesAndReadsThemAsEver) {
   // The readings stay: /A7 is /A (every run), /D15 is day 5.
   TempLog log;
   EXPECT_EQ(parse_switches({"/A7"}).update_age, 0);
-  const Options d = parse_switches({"/D15", "--screen", "--no-screen"});
+  const Options d = parse_switches({"/D15", "--screen", "--quiet", "--no-screen"});
   EXPECT_EQ(d.update_day, 5);
   EXPECT_EQ(d.command_line, "/D15 ");  // how the run is shown is not logged
 }
@@ -222,7 +224,8 @@ TEST(ParseSwitches, RefusesUnknownLongOptionsAndMistypedDryRuns) {
     std::vector<std::string> args;
     std::string refused;
   } cases[] = {
-      {{"/N:X", "/D:1", "--dry-run", "--dry-run=preview", "--screen", "--accept-drop"}, ""},
+      {{"/N:X", "/D:1", "--dry-run", "--dry-run=preview", "--screen", "--quiet", "--accept-drop"},
+       ""},
       {{"-A:7", "-", "dry-run", "/D:1", "/dry"}, ""},
       {{"/N:X", "--dryrun"}, "--dryrun is not the dry run: nothing was run; write --dry-run"},
       {{"/dry-run"}, "/dry-run is not the dry run: nothing was run; write --dry-run"},
@@ -232,7 +235,7 @@ TEST(ParseSwitches, RefusesUnknownLongOptionsAndMistypedDryRuns) {
       {{"/Dry_Run", "--bogus"}, "/Dry_Run is not the dry run: nothing was run; write --dry-run"},
       {{"--verbose"},
        "unknown option --verbose: nothing was run; the long options are --help, --version, "
-       "--screen, --no-screen, --dry-run[=DIR] and --accept-drop"},
+       "--screen, --no-screen, --quiet, --dry-run[=DIR] and --accept-drop"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -240,6 +243,27 @@ TEST(ParseSwitches, RefusesUnknownLongOptionsAndMistypedDryRuns) {
   }
   EXPECT_TRUE(parse_switches({"/N:X", "--accept-drop"}).accept_drop);
   EXPECT_EQ(parse_switches({"/N:X", "--accept-drop"}).command_line, "/N:X ");
+}
+
+TEST(ChooseOutputMode, QuietWinsThenTheLastScreenSwitchThenTheTerminal) {
+  const struct {
+    std::vector<std::string> args;
+    bool terminal;
+    OutputMode mode;
+  } cases[] = {
+      {{"/N:NET"}, true, OutputMode::kScreen},
+      {{"/N:NET"}, false, OutputMode::kPlain},
+      {{"--screen", "/N:NET"}, false, OutputMode::kScreen},
+      {{"--screen", "--no-screen"}, true, OutputMode::kPlain},
+      {{"--no-screen", "--screen"}, false, OutputMode::kScreen},
+      {{"--screen", "--quiet"}, true, OutputMode::kQuiet},
+      {{"--quiet", "--screen"}, true, OutputMode::kQuiet},
+      {{"--quiet=yes", "-quiet", "/quiet"}, true, OutputMode::kScreen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    EXPECT_EQ(choose_output_mode(c.args, c.terminal), c.mode);
+  }
 }
 
 TEST(ParseSwitches, CutsLongArgumentsAndTheCommandLine) {

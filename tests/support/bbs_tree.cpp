@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -331,6 +332,30 @@ int BbsTree::wait_for(int pid) {
 
 RunResult BbsTree::run(const std::vector<std::string>& args,
                        const std::vector<std::string>& env) const {
+  return run_with(args, env, false);
+}
+
+RunResult BbsTree::run_on_terminal(const std::vector<std::string>& args,
+                                   const std::vector<std::string>& env) const {
+  return run_with(args, env, true);
+}
+
+// Everything the program writes to the terminal `master` is the pseudo-terminal of, until
+// the last descriptor of its other side is closed.
+std::string BbsTree::read_terminal(int master) {
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // EIO once the program and its descriptors are gone
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+RunResult BbsTree::run_with(const std::vector<std::string>& args,
+                            const std::vector<std::string>& env, bool terminal) const {
   RunResult result;
   if (root_.empty()) return result;
 
@@ -341,29 +366,47 @@ RunResult BbsTree::run(const std::vector<std::string>& args,
   std::string p100_before = find(net + "P100.NET");
   uint64_t p100_size = size_or_zero(p100_before.empty() ? "" : path(p100_before));
 
-  std::string out_name, err_name;
-  int out_fd = make_temp_file("quilmark-out-", &out_name);
-  int err_fd = make_temp_file("quilmark-err-", &err_name);
-  if (out_fd < 0 || err_fd < 0) {
-    ADD_FAILURE() << "cannot make a temporary file: " << std::strerror(errno);
-    if (out_fd >= 0) close(out_fd), unlink(out_name.c_str());
-    if (err_fd >= 0) close(err_fd), unlink(err_name.c_str());
-    return result;
+  if (terminal) {
+    int master = -1, slave = -1;
+    struct winsize size = {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+      ADD_FAILURE() << "openpty: " << std::strerror(errno);
+      return result;
+    }
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    pid_t pid = spawn(args, env, slave, slave);
+    close(slave);
+    result.screen = read_terminal(master);
+    close(master);
+    if (pid >= 0) result.status = wait_for(pid);
+  } else {
+    std::string out_name, err_name;
+    int out_fd = make_temp_file("quilmark-out-", &out_name);
+    int err_fd = make_temp_file("quilmark-err-", &err_name);
+    if (out_fd < 0 || err_fd < 0) {
+      ADD_FAILURE() << "cannot make a temporary file: " << std::strerror(errno);
+      if (out_fd >= 0) close(out_fd), unlink(out_name.c_str());
+      if (err_fd >= 0) close(err_fd), unlink(err_name.c_str());
+      return result;
+    }
+    pid_t pid = spawn(args, env, out_fd, err_fd);
+    close(out_fd);
+    close(err_fd);
+    if (pid >= 0) result.status = wait_for(pid);
+    result.screen = read_all(out_name);
+    result.errors = read_all(err_name);
+    unlink(out_name.c_str());
+    unlink(err_name.c_str());
   }
-  pid_t pid = spawn(args, env, out_fd, err_fd);
-  close(out_fd);
-  close(err_fd);
-  if (pid >= 0) result.status = wait_for(pid);
-  result.screen = read_all(out_name);
-  result.errors = read_all(err_name);
-  unlink(out_name.c_str());
-  unlink(err_name.c_str());
 
   // A sanitizer report or a crash is a fault whatever the test expects.
-  if (result.status > 128 || result.errors.find("Sanitizer") != std::string::npos ||
-      result.errors.find("runtime error:") != std::string::npos)
+  const std::string& errors = terminal ? result.screen : result.errors;
+  if (result.status > 128 || errors.find("Sanitizer") != std::string::npos ||
+      errors.find("runtime error:") != std::string::npos)
     ADD_FAILURE() << binary << " crashed or reported a fault (status " << result.status << "):\n"
-                  << result.errors;
+                  << errors;
 
   std::string log_after = find("QUILMARK.LOG");
   std::string log_text =

@@ -95,6 +95,12 @@ class BbsTree {
   RunResult run(const std::vector<std::string>& args,
                 const std::vector<std::string>& env = {}) const;
 
+  // The same run on a pseudo-terminal of 80 by 25 as standard output and error: `screen`
+  // gets all the terminal received (line ends as CR LF), `errors` stays empty. Set
+  // full_screen to false to let the program find the terminal itself.
+  RunResult run_on_terminal(const std::vector<std::string>& args,
+                            const std::vector<std::string>& env = {}) const;
+
   // Starts `binary` as run() does but returns at once, for tests that stop it midway:
   // standard output and error go to /dev/null. The process id, or -1 (the test fails).
   int start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const;
@@ -103,6 +109,9 @@ class BbsTree {
 
  private:
   std::string net_dir_for(const std::vector<std::string>& args) const;
+  RunResult run_with(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                     bool terminal) const;
+  static std::string read_terminal(int master);
   // Forks and execs `binary` in the root with the run's environment and the given
   // descriptors as standard output and error.
   int spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int out_fd,
