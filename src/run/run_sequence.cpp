@@ -13,6 +13,7 @@
 #include "analysis/node_validation.h"
 #include "analysis/record_analysis.h"
 #include "console/screen.h"
+#include "console/usage.h"
 #include "include/ascii.h"
 #include "include/quilmark.h"
 #include "include/run_summary.h"
@@ -75,7 +76,7 @@ void show_help() {
 void answer_gnu_query(const std::vector<std::string>& args) {
   for (const std::string& a : args) {
     if (a == "--help") {
-      show_help();
+      platform::console_write(usage_text());
     } else if (a == "--version") {
       platform::console_write(std::string("Quilmark v") + kVersion + "\nCompiled on " +
                               compile_date() + ".\n");
@@ -368,8 +369,8 @@ void run_quilmark(int argc, char** argv, char** env) {
     std::fprintf(stderr, "quilmark: %s\n", platform::guard_text(refused).c_str());
     platform::exit_process(kExitHelp);
   }
+  answer_gnu_query(args);  // whatever the output mode: --quiet --version still answers
   set_output_mode(choose_output_mode(args, platform::console_is_screen()));
-  answer_gnu_query(args);
   const DryRun dry_run = start_dry_run(args);
 
   // Every way out of the run ends the process inside this call, so the log lives as

@@ -103,7 +103,7 @@ TEST(RunEndToEnd, HelpAndVersionOptionsTouchNoFile) {
   } cases[] = {
       {{"--version"}, false}, {{"/N:TESTNET", "/A:0", "--version"}, true},
       {{"--help"}, false},    {{"/N:TESTNET", "--help", "/A:0"}, false},
-      {{"--help"}, true},
+      {{"--help"}, true},     {{"--quiet", "--version"}, false},  // asked for: said
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -117,17 +117,10 @@ TEST(RunEndToEnd, HelpAndVersionOptionsTouchNoFile) {
     EXPECT_TRUE(std::filesystem::is_empty(tree.path("NET")));
     if (std::find(c.args.begin(), c.args.end(), "--version") != c.args.end()) {
       EXPECT_EQ(r.screen, version);
-    } else if (c.screen) {
-      EXPECT_NE(r.screen.find(kUsage), std::string::npos);
-      EXPECT_TRUE(ends_with(r.screen, "\x1b[18;1H")) << r.screen;
     } else {
-      EXPECT_EQ(r.screen.rfind(std::string("Quilmark v4.40, ") + compile_date() + "\n\n", 0), 0u)
-          << r.screen;
-      EXPECT_NE(r.screen.find("\n" + std::string(kUsage) + "\n"), std::string::npos);
-      EXPECT_NE(
-          r.screen.find("\n/K   - Memory reporting on.           /S<> - SUB kudo SSM's on.\n"),
-          std::string::npos)
-          << r.screen;
+      // The usage text, not the help screen, on a terminal too.
+      EXPECT_EQ(r.screen.rfind("Quilmark v4.40\nUsage: quilmark /N:NETWORK ", 0), 0u) << r.screen;
+      EXPECT_EQ(r.screen.find(kUsage), std::string::npos);
       EXPECT_EQ(r.screen.find('\x1b'), std::string::npos);
     }
   }

@@ -1,11 +1,13 @@
 // The real program as cron runs it: standard output to a file, so plain lines and a
 // closing summary instead of the screen; --quiet, which leaves cron nothing to mail on a
-// good night; failures named on standard error; the end of a run on a terminal; and text
-// files written on other systems (a byte-order mark in front) read as their text.
+// good night; failures named on standard error; the end of a run on a terminal; the
+// usage text and its nightly line; and text files written on other systems (a byte-order
+// mark in front) read as their text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -264,6 +266,96 @@ TEST(UnattendedRun, TerminalRunLeavesItsSummaryAndWarningsBelowTheScreen) {
                               warnings + cause) == 0)
         << below;
     EXPECT_NE(below.find("\nPublished: "), std::string::npos) << below;
+  }
+}
+
+// --help: every switch and option with a line of its own, every errorlevel, lines that
+// fit a terminal, and a nightly line that does what the text above it says, day by day.
+TEST(UnattendedRun, UsageTextNamesEveryOptionAndItsNightlyLineWorks) {
+  BbsTree help;
+  help.full_screen = false;
+  RunResult r = help.run({"--help"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.errors, "");
+  const std::vector<std::string> lines = lines_of(r.screen);
+  auto starts_a_line = [&](const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  };
+  for (const std::string& line : lines)
+    EXPECT_LE(line.size(), 80u) << line;
+  for (const char* name : {"/N:name ",
+                           "/N ",
+                           "/A:n ",
+                           "/D:n ",
+                           "/E[:mask] ",
+                           "/R[:mask] ",
+                           "/O[:mask] ",
+                           "/SSM[:n] ",
+                           "/S, /S- ",
+                           "/I, /I:n, /I+ ",
+                           "/C:n ",
+                           "/G, /G+, /G- ",
+                           "/H, /H+, /H- ",
+                           "/L, /L- ",
+                           "/M ",
+                           "/K ",
+                           "/U ",
+                           "/V ",
+                           "/B ",
+                           "/SEND[:n[-m]] ",
+                           "/? ",
+                           "/VERSION ",
+                           "--dry-run[=DIR] ",
+                           "--export=DIR ",
+                           "--accept-drop ",
+                           "--quiet ",
+                           "--screen ",
+                           "--no-screen ",
+                           "--help ",
+                           "--version "}) {
+    EXPECT_TRUE(starts_a_line(std::string("  ") + name)) << name;
+  }
+  for (int level : {0, 3, 4, 5, 6, 7, 8})
+    EXPECT_TRUE(starts_a_line("  " + std::to_string(level) + "  ")) << level;
+
+  const std::string prefix = "  cd /srv/wwiv && quilmark ";
+  const auto nightly = std::find_if(lines.begin(), lines.end(),
+                                    [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  ASSERT_NE(nightly, lines.end()) << r.screen;
+  std::vector<std::string> args;
+  std::istringstream words(nightly->substr(prefix.size()));
+  for (std::string w; words >> w;)
+    args.push_back(w);
+
+  for (int day : {1, 20, 25}) {
+    SCOPED_TRACE(day);
+    BbsTree t;
+    build_sample(t);
+    t.full_screen = false;
+    t.clock = utc_seconds(2026, 12, day, 4, 30);
+    RunResult n = t.run(args);
+    EXPECT_EQ(n.status, 0);
+    EXPECT_EQ(n.screen, "");
+    EXPECT_EQ(n.errors, "");
+    int pings = 0, lists = 0, reports = 0, faults = 0, other_faults = 0;
+    for (const Packet& p : n.packets) {
+      pings += p.header.main_type == 20;
+      lists += p.header.main_type == 9;
+      if (p.header.main_type != 15) continue;
+      reports += p.text.rfind("Quilmark v4.40 Report", 0) == 0;
+      const bool fault = p.text.rfind("RUSHNET: ", 0) == 0;
+      faults += fault;
+      other_faults += fault && p.text.find("Description missing") == std::string::npos &&
+                      p.text.find("Auto-Info(#)") == std::string::npos;
+    }
+    EXPECT_EQ(pings, day == 1);  // a new list on the 1st
+    EXPECT_EQ(lists, day == 1);
+    EXPECT_EQ(reports > 0, day == 1);       // kudos and the report that day
+    EXPECT_EQ(faults > 0, day != 20);       // faults told on the 1st and the 25th
+    EXPECT_EQ(other_faults > 0, day == 1);  // every fault on the 1st only
+    // A sub without a description is left out of the list, published or not.
+    EXPECT_EQ(t.read(day == 1 ? "NET/subs.lst" : "NET/subs_.lst").find("SPARE"), std::string::npos);
   }
 }
 
