@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds quilmark and runs a nightly update on a scratch copy of a sample BBS, then
 # shows where the published list, the log and the packets are, one line per packet.
+# What the build needs is installed first when it is missing (tools/setup.sh).
 #   tools/run_sample.sh [sample] [extra switches...]
 # sample: a directory of examples/, wwiv5-bbs (a WWIV 5 system, the default) or sample-bbs.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
+"$top/tools/setup.sh" sample
+# CMake's notes (tests left out without GoogleTest) go to standard error and stay.
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$top/build" -j"$(nproc)" --target quilmark quilmark-pkt >/dev/null
 
