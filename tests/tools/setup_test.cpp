@@ -117,7 +117,7 @@ void copy_source(const fs::path& to) {
 // A machine where CMake finds no GoogleTest and dpkg calls nlohmann/json missing: the
 // sample run installs the one package it needs (apt-get stands in), builds without the
 // tests and says so, runs the sample; cmake --install then installs the programs, the
-// man pages and the examples.
+// man pages and the scheduling examples.
 TEST_F(SetupTest, FreshCloneWithoutGoogleTestRunsTheSampleAndInstalls) {
   const fs::path clone = fs::path(root_) / "quilmark";
   copy_source(clone);
@@ -145,8 +145,11 @@ TEST_F(SetupTest, FreshCloneWithoutGoogleTestRunsTheSampleAndInstalls) {
       run_command({"cmake", "--install", (clone / "build").string(), "--prefix", prefix.string()},
                   environment_with({}));
   ASSERT_EQ(install.status, 0) << install.err;
-  for (const char* file : {"bin/quilmark", "bin/quilmark-pkt", "share/man/man1/quilmark.1",
-                           "share/man/man1/quilmark-pkt.1"}) {
+  for (const char* file :
+       {"bin/quilmark", "bin/quilmark-pkt", "share/man/man1/quilmark.1",
+        "share/man/man1/quilmark-pkt.1", "share/doc/quilmark/examples/systemd/quilmark.service",
+        "share/doc/quilmark/examples/systemd/quilmark.timer",
+        "share/doc/quilmark/examples/cron/quilmark"}) {
     EXPECT_TRUE(fs::exists(prefix / file)) << file;
   }
   CommandResult version = run_command({(prefix / "bin/quilmark").string(), "--version"}, {});
