@@ -21,11 +21,9 @@ namespace {
 
 std::string take_file(int fd, const std::string& name) {
   close(fd);
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
+  std::string text = read_text(name);
   unlink(name.c_str());
-  return s.str();
+  return text;
 }
 
 int temp_file(std::string* name) {
@@ -92,6 +90,13 @@ std::vector<std::string> environment_with(const std::vector<std::string>& change
   }
   env.insert(env.end(), changes.begin(), changes.end());
   return env;
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 bool on_path(const std::string& program) {

@@ -25,4 +25,19 @@ std::vector<std::string> environment_with(const std::vector<std::string>& change
 // Whether a program is found along this process's PATH.
 bool on_path(const std::string& program);
 
+// A whole file's bytes; "" when it cannot be read.
+std::string read_text(const std::string& path);
+
+// What the install rules put under the prefix (the package's is /usr): the programs, their
+// man pages and the scheduling examples.
+inline const std::vector<std::string> kInstalledFiles = {
+    "bin/quilmark",
+    "bin/quilmark-pkt",
+    "share/man/man1/quilmark.1",
+    "share/man/man1/quilmark-pkt.1",
+    "share/doc/quilmark/examples/systemd/quilmark.service",
+    "share/doc/quilmark/examples/systemd/quilmark.timer",
+    "share/doc/quilmark/examples/cron/quilmark",
+};
+
 }  // namespace qm::testing

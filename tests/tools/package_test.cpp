@@ -48,13 +48,8 @@ TEST_F(PackageTest, DebHoldsTheProgramsManPagesAndExamplesAndNeedsOnlyTheCLibrar
   const fs::path unpacked = fs::path(root_) / "root";
   CommandResult extract = run_command({"dpkg-deb", "-x", deb, unpacked.string()}, env);
   ASSERT_EQ(extract.status, 0) << extract.err;
-  for (const char* file : {"usr/bin/quilmark", "usr/bin/quilmark-pkt",
-                           "usr/share/man/man1/quilmark.1", "usr/share/man/man1/quilmark-pkt.1",
-                           "usr/share/doc/quilmark/examples/systemd/quilmark.service",
-                           "usr/share/doc/quilmark/examples/systemd/quilmark.timer",
-                           "usr/share/doc/quilmark/examples/cron/quilmark"}) {
-    EXPECT_TRUE(fs::is_regular_file(unpacked / file)) << file;
-  }
+  for (const std::string& file : kInstalledFiles)
+    EXPECT_TRUE(fs::is_regular_file(unpacked / "usr" / file)) << file;
   CommandResult version = run_command({(unpacked / "usr/bin/quilmark").string(), "--version"}, {});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("Quilmark v4.40\nCompiled on ", 0), 0u) << version.out;

@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 const std::string kExamples = std::string(QUILMARK_SOURCE_DIR) + "/examples/";
 const std::string kBbsDir = "/srv/wwiv";  // where the examples put the BBS
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);

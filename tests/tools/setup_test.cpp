@@ -20,13 +20,6 @@ namespace fs = std::filesystem;
 
 const std::string kSource = QUILMARK_SOURCE_DIR;
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void write_script(const fs::path& path, const std::string& body) {
   std::ofstream(path) << "#!/bin/sh\n" << body;
   fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
@@ -145,13 +138,8 @@ TEST_F(SetupTest, FreshCloneWithoutGoogleTestRunsTheSampleAndInstalls) {
       run_command({"cmake", "--install", (clone / "build").string(), "--prefix", prefix.string()},
                   environment_with({}));
   ASSERT_EQ(install.status, 0) << install.err;
-  for (const char* file :
-       {"bin/quilmark", "bin/quilmark-pkt", "share/man/man1/quilmark.1",
-        "share/man/man1/quilmark-pkt.1", "share/doc/quilmark/examples/systemd/quilmark.service",
-        "share/doc/quilmark/examples/systemd/quilmark.timer",
-        "share/doc/quilmark/examples/cron/quilmark"}) {
+  for (const std::string& file : kInstalledFiles)
     EXPECT_TRUE(fs::exists(prefix / file)) << file;
-  }
   CommandResult version = run_command({(prefix / "bin/quilmark").string(), "--version"}, {});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("Quilmark v4.40\n", 0), 0u) << version.out;
