@@ -88,7 +88,8 @@ std::string cmd_in(const Config& config, std::string_view s) {
       } else if (code == '2') {
         out += config.net_name;
       } else if (code == '3') {
-        out += config.net_dir;
+        // As it is on disk: a configured C:\BBS\NET\ may be bbs/net here.
+        out += platform::resolve_existing(config.net_dir);
       } else {
         out += s[i];
         continue;

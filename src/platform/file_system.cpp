@@ -977,9 +977,15 @@ void ChunkReader::copy_to(int fd) {
   }
 }
 
-CreateResult create_new_file(const std::string& path, std::string_view data) {
-  if (overlay().on()) return overlay().create_new_file(path, data);
+CreateResult create_new_file(const std::string& given, std::string_view data) {
+  if (overlay().on()) return overlay().create_new_file(given, data);
   release_append();
+  // Its exact name, in its directory as that is on disk (a configured C:\BBS\NET\ may be
+  // bbs/net here).
+  std::string dir, name, where;
+  split_last(given, &dir, &name);
+  if (!disk_state().directories.find_dir(dir, &where)) where = dir;
+  const std::string path = where + name;
   // The file is written under a name of its own and linked into place, so `path` never
   // exists without its contents: a process killed half-way leaves no empty file that
   // others would wait for. link(2) fails on an existing name, as O_EXCL does.

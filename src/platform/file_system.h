@@ -155,9 +155,9 @@ class ChunkReader {
   std::string_view memory_;  // the unread part of the bytes of open_memory
 };
 
-// Creates `path` (its exact name, not a case variant) holding `data` only when no such
-// entry exists, atomically, and never visible without `data`: the way to take a semaphore
-// file. Uses `path` + ".new" as its work name.
+// Creates `path` (its exact name, not a case variant, in its directory as found on disk)
+// holding `data` only when no such entry exists, atomically, and never visible without
+// `data`: the way to take a semaphore file. Uses `path` + ".new" as its work name.
 enum class CreateResult { kCreated, kExists, kFailed };
 CreateResult create_new_file(const std::string& path, std::string_view data);
 // Cuts `path` back to `size` bytes.
