@@ -116,6 +116,47 @@ bool add_record(Load& load, std::string_view line, int16_t newline, int* n) {
   return true;
 }
 
+// The lines of one file so far, by the number of their sub key, to tell a line sent again
+// byte for byte (network2 appends every reply as it comes, so a host that answered the ping
+// twice sent each of its lines twice) from a new one. A cut line is never taken for a
+// repeat: what was passed over of it may differ.
+class SeenLines {
+ public:
+  explicit SeenLines(size_t expected) {
+    texts_.reserve(expected * kShortLine);
+    starts_.reserve(expected);
+    earlier_.reserve(expected);
+    latest_.reserve(expected);
+  }
+
+  // Whether `line`, whose key has the number `key`, equals an earlier line; remembered
+  // when it does not.
+  bool repeat(int key, std::string_view line) {
+    // Keys are numbered from 0 as they come: a new one is the next number.
+    const auto k = static_cast<size_t>(key);
+    if (k == latest_.size()) latest_.push_back(-1);
+    for (int j = latest_[k]; j >= 0; j = earlier_[static_cast<size_t>(j)]) {
+      if (text(static_cast<size_t>(j)) == line) return true;
+    }
+    earlier_.push_back(latest_[k]);
+    latest_[k] = static_cast<int>(starts_.size());
+    starts_.push_back(texts_.size());
+    texts_.append(line);
+    return false;
+  }
+
+ private:
+  std::string_view text(size_t j) const {
+    const size_t end = j + 1 < starts_.size() ? starts_[j + 1] : texts_.size();
+    return std::string_view(texts_).substr(starts_[j], end - starts_[j]);
+  }
+
+  std::string texts_;           // every line remembered, one after the other
+  std::vector<size_t> starts_;  // of each in texts_
+  std::vector<int> earlier_;    // by line: the one before it with its key, -1 none
+  std::vector<int> latest_;     // by key number: its last line, -1 none
+};
+
 // One file and its previous copy: the loading pass, then the deleted pass. Both files are
 // streamed, since what the network sends can be of any size: the current file's keys are
 // kept (its records are bounded by the table), the previous copy is walked once, and the
@@ -147,15 +188,26 @@ bool load_pair(Load& load, const char* cur_name, const char* prev_name, const ch
     *load.error = cannot_read(cur_path, why);
     return false;
   }
+  SeenLines seen(expected);
+  int repeats = 0;
   while (true) {
     show_line(&counter, load.on_screen);
     if (!reader.next(&line)) break;
+    const int key = keys.add(sub_key(line.text));
+    if (!line.cut && seen.repeat(key, line.text)) {
+      ++repeats;
+      continue;
+    }
     if (!add_record(load, line.text, 0, n)) return false;
-    key_of.push_back(keys.add(sub_key(line.text)));
+    key_of.push_back(key);
   }
   if (!finish_text(reader, cur_path, load.error)) {
     load.failure = InputStatus::kUnreadable;
     return false;
+  }
+  if (repeats > 0) {
+    log_it(0, "Passed over %d line%s of %s sent again.", repeats, repeats == 1 ? "" : "s",
+           cur_path.c_str());
   }
   load.loaded->current += static_cast<int>(key_of.size());
 

@@ -207,6 +207,24 @@ TEST_F(FillInfrTest, RecordFieldsAndScreen) {
   EXPECT_EQ(screen_fields(out), want);
 }
 
+// network2 appends every reply as it comes: a host that answered the ping twice sent each
+// of its lines twice. A line equal byte for byte to an earlier one of its file counts once;
+// one that differs at all, a cut one, or one of the other file, is a record as ever.
+TEST_F(FillInfrTest, LinesSentAgainCountOnce) {
+  const std::string longer = "LONG 1 R " + std::string(120, 'x') + "~1";
+  write("SUBS.INF", "AAA 1 R A~1\r\nBBB 2 R B~1\r\nAAA 1 R A~1\r\nAAA 1 R A~1 \r\n" + longer +
+                        "\r\n" + longer + "\r\nBBB 2 R B~1\n");
+  write("VSUBS.INF", "AAA 1 R A~1\r\nVVV 3 R V~1\r\nVVV 3 R V~1\r\n");
+  const int n = load(0);
+  EXPECT_EQ(table(n), (std::vector<std::string>{"AAA:0", "BBB:0", "AAA:0", "LONG:0", "LONG:0",
+                                                "AAA:0", "VVV:0"}));
+  EXPECT_EQ(loaded_.current, 7);
+  EXPECT_EQ(log_.lines(),
+            (std::vector<std::string>{
+                "Passed over 2 lines of " + g_config.net_dir + "SUBS.INF sent again.",
+                "Passed over 1 line of " + g_config.net_dir + "VSUBS.INF sent again."}));
+}
+
 TEST_F(FillInfrTest, MissingPreviousCopies) {
   // No SUB_.INF: nothing added or deleted there, yet VSUBS.INF is still compared.
   // A VSUB_.INF without VSUBS.INF is never read.
