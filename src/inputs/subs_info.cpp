@@ -132,9 +132,9 @@ class SeenLines {
   // Whether `line`, whose key has the number `key`, equals an earlier line; remembered
   // when it does not.
   bool repeat(int key, std::string_view line) {
-    // Keys are numbered from 0 as they come: a new one is the next number.
+    // Keys are numbered from 0 as they come, cut lines' keys too, which are never here.
     const auto k = static_cast<size_t>(key);
-    if (k == latest_.size()) latest_.push_back(-1);
+    if (k >= latest_.size()) latest_.resize(k + 1, -1);
     for (int j = latest_[k]; j >= 0; j = earlier_[static_cast<size_t>(j)]) {
       if (text(static_cast<size_t>(j)) == line) return true;
     }

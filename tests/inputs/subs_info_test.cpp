@@ -212,11 +212,12 @@ TEST_F(FillInfrTest, RecordFieldsAndScreen) {
 // one that differs at all, a cut one, or one of the other file, is a record as ever.
 TEST_F(FillInfrTest, LinesSentAgainCountOnce) {
   const std::string longer = "LONG 1 R " + std::string(120, 'x') + "~1";
-  write("SUBS.INF", "AAA 1 R A~1\r\nBBB 2 R B~1\r\nAAA 1 R A~1\r\nAAA 1 R A~1 \r\n" + longer +
-                        "\r\n" + longer + "\r\nBBB 2 R B~1\n");
+  // A cut line's key comes before the keys of the lines after it.
+  write("SUBS.INF", longer + "\r\nAAA 1 R A~1\r\nBBB 2 R B~1\r\nAAA 1 R A~1\r\nAAA 1 R A~1 \r\n" +
+                        longer + "\r\nBBB 2 R B~1\n");
   write("VSUBS.INF", "AAA 1 R A~1\r\nVVV 3 R V~1\r\nVVV 3 R V~1\r\n");
   const int n = load(0);
-  EXPECT_EQ(table(n), (std::vector<std::string>{"AAA:0", "BBB:0", "AAA:0", "LONG:0", "LONG:0",
+  EXPECT_EQ(table(n), (std::vector<std::string>{"LONG:0", "AAA:0", "BBB:0", "AAA:0", "LONG:0",
                                                 "AAA:0", "VVV:0"}));
   EXPECT_EQ(loaded_.current, 7);
   EXPECT_EQ(log_.lines(),
