@@ -365,6 +365,11 @@ TEST_F(TextFiles, StreamedLinesEqualTheWholeFileSplitAtEveryBufferSize) {
         }
         EXPECT_FALSE(reader.next(&line)) << where;
         EXPECT_FALSE(reader.failed()) << where;
+        // Every byte was read, whether a line or a line end; the count says so.
+        if (bytes.find('\x1a') == std::string::npos) {
+          EXPECT_EQ(reader.bytes_read(), bytes.size()) << where;
+        }
+        EXPECT_LE(reader.bytes_read(), bytes.size()) << where;
       }
     }
   }

@@ -57,8 +57,10 @@ TEST_F(BothTrees, LinesAreTheSameAtEveryBufferSize) {
         TextLineReader reader(keep, buffer);
         ASSERT_TRUE(memory.open_lines("net/subs.inf", &reader)) << where;
         const std::vector<TextLine> first = all_lines(&reader);
+        const uint64_t first_read = reader.bytes_read();
         ASSERT_TRUE(real.open_lines("net/subs.inf", &reader)) << where;
         const std::vector<TextLine> on_disk = all_lines(&reader);
+        EXPECT_EQ(first_read, reader.bytes_read()) << where;
         ASSERT_TRUE(memory.open_lines("NET/SUBS.INF", &reader)) << where;
         expect_same(first, on_disk, where);
         expect_same(all_lines(&reader), on_disk, where);
