@@ -345,11 +345,29 @@ bool process_running(int pid, std::string_view name) {
   if (pid <= 0) return false;
   // EPERM: it runs, under another user.
   if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
-  // The id may have gone to another program since (after a reboot, say).
-  std::string comm;
-  if (!read_file("/proc/" + std::to_string(pid) + "/comm", &comm) || comm.empty()) return true;
-  if (comm.back() == '\n') comm.pop_back();
-  return comm == name.substr(0, 15);  // the kernel keeps 15 bytes of the name
+  // "pid (name) state ...": the name may hold blanks and parentheses itself. Read in one
+  // go, by its exact name: nothing of /proc is worth a directory listing.
+  char buffer[512];
+  const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) < 0 && errno == EINTR) {
+  }
+  ::close(fd);
+  if (n <= 0) return true;
+  const std::string_view stat(buffer, static_cast<size_t>(n));
+  const size_t name_at = stat.find('('), name_end = stat.rfind(')');
+  if (name_at == std::string_view::npos || name_end == std::string_view::npos ||
+      name_end < name_at || name_end + 2 >= stat.size()) {
+    return true;
+  }
+  // A process killed a moment ago stays a zombie until its parent reaps it, and still
+  // answers kill(): it no longer runs.
+  const char state = stat[name_end + 2];
+  if (state == 'Z' || state == 'X' || state == 'x') return false;
+  // The id may have gone to another program since (after a reboot, say); the kernel keeps
+  // 15 bytes of the name.
+  return stat.substr(name_at + 1, name_end - name_at - 1) == name.substr(0, 15);
 }
 
 void sleep_ms(int milliseconds) {

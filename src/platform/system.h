@@ -52,7 +52,8 @@ ProgramEnd run_program(const std::vector<std::string>& argv,
 std::string current_directory();
 
 // This process's id; whether a process of that id runs under the program name `name`
-// (where the system does not tell the name, any process of that id counts); a pause.
+// (where the system does not tell the name, any process of that id counts; a zombie, dead
+// but not yet reaped, does not run); a pause.
 int process_id();
 bool process_running(int pid, std::string_view name);
 void sleep_ms(int milliseconds);

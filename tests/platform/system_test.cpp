@@ -2,12 +2,20 @@
 #include "platform/system.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 namespace qm::platform {
 namespace {
@@ -123,6 +131,51 @@ TEST(RunProgram, OutputComesBackLineByLine) {
   EXPECT_EQ(run_program({"sh", "-c", "echo left; sleep 30 & exit 0"}, keep, 80).status, 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(lines, std::vector<std::string>{"left"});
+}
+
+// The state letter of /proc/<pid>/stat, after the parenthesised name.
+char process_state(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string stat = text.str();
+  const size_t end = stat.rfind(')');
+  return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
+}
+
+// Waits up to two seconds for `pid` to be in `state`.
+bool reaches_state(int pid, char state) {
+  for (int i = 0; i < 2000 && process_state(pid) != state; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return process_state(pid) == state;
+}
+
+// The owner of a semaphore runs while its process runs under the name: not once it is
+// a zombie nobody has reaped yet, nor once it is gone, nor under another program's name.
+TEST(Processes, RunningOnlyWhileAliveUnderItsName) {
+  EXPECT_FALSE(process_running(0, "quilmark"));
+  EXPECT_FALSE(process_running(-1, "quilmark"));
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::prctl(PR_SET_NAME, "qm-owner-probe-x");  // cut to 15 bytes by the kernel
+    ::pause();
+    ::_exit(0);
+  }
+  for (int i = 0; i < 2000 && !process_running(child, "qm-owner-probe-x"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(process_running(child, "qm-owner-probe-x"));
+  EXPECT_FALSE(process_running(child, "qm-owner-probe"));
+  EXPECT_FALSE(process_running(child, "quilmark"));
+
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  ASSERT_TRUE(reaches_state(child, 'Z'));
+  EXPECT_EQ(::kill(child, 0), 0);  // a zombie still answers
+  EXPECT_FALSE(process_running(child, "qm-owner-probe-x"));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_FALSE(process_running(child, "qm-owner-probe-x"));
 }
 
 }  // namespace
