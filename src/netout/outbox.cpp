@@ -9,43 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "include/numbers.h"
 #include "include/quilmark.h"
 #include "include/run_summary.h"
 #include "netout/packets.h"
+#include "netout/semaphore.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
-#include "platform/system.h"
 
 namespace qm {
-
-namespace {
-
-constexpr int kDefaultWaitMs = 60000;
-constexpr int kPollMs = 100;
-
-// Test seam: QUILMARK_BUSY_WAIT_MS=<n> shortens the wait for the semaphore.
-int64_t semaphore_wait_ms() {
-  const char* text = platform::get_env("QUILMARK_BUSY_WAIT_MS");
-  const int64_t ms = text == nullptr ? -1 : read_count(text);
-  return ms < 0 ? kDefaultWaitMs : ms;
-}
-
-std::string semaphore_text() {
-  return "Quilmark pid " + std::to_string(platform::process_id()) + "\r\n";
-}
-
-// The process id of a semaphore's "Quilmark pid <n>" line; 0 when another program wrote it.
-int semaphore_owner(const std::string& path) {
-  std::string text;
-  if (!platform::read_file(path, &text)) return 0;
-  constexpr std::string_view kHead = "Quilmark pid ";
-  if (text.compare(0, kHead.size(), kHead) != 0) return 0;
-  const int64_t pid = read_count(std::string_view(text).substr(kHead.size()));
-  return pid > 0 && pid <= INT32_MAX ? static_cast<int>(pid) : 0;
-}
-
-}  // namespace
 
 std::string& Outbox::Pending::open_piece() {
   if (!last_open) pieces.emplace_back();
@@ -96,47 +67,22 @@ void Outbox::discard() {
 
 bool Outbox::take_semaphore(const std::string& dir) {
   if (network_busy_) return false;
-  const std::string path = dir + kSemaphore;
-  const int64_t wait = semaphore_wait_ms();
-  for (int64_t waited = 0;; waited += kPollMs) {
-    switch (platform::create_new_file(path, semaphore_text())) {
-      case platform::CreateResult::kCreated:
-        // The network software may have taken P100.NET away, or another program made
-        // one, since the directory was read: it holds still now.
-        platform::reread_directory(dir);
-        return true;
-      case platform::CreateResult::kFailed:
-        log_it(0, "Cannot write %s!", path.c_str());
-        return false;
-      case platform::CreateResult::kExists:
-        break;
-    }
-    if (waited >= wait) break;
-    platform::sleep_ms(static_cast<int>(std::min<int64_t>(kPollMs, wait - waited)));
+  switch (qm::take_semaphore(dir, kHandOverSemaphore)) {
+    case SemaphoreTake::kTaken:
+      return true;
+    case SemaphoreTake::kFailed:
+      return false;
+    case SemaphoreTake::kBusy:
+      break;
   }
   network_busy_ = true;
+  const std::string path = dir + kHandOverSemaphore;
   char line[kMaxLogText + 1];
   std::snprintf(line, sizeof line, "The network software is busy (%s): nothing was sent.",
                 path.c_str());
   log_text(0, line);
   summary_->set_cause("the network software is busy (" + path + "): nothing was sent");
   return false;
-}
-
-void release_semaphore(const std::string& dir) {
-  platform::remove_file(dir + kSemaphore);
-}
-
-void remove_stale_semaphore(const std::string& dir) {
-  const std::string path = dir + kSemaphore;
-  const int owner = semaphore_owner(path);
-  if (owner == 0 || owner == platform::process_id() ||
-      platform::process_running(owner, "quilmark")) {
-    return;
-  }
-  if (platform::remove_file(path)) {
-    log_it(0, "Removed %s left by Quilmark process %d, which no longer runs.", path.c_str(), owner);
-  }
 }
 
 void repair_p100(const std::string& dir, int64_t* size) {
@@ -204,7 +150,7 @@ bool Outbox::hand_over() {
       sent = platform::append_file(dir + "P100.NET", bytes);
       if (!sent) log_it(0, "Cannot write %sP100.NET!", dir.c_str());
     }
-    release_semaphore(dir);
+    release_semaphore(dir, kHandOverSemaphore);
     if (sent) {
       it = pending_.erase(it);
     } else {

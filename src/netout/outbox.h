@@ -17,7 +17,6 @@ namespace qm {
 // The work file a hand-over writes before it takes the name P100.NET; no "p*.net" scan
 // of the network software matches it.
 inline constexpr const char kOutboxWork[] = "OUTBOX.TMP";
-inline constexpr const char kSemaphore[] = "network1.bsy";
 
 // The run's outbox: the packets gathered per network directory, in the order they
 // were made, until they are handed over.
@@ -63,10 +62,6 @@ class Outbox {
   std::vector<Pending> pending_;
   bool network_busy_ = false;  // the semaphore stayed taken: no further waits
 };
-
-void release_semaphore(const std::string& dir);
-// Removes a network1.bsy left by a Quilmark run that no longer runs (logged).
-void remove_stale_semaphore(const std::string& dir);
 
 // Cuts a P100.NET that ends in a cut packet back to its last whole packet (logged), so
 // nothing is appended behind a cut. `size` gets its size, -1 when there is none.

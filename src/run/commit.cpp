@@ -17,6 +17,7 @@
 #include "listing/rotation.h"
 #include "netout/distribution.h"
 #include "netout/outbox.h"
+#include "netout/semaphore.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "run/schedule.h"
@@ -162,7 +163,7 @@ bool commit_update(const Config& config, Messenger* m, ListFiles* written, bool 
     clear_update_due(config);
     platform::remove_file(config.net_file(kJournal));
   }
-  release_semaphore(config.net_dir);
+  release_semaphore(config.net_dir, kHandOverSemaphore);
   return ok || roll_back(config, outbox, plan);
 }
 
@@ -204,13 +205,13 @@ bool complete_interrupted_update(const Config& config, Outbox* outbox, RunSummar
          hand_over ? "handing over its packets and moving its files" : "moving its files");
   if (hand_over &&
       !hand_over_work_file(config.net_dir, std::span<const std::string>(&packets, 1))) {
-    release_semaphore(config.net_dir);
+    release_semaphore(config.net_dir, kHandOverSemaphore);
     return false;
   }
   finish_rotation(config, summary, j.plan);
   clear_update_due(config);
   platform::remove_file(path);
-  release_semaphore(config.net_dir);
+  release_semaphore(config.net_dir, kHandOverSemaphore);
   return true;
 }
 

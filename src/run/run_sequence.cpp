@@ -29,6 +29,7 @@
 #include "netout/command_file.h"
 #include "netout/distribution.h"
 #include "netout/outbox.h"
+#include "netout/semaphore.h"
 #include "netout/ssm.h"
 #include "platform/console.h"
 #include "platform/disk.h"
@@ -455,7 +456,7 @@ void run_quilmark(int argc, char** argv, char** env) {
   if (options.individual != 0 && options.misc_cat >= 1) options.misc_cat = -1;
 
   log_it(0, "Quilmark operating on: %s", config.net_name.c_str());
-  remove_stale_semaphore(config.net_dir);
+  remove_stale_semaphore(config.net_dir, kHandOverSemaphore);
   if (!complete_interrupted_update(config, &outbox, &summary)) run_exit.exit_me(kExitConfig, 1);
   if (options.send == -2) {
     const std::string subs_inf = config.net_file("SUBS.INF");

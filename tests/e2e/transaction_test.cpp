@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -127,6 +131,86 @@ TEST(TransactionEndToEnd, HeldSemaphoreRollsBackAndAStaleOneIsRemoved) {
                             std::to_string(gone) + ", which no longer runs."));
   EXPECT_FALSE(r.packets.empty());
   EXPECT_FALSE(t.exists("NET/network1.bsy"));
+}
+
+// The state letter of /proc/<pid>/stat ('Z' for a zombie), '?' when there is none.
+char process_state(int pid) {
+  const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+  const size_t end = stat.rfind(')');
+  return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
+}
+
+// A stand-in for another Quilmark run: a child under the program name "quilmark" that
+// writes its "Quilmark pid n" line to `path` and then waits until it is killed. The test
+// does not reap it, so a kill leaves it a zombie, as a run killed with its parent is.
+class QuilmarkStandIn {
+ public:
+  explicit QuilmarkStandIn(const std::string& path) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::prctl(PR_SET_NAME, "quilmark");
+      char line[64];
+      const int n = std::snprintf(line, sizeof line, "Quilmark pid %d\r\n", ::getpid());
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd < 0 || ::write(fd, line, static_cast<size_t>(n)) != n) ::_exit(1);
+      ::close(fd);
+      ::pause();
+      ::_exit(0);
+    }
+    EXPECT_GT(pid_, 0);
+    for (int i = 0; i < 2000 && slurp(path).find("\r\n") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~QuilmarkStandIn() {
+    kill();
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  int pid() const { return pid_; }
+  // Killed and left unreaped: a zombie.
+  void kill() {
+    ::kill(pid_, SIGKILL);
+    for (int i = 0; i < 2000 && process_state(pid_) != 'Z'; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(process_state(pid_), 'Z');
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A semaphore of a Quilmark run killed a moment ago, its process still a zombie, never
+// makes the next run wait: met at the start, or during the wait for it, it is removed.
+TEST(TransactionEndToEnd, ASemaphoreOfAKilledRunIsRemovedAtOnceEvenWhileItsOwnerIsAZombie) {
+  const std::vector<std::string> long_wait{"QUILMARK_BUSY_WAIT_MS=30000"};
+  for (bool killed_during_the_run : {false, true}) {
+    SCOPED_TRACE(killed_during_the_run ? "killed while the run waits" : "a zombie at the start");
+    BbsTree t;
+    build(&t);
+    QuilmarkStandIn owner(t.net_path("network1.bsy"));
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!killed_during_the_run) owner.kill();
+    const int run = t.start(kUpdate, long_wait);
+    ASSERT_GT(run, 0);
+    if (killed_during_the_run) {
+      // The run reaches its hand-over and waits for the semaphore.
+      for (int i = 0;
+           i < 2000 && slurp(t.path("QUILMARK.LOG")).find("Backing up") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_TRUE(t.net_exists("network1.bsy")) << "the run did not wait";
+      owner.kill();
+    }
+    EXPECT_EQ(BbsTree::wait_for(run), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    const std::string log = slurp(t.path("QUILMARK.LOG"));
+    EXPECT_NE(log.find("Removed NET/network1.bsy left by Quilmark process " +
+                       std::to_string(owner.pid()) + ", which no longer runs."),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(t.net_exists("network1.bsy"));
+    EXPECT_NE(t.read("NET/subs.lst"), kOldList) << "the update was not made";
+  }
 }
 
 // A stand-in for the network software: reads every whole p*.net file and deletes it,

@@ -1,0 +1,102 @@
+// The network software's semaphore files, taken with a wait and let go at once; one that a
+// Quilmark process left behind when it was killed is removed instead of waited for.
+#include "netout/semaphore.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "include/numbers.h"
+#include "platform/file_system.h"
+#include "platform/log.h"
+#include "platform/system.h"
+
+namespace qm {
+
+namespace {
+
+constexpr int kDefaultWaitMs = 60000;
+constexpr int kPollMs = 100;
+
+// Test seam: QUILMARK_BUSY_WAIT_MS=<n> shortens the wait for a semaphore.
+int64_t semaphore_wait_ms() {
+  const char* text = platform::get_env("QUILMARK_BUSY_WAIT_MS");
+  const int64_t ms = text == nullptr ? -1 : read_count(text);
+  return ms < 0 ? kDefaultWaitMs : ms;
+}
+
+std::string semaphore_text() {
+  return "Quilmark pid " + std::to_string(platform::process_id()) + "\r\n";
+}
+
+// The process id of a semaphore's "Quilmark pid <n>" line; 0 when another program wrote it.
+int semaphore_owner(const std::string& path) {
+  std::string text;
+  if (!platform::read_file(path, &text)) return 0;
+  constexpr std::string_view kHead = "Quilmark pid ";
+  if (text.compare(0, kHead.size(), kHead) != 0) return 0;
+  const int64_t pid = read_count(std::string_view(text).substr(kHead.size()));
+  return pid > 0 && pid <= INT32_MAX ? static_cast<int>(pid) : 0;
+}
+
+}  // namespace
+
+SemaphoreTake take_semaphore(const std::string& dir, const char* name) {
+  const std::string path = dir + name;
+  const int64_t wait = semaphore_wait_ms();
+  for (int64_t waited = 0;;) {
+    switch (platform::create_new_file(path, semaphore_text())) {
+      case platform::CreateResult::kCreated:
+        // The network software may have taken P100.NET away, added to SUBS.INF or made
+        // it, or another program made files, since the directory was read: it holds
+        // still now.
+        platform::reread_directory(dir);
+        return SemaphoreTake::kTaken;
+      case platform::CreateResult::kFailed:
+        log_it(0, "Cannot write %s!", path.c_str());
+        return SemaphoreTake::kFailed;
+      case platform::CreateResult::kExists:
+        break;
+    }
+    // Its owner may have been killed since the last look.
+    if (remove_stale_semaphore(dir, name)) continue;
+    if (waited >= wait) return SemaphoreTake::kBusy;
+    const int64_t step = std::min<int64_t>(kPollMs, wait - waited);
+    platform::sleep_ms(static_cast<int>(step));
+    waited += step;
+  }
+}
+
+void release_semaphore(const std::string& dir, const char* name) {
+  platform::remove_file(dir + name);
+}
+
+bool remove_stale_semaphore(const std::string& dir, const char* name) {
+  const std::string path = dir + name;
+  const int owner = semaphore_owner(path);
+  if (owner == 0 || owner == platform::process_id() ||
+      platform::process_running(owner, "quilmark")) {
+    return false;
+  }
+  if (!platform::remove_file(path)) return false;
+  log_it(0, "Removed %s left by Quilmark process %d, which no longer runs.", path.c_str(), owner);
+  return true;
+}
+
+SemaphoreTake HeldSemaphore::take(const std::string& dir) {
+  if (held_) return SemaphoreTake::kTaken;
+  const SemaphoreTake taken = take_semaphore(dir, name_);
+  if (taken == SemaphoreTake::kTaken) {
+    dir_ = dir;
+    held_ = true;
+  }
+  return taken;
+}
+
+void HeldSemaphore::release() {
+  if (!held_) return;
+  release_semaphore(dir_, name_);
+  held_ = false;
+}
+
+}  // namespace qm

@@ -1,0 +1,48 @@
+// The semaphore files of the network software, taken the way it takes them: it holds
+// network1.bsy in the network directory while it takes P100.NET, and network2.bsy while it
+// appends replies to SUBS.INF. One is made only where none exists, never without its line.
+#pragma once
+
+#include <string>
+
+namespace qm {
+
+// Around a hand-over to P100.NET, and from the read of SUBS.INF through its rotation.
+inline constexpr const char kHandOverSemaphore[] = "network1.bsy";
+inline constexpr const char kSubsInfSemaphore[] = "network2.bsy";
+
+enum class SemaphoreTake {
+  kTaken,
+  kBusy,    // another program held it all the wait
+  kFailed,  // it could not be written (logged)
+};
+
+// Creates `dir` + `name` holding "Quilmark pid n", waiting while another program holds it
+// (60 s, or QUILMARK_BUSY_WAIT_MS). One left by a Quilmark process that no longer runs is
+// removed whenever it is met, during the wait too, so a run killed a moment ago costs no
+// wait. Once it is taken, `dir` is read again: what the network software made or removed
+// there before is seen.
+SemaphoreTake take_semaphore(const std::string& dir, const char* name);
+void release_semaphore(const std::string& dir, const char* name);
+// Removes `dir` + `name` when a Quilmark process that no longer runs left it (logged);
+// true when it did.
+bool remove_stale_semaphore(const std::string& dir, const char* name);
+
+// A semaphore held across steps of the run (network2.bsy from the read of SUBS.INF through
+// its rotation), so that whichever step ends the run lets it go.
+class HeldSemaphore {
+ public:
+  explicit HeldSemaphore(const char* name) : name_(name) {}
+
+  // Takes it in `dir`; at once when it is held already.
+  SemaphoreTake take(const std::string& dir);
+  void release();  // nothing when it is not held
+  const char* name() const { return name_; }
+
+ private:
+  const char* name_;
+  std::string dir_;
+  bool held_ = false;
+};
+
+}  // namespace qm
