@@ -830,8 +830,12 @@ bool append_file(const std::string& path, std::span<const std::string> pieces) {
   return append_pieces(path, iov);
 }
 
-bool copy_file(const std::string& from, const std::string& to) {
-  if (overlay().on()) return overlay().copy_file(from, to);
+namespace {
+
+// The first `length` bytes of `from` into `to`; with `exact`, a source that holds fewer
+// is no copy.
+bool copy_bytes(const std::string& from, const std::string& to, uint64_t length, bool exact) {
+  if (overlay().on()) return overlay().copy_file(from, to, length, exact);
   release_append();
   ChunkReader source;
   if (!source.open(from)) return false;
@@ -841,17 +845,31 @@ bool copy_file(const std::string& from, const std::string& to) {
   if (fd < 0) return counted(false, target);
   disk_state().directories.added(target);
   bool ok = true;
-  if (!fail) source.copy_to(fd);
+  uint64_t left = length;
+  if (!fail) left -= source.copy_to(fd, left);
   do {
-    const std::string_view chunk = source.next();
+    std::string_view chunk = left == 0 ? std::string_view() : source.next();
+    chunk = chunk.substr(0, static_cast<size_t>(std::min<uint64_t>(left, chunk.size())));
     ok = write_all(fd, chunk, fail);
     fail = false;
+    left -= chunk.size();
     if (chunk.empty()) break;
   } while (ok);
   if (::close(fd) != 0) ok = false;
-  // A source that could not be read to its end is no copy, but no write failed either.
-  if (ok && source.failed()) return false;
+  // A source that could not be read to its end, or that is too short, is no copy, but no
+  // write failed either.
+  if (ok && (source.failed() || (exact && left > 0))) return false;
   return counted(ok, target);
+}
+
+}  // namespace
+
+bool copy_file(const std::string& from, const std::string& to) {
+  return copy_bytes(from, to, UINT64_MAX, false);
+}
+
+bool copy_file(const std::string& from, const std::string& to, uint64_t length) {
+  return copy_bytes(from, to, length, true);
 }
 
 bool same_contents(const std::string& a, const std::string& b) {
@@ -967,14 +985,20 @@ bool ChunkReader::rest_is_only(std::string_view set, uint64_t* end) {
   }
 }
 
-void ChunkReader::copy_to(int fd) {
-  if (in_memory_ || held_ || fd_ < 0) return;
-  while (true) {
-    const ssize_t n = ::copy_file_range(fd_, nullptr, fd, nullptr, size_t{1} << 30, 0);
-    if (n > 0) continue;
+uint64_t ChunkReader::copy_to(int fd, uint64_t limit) {
+  if (in_memory_ || held_ || fd_ < 0) return 0;
+  uint64_t copied = 0;
+  while (copied < limit) {
+    const size_t step = static_cast<size_t>(std::min<uint64_t>(limit - copied, size_t{1} << 30));
+    const ssize_t n = ::copy_file_range(fd_, nullptr, fd, nullptr, step, 0);
+    if (n > 0) {
+      copied += static_cast<uint64_t>(n);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    return;
+    break;
   }
+  return copied;
 }
 
 CreateResult create_new_file(const std::string& given, std::string_view data) {
@@ -1021,6 +1045,143 @@ bool truncate_file(const std::string& path, uint64_t size) {
          errno == EINTR) {
   }
   return rc == 0;
+}
+
+namespace {
+
+// Reads up to `size` bytes, fewer only at the end of the file; -1 on an error.
+ssize_t read_fully(int fd, char* buffer, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, buffer + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+// The rest of `from` to `to`, by the kernel as far as it copies itself.
+bool copy_rest(int from, int to, char* buffer, size_t size) {
+  while (true) {
+    const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, size_t{1} << 30, 0);
+    if (n > 0) continue;
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  while (true) {
+    const ssize_t n = read_fully(from, buffer, size);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!write_all(to, std::string_view(buffer, static_cast<size_t>(n)))) return false;
+  }
+}
+
+// The dry run's cut: the same comparison through the overlay, whose files hold the rest.
+FrontCut::Result cut_held(const std::string& path, const std::string& head) {
+  ChunkReader file, front;
+  if (!file.open(path)) return FrontCut::Result::kUnchanged;
+  if (!front.open(head)) return FrontCut::Result::kFailed;
+  std::string_view f;
+  uint64_t head_size = 0;
+  for (std::string_view h = front.next(); !h.empty(); h = front.next()) {
+    head_size += h.size();
+    while (!h.empty()) {
+      if (f.empty() && (f = file.next()).empty()) return FrontCut::Result::kUnchanged;
+      const size_t n = std::min(f.size(), h.size());
+      if (f.substr(0, n) != h.substr(0, n)) return FrontCut::Result::kUnchanged;
+      f.remove_prefix(n);
+      h.remove_prefix(n);
+    }
+  }
+  std::string rest(f);
+  for (std::string_view chunk = file.next(); !chunk.empty(); chunk = file.next())
+    rest.append(chunk);
+  if (front.failed() || file.failed()) return FrontCut::Result::kFailed;
+  if (rest.empty())
+    return overlay().remove_file(path) ? FrontCut::Result::kRemoved : FrontCut::Result::kFailed;
+  if (head_size == 0) return FrontCut::Result::kUnchanged;
+  overlay().write_file(path, rest);
+  return FrontCut::Result::kCut;
+}
+
+}  // namespace
+
+FrontCut::~FrontCut() {
+  if (old_fd_ >= 0) ::close(old_fd_);
+}
+
+FrontCut::Result FrontCut::cut(const std::string& path, const std::string& head,
+                               const std::string& work) {
+  if (old_fd_ >= 0) ::close(old_fd_);
+  old_fd_ = -1;
+  if (overlay().on()) return cut_held(path, head);
+  release_append();
+  const std::string target = resolve_existing(path);
+  if (disk_state().directories.known_absent(target)) return Result::kUnchanged;
+  const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? Result::kUnchanged : Result::kFailed;
+  const auto give_up = [fd](Result r) {
+    ::close(fd);
+    return r;
+  };
+  ChunkReader front;
+  if (!front.open(head)) return give_up(Result::kFailed);
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kReadBuffer);
+  uint64_t head_size = 0;
+  for (std::string_view h = front.next(); !h.empty(); h = front.next()) {
+    head_size += h.size();
+    const ssize_t n = read_fully(fd, buffer.get(), h.size());
+    if (n < 0) return give_up(Result::kFailed);
+    if (static_cast<size_t>(n) != h.size() || std::memcmp(buffer.get(), h.data(), h.size()) != 0)
+      return give_up(Result::kUnchanged);
+  }
+  if (front.failed()) return give_up(Result::kFailed);
+
+  const ssize_t first = read_fully(fd, buffer.get(), kReadBuffer);
+  if (first < 0) return give_up(Result::kFailed);
+  if (first == 0) {
+    if (::unlink(target.c_str()) != 0 && errno != ENOENT) return give_up(Result::kFailed);
+    disk_state().directories.removed(target);
+  } else if (head_size == 0) {
+    return give_up(Result::kUnchanged);
+  } else {
+    // The rest is written whole under the work name, then takes the file's name in one
+    // step: a reader never sees SUBS.INF missing or half made.
+    const bool fail = injected_failure("write", work);
+    const std::string temp = resolve_new(work);
+    const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+      counted(false, temp);
+      return give_up(Result::kFailed);
+    }
+    disk_state().directories.added(temp);
+    bool ok = write_all(out, std::string_view(buffer.get(), static_cast<size_t>(first)), fail) &&
+              copy_rest(fd, out, buffer.get(), kReadBuffer);
+    if (::close(out) != 0) ok = false;
+    if (!counted(ok, temp) || !counted(::rename(temp.c_str(), target.c_str()) == 0, target)) {
+      ::unlink(temp.c_str());
+      disk_state().directories.removed(temp);
+      return give_up(Result::kFailed);
+    }
+    renamed(temp, target);
+  }
+  old_fd_ = fd;
+  path_ = path;
+  return first == 0 ? Result::kRemoved : Result::kCut;
+}
+
+bool FrontCut::carry_over() {
+  if (old_fd_ < 0) return true;
+  char buffer[16384];
+  bool ok = true;
+  while (true) {
+    const ssize_t n = read_fully(old_fd_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    ok = append_file(path_, std::string_view(buffer, static_cast<size_t>(n))) && ok;
+  }
+  return ok;
 }
 
 std::string to_dos_text(std::string_view text) {

@@ -106,6 +106,8 @@ bool append_file(const std::string& path, std::span<const std::string> pieces);
 // Creates or replaces `to` with the bytes of `from`, a chunk at a time. Counted as one
 // data write. On failure `to` may hold part of the bytes.
 bool copy_file(const std::string& from, const std::string& to);
+// The same with the first `length` bytes of `from` only; false when it holds fewer.
+bool copy_file(const std::string& from, const std::string& to, uint64_t length);
 // Whether both files can be read and hold the same bytes, compared a chunk at a time.
 bool same_contents(const std::string& a, const std::string& b);
 
@@ -136,10 +138,10 @@ class ChunkReader {
   // `end` gets the offset from the file's start of the first other byte, or of the file's
   // end. Nothing is consumed: next() goes on where it was.
   bool rest_is_only(std::string_view set, uint64_t* end);
-  // Copies what is left of a file on disk straight to the open `fd` as far as the system
-  // copies it itself, without this buffer; next() then gives whatever it left, and finds
-  // any error again.
-  void copy_to(int fd);
+  // Copies what is left of a file on disk, up to `limit` bytes, straight to the open `fd`
+  // as far as the system copies it itself, without this buffer; next() then gives whatever
+  // it left, and finds any error again. The bytes copied.
+  uint64_t copy_to(int fd, uint64_t limit);
 
  private:
   int fd_ = -1;
@@ -162,6 +164,35 @@ enum class CreateResult { kCreated, kExists, kFailed };
 CreateResult create_new_file(const std::string& path, std::string_view data);
 // Cuts `path` back to `size` bytes.
 bool truncate_file(const std::string& path, uint64_t size);
+
+// Takes the first bytes off a file that others may be appending to (SUBS.INF, once an
+// update's SUB_.INF holds them): what follows them becomes the file, and what a writer
+// that still had the old file open appends to it afterwards is carried over.
+class FrontCut {
+ public:
+  enum class Result {
+    kCut,        // `path` holds what followed the bytes of `head`, and only that
+    kRemoved,    // nothing followed them: `path` is gone
+    kUnchanged,  // `path` is missing, does not start with `head`'s bytes, or `head` is empty
+    kFailed,     // a read, or the write of `work` (a failed write), failed; `path` is as it was
+  };
+  FrontCut() = default;
+  ~FrontCut();
+  FrontCut(const FrontCut&) = delete;
+  FrontCut& operator=(const FrontCut&) = delete;
+
+  // When `path` starts with every byte of the file `head`, the bytes beyond them are written
+  // to `work`, which then takes the name `path`, or `path` is removed when there are none.
+  // The old file stays open for carry_over().
+  Result cut(const std::string& path, const std::string& head, const std::string& work);
+  // Appends to `path` (made when missing) the bytes the old file gained since the cut or
+  // the last call; false when they could not be written (a failed write).
+  bool carry_over();
+
+ private:
+  int old_fd_ = -1;
+  std::string path_;
+};
 
 // DOS text mode. Writing turns "\n" into CR LF; reading takes CR LF or a lone LF as a
 // line end. A Ctrl-Z ends the text only as the DOS end-of-file mark, where nothing but

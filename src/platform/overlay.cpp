@@ -254,10 +254,17 @@ bool Overlay::append_file(const std::string& path, std::string_view data) {
   return write_file(path, data);
 }
 
-bool Overlay::copy_file(const std::string& from, const std::string& to) {
+bool Overlay::copy_file(const std::string& from, const std::string& to, uint64_t length,
+                        bool exact) {
   const Entry* source = current(from);
-  if (source == nullptr) return false;
+  if (source == nullptr || (exact && source->size() < length)) return false;
   Entry copy = *source;
+  if (length < copy.base_size) {
+    copy.base_size = length;
+    copy.tail.clear();
+  } else if (length - copy.base_size < copy.tail.size()) {
+    copy.tail.resize(static_cast<size_t>(length - copy.base_size));
+  }
   Entry& e = target(to);
   copy.name = e.name;
   copy.mtime = wall_clock();

@@ -75,7 +75,8 @@ class Overlay {
   // Changes, while on().
   bool write_file(const std::string& path, std::string_view data);
   bool append_file(const std::string& path, std::string_view data);
-  bool copy_file(const std::string& from, const std::string& to);
+  // The first `length` bytes of `from`; with `exact`, false when it holds fewer.
+  bool copy_file(const std::string& from, const std::string& to, uint64_t length, bool exact);
   bool remove_file(const std::string& path);
   bool rename_file(const std::string& from, const std::string& to, bool replace);
   bool touch_file(const std::string& path);

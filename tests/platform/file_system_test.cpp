@@ -652,6 +652,108 @@ TEST_F(AppendFile, NextAppendLandsInTheFileNamedWhateverHappenedBetween) {
   EXPECT_EQ(get("B.LST"), "b");
 }
 
+using CopyFile = TempDir;
+
+// A bounded copy takes exactly the bytes asked for, from a file of any number of chunks,
+// and is no copy when the source holds fewer.
+TEST_F(CopyFile, BoundedCopyTakesExactlyTheFirstBytes) {
+  std::string big;
+  for (int i = 0; big.size() < 2 * kReadBuffer + 5; ++i)
+    big += std::to_string(i) + "\r\n";
+  put("subs.inf", big);
+  const uint64_t failed = failed_writes();
+  for (uint64_t length : {uint64_t{0}, uint64_t{1}, uint64_t{kReadBuffer}, uint64_t{big.size()}}) {
+    ASSERT_TRUE(copy_file("SUBS.INF", "SUB_INF.NEW", length)) << length;
+    EXPECT_EQ(get("sub_inf.new"), big.substr(0, length)) << length;
+  }
+  EXPECT_FALSE(copy_file("SUBS.INF", "SUB_INF.NEW", big.size() + 1));
+  EXPECT_EQ(failed_writes(), failed) << "a short source is no failed write";
+}
+
+using CutFront = TempDir;
+
+// SUBS.INF loses the bytes SUB_.INF holds, and only when it starts with them.
+TEST_F(CutFront, KeepsWhatFollowsTheHeadOnly) {
+  std::string many;
+  for (int i = 0; many.size() < 3 * kReadBuffer; ++i)
+    many += "LINE" + std::to_string(i) + "\r\n";
+  const struct {
+    const char* what;
+    std::string file, head;  // "-": no such file
+    FrontCut::Result result;
+    std::string after;
+  } cases[] = {
+      {"lines beyond", "AAA 1\r\nBBB 2\r\n", "AAA 1\r\n", FrontCut::Result::kCut, "BBB 2\r\n"},
+      {"nothing beyond", "AAA 1\r\n", "AAA 1\r\n", FrontCut::Result::kRemoved, "-"},
+      {"other bytes", "AAA 9\r\nBBB 2\r\n", "AAA 1\r\n", FrontCut::Result::kUnchanged,
+       "AAA 9\r\nBBB 2\r\n"},
+      {"shorter than the head", "AAA", "AAA 1\r\n", FrontCut::Result::kUnchanged, "AAA"},
+      {"an empty head", "AAA 1\r\n", "", FrontCut::Result::kUnchanged, "AAA 1\r\n"},
+      {"both empty", "", "", FrontCut::Result::kRemoved, "-"},
+      {"no file", "-", "AAA 1\r\n", FrontCut::Result::kUnchanged, "-"},
+      {"chunks on both sides", many + many, many, FrontCut::Result::kCut, many},
+      {"a head of chunks, differing at its end", many + "x", many.substr(0, many.size() - 1) + "y",
+       FrontCut::Result::kUnchanged, many + "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove("subs.inf");
+    if (c.file != "-") put("subs.inf", c.file);
+    put("sub_.inf", c.head);
+    forget_case_variants();  // the files were made behind the program's back
+    FrontCut cut;
+    EXPECT_EQ(cut.cut("SUBS.INF", "SUB_.INF", "SUBS_INF.TMP"), c.result);
+    EXPECT_TRUE(cut.carry_over());
+    EXPECT_EQ(fs::exists("subs.inf") ? get("subs.inf") : "-", c.after);
+    EXPECT_EQ(file_exists("SUBS.INF"), c.after != "-");
+    EXPECT_EQ(get("sub_.inf"), c.head);
+    EXPECT_FALSE(fs::exists("subs_inf.tmp"));
+  }
+  // A missing head can take nothing off.
+  put("subs.inf", "AAA 1\r\n");
+  fs::remove("sub_.inf");
+  forget_case_variants();
+  FrontCut cut;
+  EXPECT_EQ(cut.cut("SUBS.INF", "SUB_.INF", "SUBS_INF.TMP"), FrontCut::Result::kFailed);
+  EXPECT_EQ(get("subs.inf"), "AAA 1\r\n");
+}
+
+// A writer that opened the old file before the cut and appends after it loses nothing:
+// its bytes follow the rest in the new file, or make one when the old file went whole.
+TEST_F(CutFront, WhatAWriterAppendsToTheOldFileIsCarriedOver) {
+  for (const std::string& rest : {std::string("BBB 2\r\n"), std::string()}) {
+    SCOPED_TRACE(rest.empty() ? "removed" : "cut");
+    put("subs.inf", "AAA 1\r\n" + rest);
+    put("sub_.inf", "AAA 1\r\n");
+    forget_case_variants();
+    const int writer = ::open("subs.inf", O_WRONLY | O_APPEND);
+    ASSERT_GE(writer, 0);
+    FrontCut cut;
+    ASSERT_NE(cut.cut("SUBS.INF", "SUB_.INF", "SUBS_INF.TMP"), FrontCut::Result::kFailed);
+    ASSERT_EQ(::write(writer, "CCC 3\r\n", 7), 7);
+    EXPECT_TRUE(cut.carry_over());
+    ASSERT_EQ(::write(writer, "DDD 4\r\n", 7), 7);
+    ::close(writer);
+    EXPECT_TRUE(cut.carry_over());
+    EXPECT_TRUE(cut.carry_over());  // nothing more: nothing twice
+    EXPECT_EQ(get("subs.inf"), rest + "CCC 3\r\nDDD 4\r\n");
+  }
+}
+
+// A full disk while the rest is written leaves SUBS.INF whole and no work file.
+TEST_F(CutFront, FailedWriteOfTheRestChangesNothing) {
+  put("subs.inf", "AAA 1\r\nBBB 2\r\n");
+  put("sub_.inf", "AAA 1\r\n");
+  const uint64_t failed = failed_writes();
+  set_fail_write(1);
+  FrontCut cut;
+  EXPECT_EQ(cut.cut("SUBS.INF", "SUB_.INF", "SUBS_INF.TMP"), FrontCut::Result::kFailed);
+  clear_fail_write();
+  EXPECT_EQ(failed_writes(), failed + 1);
+  EXPECT_EQ(get("subs.inf"), "AAA 1\r\nBBB 2\r\n");
+  EXPECT_FALSE(fs::exists("subs_inf.tmp"));
+}
+
 using WriteFile = TempDir;
 
 TEST_F(WriteFile, ShorterDataLeavesNothingOfTheLongerFile) {

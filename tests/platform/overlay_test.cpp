@@ -188,6 +188,33 @@ TEST_F(OverlayTest, HeldAppendsDecideWhatEndsTheText) {
   }
 }
 
+// The update's cut of SUBS.INF and its bounded copies, held: the real files stay.
+TEST_F(OverlayTest, BoundedCopiesAndTheCutOfSubsInfAreHeld) {
+  put("net/sub_.inf", "OLD\r\n");
+  const auto before = snapshot();
+  overlay().start();
+  ASSERT_TRUE(append_file("NET/SUBS.INF", "LATE\r\n"));  // arrived after the read
+  ASSERT_TRUE(copy_file("NET/SUBS.INF", "NET/SUB_INF.NEW", 9));
+  EXPECT_EQ(read("NET/SUB_INF.NEW"), "SUBLINE\r\n");
+  ASSERT_TRUE(copy_file("NET/SUBS.INF", "NET/PART.NEW", 3));
+  EXPECT_EQ(read("NET/PART.NEW"), "SUB");
+  EXPECT_FALSE(copy_file("NET/SUBS.INF", "NET/LONG.NEW", 100));
+  ASSERT_TRUE(replace_file("NET/SUB_INF.NEW", "NET/SUB_.INF"));
+
+  FrontCut cut;
+  EXPECT_EQ(cut.cut("NET/SUBS.INF", "NET/SUB_.INF", "NET/SUBS_INF.TMP"), FrontCut::Result::kCut);
+  EXPECT_TRUE(cut.carry_over());
+  EXPECT_EQ(read("NET/SUBS.INF"), "LATE\r\n");
+  EXPECT_EQ(cut.cut("NET/SUBS.INF", "NET/SUB_.INF", "NET/SUBS_INF.TMP"),
+            FrontCut::Result::kUnchanged);
+  ASSERT_TRUE(write_file("NET/SUB_.INF", "LATE\r\n"));
+  EXPECT_EQ(cut.cut("NET/SUBS.INF", "NET/SUB_.INF", "NET/SUBS_INF.TMP"),
+            FrontCut::Result::kRemoved);
+  EXPECT_FALSE(file_exists("NET/SUBS.INF"));
+  EXPECT_FALSE(file_exists("NET/SUBS_INF.TMP"));
+  EXPECT_EQ(snapshot(), before);
+}
+
 TEST_F(OverlayTest, ProgramsAreRecordedInsteadOfStarted) {
   overlay().start();
   auto ignore = [](std::string_view) {};
