@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,20 @@ struct BbslistNodes {
   std::vector<uint16_t> nodes;
 };
 
+// The bytes of SUBS.INF and VSUBS.INF the records were read from, none for a file that was
+// not read: an update's copies take exactly these, and SUBS.INF keeps what arrived since.
+struct InfrBytes {
+  std::optional<uint64_t> subs_inf;
+  std::optional<uint64_t> vsubs_inf;
+};
+
 struct Tables {
   noderec nodes[kMaxNodes];  // the BBSLIST files, in order
   int16_t node_count = 0;
   subs_inf_rec records[kMaxRecords];  // SUBS.INF and VSUBS.INF
   // Changes whenever the record table is loaded anew, so a step may keep an index of it.
   uint32_t records_generation = 0;
+  InfrBytes infr_read;  // by fill_infr
   CategoryTable categories;
   Counters counters;
   std::vector<BbslistNodes> bbslist_nodes;  // from the coordinator scan, in its order

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "console/screen.h"
@@ -162,7 +163,7 @@ class SeenLines {
 // kept (its records are bounded by the table), the previous copy is walked once, and the
 // added marks are set afterwards.
 bool load_pair(Load& load, const char* cur_name, const char* prev_name, const char* load_text,
-               const char* compare_text, int mode, int* n) {
+               const char* compare_text, int mode, int* n, std::optional<uint64_t>* read) {
   platform::FileSystem& fs = load.fs;
   platform::TextLineReader reader(kMaxLine);
   platform::TextLineView line;
@@ -205,6 +206,7 @@ bool load_pair(Load& load, const char* cur_name, const char* prev_name, const ch
     load.failure = InputStatus::kUnreadable;
     return false;
   }
+  *read = reader.bytes_read();
   if (repeats > 0) {
     log_it(0, "Passed over %d line%s of %s sent again.", repeats, repeats == 1 ? "" : "s",
            cur_path.c_str());
@@ -314,11 +316,12 @@ InputStatus fill_infr(platform::FileSystem& fs, const Config& config, int mode, 
   Load load{fs, config, tables, loaded, error, !plain_output()};
   int n = 0;
   ++tables->records_generation;
+  tables->infr_read = {};
   const bool read = load_pair(load, "SUBS.INF", "SUB_.INF", "Loading SUBS.INF info...",
-                              "Comparing SUB_.INF info...", mode, &n) &&
+                              "Comparing SUB_.INF info...", mode, &n, &tables->infr_read.subs_inf) &&
                     (!fs.file_exists(config.net_file("VSUBS.INF")) ||
                      load_pair(load, "VSUBS.INF", "VSUB_.INF", "Loading VSUBS.INF info...",
-                               "Comparing VSUB_.INF info...", mode, &n));
+                               "Comparing VSUB_.INF info...", mode, &n, &tables->infr_read.vsubs_inf));
   loaded->count = n;
   return read ? InputStatus::kRead : load.failure;
 }

@@ -41,7 +41,7 @@ struct RecordsLoaded {
 };
 
 // Loads the records of the network's SUBS.INF and VSUBS.INF into `tables`. `mode` is the
-// /G setting. kNoRoom when they do not fit, kUnreadable when a file that is there cannot
+// /G setting, and tables->infr_read gets the bytes the records came from. kNoRoom when they do not fit, kUnreadable when a file that is there cannot
 // be read as text (both logged; `error` says why, for the run's end).
 InputStatus fill_infr(platform::FileSystem& fs, const Config& config, int mode, Tables* tables,
                       RecordsLoaded* loaded, std::string* error);

@@ -1,10 +1,13 @@
-// File rotation on an update run: SUBS.INF and VSUBS.INF are copied aside, published
-// lists become backups and work lists are published; the copies are staged first and
-// everything moves in a second step, which can be repeated; plus the staged copy it uses
-// and the refresh of the work list's date.
+// File rotation on an update run: the bytes of SUBS.INF and VSUBS.INF the list was made
+// from are copied aside, SUBS.INF keeps only what arrived since, published lists become
+// backups and work lists are published; the copies are staged first and everything moves
+// in a second step, which can be repeated; plus the staged copy it uses and the refresh
+// of the work list's date.
 #include "listing/rotation.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/screen.h"
@@ -19,6 +22,8 @@ namespace {
 
 constexpr const char kStagedSubs[] = "SUB_INF.NEW";
 constexpr const char kStagedVsubs[] = "VSUB_INF.NEW";
+// What SUBS.INF holds beyond the bytes that went to SUB_.INF, until it takes its name.
+constexpr const char kRestOfSubs[] = "SUBS_INF.TMP";
 
 // "SUBS.LST" for 0, "SUBS.7" for 7: the numbered companions of a list.
 std::string list_name(const char* base, int n) {
@@ -52,30 +57,34 @@ std::vector<int> present_lists(const Config& config, const char* base) {
   return found;
 }
 
-bool stage_copy(const std::string& in, const std::string& staged) {
+bool stage_copy(const std::string& in, const std::string& staged, uint64_t length) {
   // The staged name is used only once the journal names it, after every copy is whole, so
   // the copy is written in place: one file made, not a work file renamed as well.
-  if (platform::copy_file(in, staged)) return true;
+  if (platform::copy_file(in, staged, length)) return true;
   platform::remove_file(staged);
   return false;
 }
 
-bool plan_rotation(const Config& config, RunSummary* summary, RotationPlan* plan) {
+bool plan_rotation(const Config& config, const InfrBytes& read, RunSummary* summary,
+                   RotationPlan* plan) {
   *plan = RotationPlan{};
   log_text(0, "Backing up SUBS.* to SUB_.*");
   const struct {
     const char* from;
     const char* to;
     const char* staged;
+    std::optional<uint64_t> length;
     bool* flag;
-  } copies[] = {{"SUBS.INF", "SUB_.INF", kStagedSubs, &plan->subs_inf},
-                {"VSUBS.INF", "VSUB_.INF", kStagedVsubs, &plan->vsubs_inf}};
+  } copies[] = {{"SUBS.INF", "SUB_.INF", kStagedSubs, read.subs_inf, &plan->subs_inf},
+                {"VSUBS.INF", "VSUB_.INF", kStagedVsubs, read.vsubs_inf, &plan->vsubs_inf}};
   for (const auto& c : copies) {
+    // The copy holds exactly what the list was made from: lines that arrived after the
+    // read are for the next list.
+    if (!c.length) continue;
     const std::string from = config.net_file(c.from);
-    if (!platform::file_exists(from)) continue;
     // A directory in the copy's place could not be replaced when the files move.
     if (platform::is_directory(config.net_file(c.to)) ||
-        !stage_copy(from, config.net_file(c.staged))) {
+        !stage_copy(from, config.net_file(c.staged), *c.length)) {
       log_it(0, "Cannot copy %s to %s!", from.c_str(), config.net_file(c.to).c_str());
       summary->set_cause("cannot copy " + from + " to " + config.net_file(c.to) +
                          "; nothing was rotated or sent");
@@ -89,14 +98,27 @@ bool plan_rotation(const Config& config, RunSummary* summary, RotationPlan* plan
   return true;
 }
 
-void finish_rotation(const Config& config, RunSummary* summary, const RotationPlan& plan) {
+bool finish_rotation(const Config& config, RunSummary* summary, const RotationPlan& plan) {
+  bool done = true;
+  const std::string subs_inf = config.net_file("SUBS.INF");
+  // A writer that ignores network2.bsy and had the old SUBS.INF open as it was cut may
+  // still write to it: what it gains goes to the new one, at once and again at the end.
+  platform::FrontCut cut;
+  const auto carry_over = [&] {
+    if (!cut.carry_over()) log_it(0, "Cannot write %s!", subs_inf.c_str());
+  };
   if (plan.subs_inf) {
     place_staged(config, kStagedSubs, "SUB_.INF", "SUBS.INF to SUB_.INF");
-    // SUBS.INF may be the only copy of the records: it goes only while SUB_.INF holds
-    // exactly them (lines that arrived since keep it).
-    if (platform::same_contents(config.net_file("SUBS.INF"), config.net_file("SUB_.INF"))) {
-      platform::remove_file(config.net_file("SUBS.INF"));
+    // SUBS.INF loses the bytes SUB_.INF now holds and keeps the lines that arrived after
+    // the read. One that does not start with them was cut already (a repeated finish) or
+    // replaced, and stays as it is.
+    const std::string rest = config.net_file(kRestOfSubs);
+    if (cut.cut(subs_inf, config.net_file("SUB_.INF"), rest) ==
+        platform::FrontCut::Result::kFailed) {
+      log_it(0, "Cannot write %s!", rest.c_str());
+      done = false;
     }
+    carry_over();
   }
   if (plan.vsubs_inf) place_staged(config, kStagedVsubs, "VSUB_.INF", "VSUBS.INF to VSUB_.INF");
   // A published list is still the old one while its successor waits as a work list,
@@ -116,6 +138,8 @@ void finish_rotation(const Config& config, RunSummary* summary, const RotationPl
     status("Renaming " + from + " to " + to + "...");
     if (move_file(config, from, to)) summary->published(to);
   }
+  carry_over();
+  return done;
 }
 
 void drop_rotation(const Config& config, const RotationPlan& plan) {

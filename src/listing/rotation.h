@@ -1,11 +1,13 @@
 // File rotation: work lists become published lists, published lists become backups.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "include/configuration.h"
 #include "include/run_summary.h"
+#include "include/tables.h"
 
 namespace qm {
 
@@ -13,9 +15,10 @@ namespace qm {
 // 1 up to 256, ascending, whatever the gaps: a split list's parts are numbered by category.
 std::vector<int> present_lists(const Config& config, const char* base);
 
-// Writes `staged`, a work name nobody reads, as a byte copy of `in`; true when the copy is
-// complete. A copy that fails is removed: no part of one stays.
-bool stage_copy(const std::string& in, const std::string& staged);
+// Writes `staged`, a work name nobody reads, as a byte copy of the first `length` bytes of
+// `in`; true when the copy is complete. A copy that fails, or of a file that holds fewer
+// bytes, is removed: no part of one stays.
+bool stage_copy(const std::string& in, const std::string& staged, uint64_t length);
 
 // What an update's rotation moves, fixed before anything moves, so that a run stopped
 // halfway can be completed by the next one from a record of it.
@@ -27,12 +30,16 @@ struct RotationPlan {
 };
 
 // Logs the backup, finds what moves and stages the copies of SUBS.INF and VSUBS.INF
-// under names of their own; nothing visible changes. False when a copy failed (logged,
-// and the cause told to `summary`; nothing stays staged).
-bool plan_rotation(const Config& config, RunSummary* summary, RotationPlan* plan);
-// Moves the files as planned, telling `summary` what was published. A step already done
-// is skipped, so it may be repeated.
-void finish_rotation(const Config& config, RunSummary* summary, const RotationPlan& plan);
+// under names of their own, each of the bytes `read` says the records came from (a file
+// not read is not copied); nothing visible changes. False when a copy failed (logged, and
+// the cause told to `summary`; nothing stays staged).
+bool plan_rotation(const Config& config, const InfrBytes& read, RunSummary* summary,
+                   RotationPlan* plan);
+// Moves the files as planned, telling `summary` what was published: SUBS.INF keeps only
+// the bytes beyond those SUB_.INF now holds. A step already done is skipped, so it may be
+// repeated. False when SUBS.INF could not be cut (logged, a failed write): the plan must
+// then be finished by the next run.
+bool finish_rotation(const Config& config, RunSummary* summary, const RotationPlan& plan);
 // Removes the staged copies (an update rolled back).
 void drop_rotation(const Config& config, const RotationPlan& plan);
 

@@ -35,6 +35,9 @@ class Outbox {
   std::vector<std::string> take(const std::string& dir);
   // Drops every gathered packet (an update rolled back: nothing of it goes out).
   void discard();
+  // Hands over nothing more this run: an interrupted update waits for the next one, and
+  // its packets, in the work file, go first.
+  void hold_back() { network_busy_ = true; }
   // Hands the gathered packets of every directory to its P100.NET, each in one step with
   // the semaphore held. False when some could not be (logged); those stay gathered.
   // Does nothing at all when nothing is gathered, or after the network software was busy.
@@ -60,7 +63,7 @@ class Outbox {
 
   RunSummary* summary_;
   std::vector<Pending> pending_;
-  bool network_busy_ = false;  // the semaphore stayed taken: no further waits
+  bool network_busy_ = false;  // the semaphore stayed taken, or held back: no further waits
 };
 
 // Cuts a P100.NET that ends in a cut packet back to its last whole packet (logged), so

@@ -872,22 +872,6 @@ bool copy_file(const std::string& from, const std::string& to, uint64_t length) 
   return copy_bytes(from, to, length, true);
 }
 
-bool same_contents(const std::string& a, const std::string& b) {
-  ChunkReader left, right;
-  if (!left.open(a) || !right.open(b)) return false;
-  std::string_view l, r;
-  while (true) {
-    if (l.empty()) l = left.next();
-    if (r.empty()) r = right.next();
-    if (l.empty() || r.empty()) break;
-    const size_t n = std::min(l.size(), r.size());
-    if (l.substr(0, n) != r.substr(0, n)) return false;
-    l.remove_prefix(n);
-    r.remove_prefix(n);
-  }
-  return l.empty() && r.empty() && !left.failed() && !right.failed();
-}
-
 ChunkReader::ChunkReader(size_t buffer_size) : buffer_size_(buffer_size) {}
 
 ChunkReader::~ChunkReader() {
@@ -1121,31 +1105,39 @@ FrontCut::Result FrontCut::cut(const std::string& path, const std::string& head,
   const std::string target = resolve_existing(path);
   if (disk_state().directories.known_absent(target)) return Result::kUnchanged;
   const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? Result::kUnchanged : Result::kFailed;
-  const auto give_up = [fd](Result r) {
+  if (fd < 0 && errno == ENOENT) return Result::kUnchanged;
+  // A file that cannot be read or replaced counts as one that cannot be written: the
+  // update is not finished.
+  const auto failed = [&](int open_fd) {
+    counted(false, target);
+    if (open_fd >= 0) ::close(open_fd);
+    return Result::kFailed;
+  };
+  if (fd < 0) return failed(fd);
+  const auto unchanged = [fd] {
     ::close(fd);
-    return r;
+    return Result::kUnchanged;
   };
   ChunkReader front;
-  if (!front.open(head)) return give_up(Result::kFailed);
+  if (!front.open(head)) return failed(fd);
   const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kReadBuffer);
   uint64_t head_size = 0;
   for (std::string_view h = front.next(); !h.empty(); h = front.next()) {
     head_size += h.size();
     const ssize_t n = read_fully(fd, buffer.get(), h.size());
-    if (n < 0) return give_up(Result::kFailed);
+    if (n < 0) return failed(fd);
     if (static_cast<size_t>(n) != h.size() || std::memcmp(buffer.get(), h.data(), h.size()) != 0)
-      return give_up(Result::kUnchanged);
+      return unchanged();
   }
-  if (front.failed()) return give_up(Result::kFailed);
+  if (front.failed()) return failed(fd);
 
   const ssize_t first = read_fully(fd, buffer.get(), kReadBuffer);
-  if (first < 0) return give_up(Result::kFailed);
+  if (first < 0) return failed(fd);
   if (first == 0) {
-    if (::unlink(target.c_str()) != 0 && errno != ENOENT) return give_up(Result::kFailed);
+    if (::unlink(target.c_str()) != 0 && errno != ENOENT) return failed(fd);
     disk_state().directories.removed(target);
   } else if (head_size == 0) {
-    return give_up(Result::kUnchanged);
+    return unchanged();
   } else {
     // The rest is written whole under the work name, then takes the file's name in one
     // step: a reader never sees SUBS.INF missing or half made.
@@ -1154,16 +1146,27 @@ FrontCut::Result FrontCut::cut(const std::string& path, const std::string& head,
     const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0) {
       counted(false, temp);
-      return give_up(Result::kFailed);
+      ::close(fd);
+      return Result::kFailed;
     }
     disk_state().directories.added(temp);
     bool ok = write_all(out, std::string_view(buffer.get(), static_cast<size_t>(first)), fail) &&
               copy_rest(fd, out, buffer.get(), kReadBuffer);
     if (::close(out) != 0) ok = false;
-    if (!counted(ok, temp) || !counted(::rename(temp.c_str(), target.c_str()) == 0, target)) {
+    const auto drop_temp = [&] {
+      const int saved = errno;
       ::unlink(temp.c_str());
       disk_state().directories.removed(temp);
-      return give_up(Result::kFailed);
+      errno = saved;
+    };
+    if (!counted(ok, temp)) {
+      drop_temp();
+      ::close(fd);
+      return Result::kFailed;
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+      drop_temp();
+      return failed(fd);
     }
     renamed(temp, target);
   }

@@ -108,8 +108,6 @@ bool append_file(const std::string& path, std::span<const std::string> pieces);
 bool copy_file(const std::string& from, const std::string& to);
 // The same with the first `length` bytes of `from` only; false when it holds fewer.
 bool copy_file(const std::string& from, const std::string& to, uint64_t length);
-// Whether both files can be read and hold the same bytes, compared a chunk at a time.
-bool same_contents(const std::string& a, const std::string& b);
 
 // The buffer that every streamed read goes through: what the network sends can be of
 // any size, and no file is ever held whole.
@@ -173,8 +171,10 @@ class FrontCut {
   enum class Result {
     kCut,        // `path` holds what followed the bytes of `head`, and only that
     kRemoved,    // nothing followed them: `path` is gone
-    kUnchanged,  // `path` is missing, does not start with `head`'s bytes, or `head` is empty
-    kFailed,     // a read, or the write of `work` (a failed write), failed; `path` is as it was
+    kUnchanged,  // `path` is missing or does not start with `head`'s bytes, or `head` is
+                 // empty and `path` is not: nothing to take off
+    kFailed,     // a read, the write of `work` or the rename failed (counted as a failed
+                 // write); `path` is as it was
   };
   FrontCut() = default;
   ~FrontCut();

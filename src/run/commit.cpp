@@ -1,8 +1,10 @@
 // The commit of an update run. Everything that can fail for lack of disk space is done
 // first under names nobody reads (the staged copies, the packets' work file), then a
 // small journal records the plan, and with network1.bsy held the packets are handed
-// over and the files moved. A run stopped after the journal is completed by the next
-// one: the work file and P100.NET tell whether the hand-over had happened.
+// over and the files moved; network2.bsy, held since before SUBS.INF was read, keeps the
+// network software from appending to it meanwhile. A run stopped after the journal is
+// completed by the next one: the work file and P100.NET tell whether the hand-over had
+// happened, SUB_.INF which bytes SUBS.INF still has to lose.
 #include "run/commit.h"
 
 #include <algorithm>
@@ -121,11 +123,34 @@ bool roll_back(const Config& config, Outbox* outbox, const RotationPlan& plan) {
 
 }  // namespace
 
-bool commit_update(const Config& config, Messenger* m, ListFiles* written, bool built_in, int sup) {
+bool hold_subs_inf(const Config& config, HeldSemaphore* semaphore, RunSummary* summary) {
+  switch (semaphore->take(config.net_dir)) {
+    case SemaphoreTake::kTaken:
+      return true;
+    case SemaphoreTake::kFailed:
+      return false;
+    case SemaphoreTake::kBusy:
+      break;
+  }
+  // Replies may be half appended: nothing read now could be trusted.
+  const std::string path = config.net_dir + semaphore->name();
+  char line[kMaxLogText + 1];
+  std::snprintf(
+      line, sizeof line,
+      "The network software is busy (%s): SUBS.INF may be half written, nothing was done.",
+      path.c_str());
+  log_text(0, line);
+  summary->set_cause("the network software is busy (" + path +
+                     "): SUBS.INF may be half written, nothing was done");
+  return false;
+}
+
+bool commit_update(const Config& config, const InfrBytes& read, Messenger* m, ListFiles* written,
+                   bool built_in, int sup) {
   Outbox* outbox = &m->outbox();
   const uint64_t failed_before = platform::failed_writes();
   RotationPlan plan;
-  if (!plan_rotation(config, &m->summary(), &plan)) return roll_back(config, outbox, plan);
+  if (!plan_rotation(config, read, &m->summary(), &plan)) return roll_back(config, outbox, plan);
   const std::vector<PlannedList> published = lists_after(config, plan);
   std::vector<int> parts;
   for (const PlannedList& l : published)
@@ -158,8 +183,8 @@ bool commit_update(const Config& config, Messenger* m, ListFiles* written, bool 
     platform::remove_file(config.net_file(kJournal));
     ok = false;
   }
-  if (ok) {
-    finish_rotation(config, &m->summary(), plan);
+  // A move that could not be made now keeps the journal: the next run makes it.
+  if (ok && finish_rotation(config, &m->summary(), plan)) {
     clear_update_due(config);
     platform::remove_file(config.net_file(kJournal));
   }
@@ -167,7 +192,8 @@ bool commit_update(const Config& config, Messenger* m, ListFiles* written, bool 
   return ok || roll_back(config, outbox, plan);
 }
 
-bool complete_interrupted_update(const Config& config, Outbox* outbox, RunSummary* summary) {
+bool complete_interrupted_update(const Config& config, Outbox* outbox, RunSummary* summary,
+                                 HeldSemaphore* subs_semaphore) {
   const std::string path = config.net_file(kJournal);
   if (!platform::file_exists(path)) return true;
   const std::string work = config.net_file(kOutboxWork);
@@ -179,6 +205,11 @@ bool complete_interrupted_update(const Config& config, Outbox* outbox, RunSummar
     platform::remove_file(path);
     log_text(0, "An interrupted update was rolled back: nothing of it had been sent.");
     return true;
+  }
+  // A failure from here on ends the run, whose way out lets go of network2.bsy.
+  if (j.plan.subs_inf && !hold_subs_inf(config, subs_semaphore, summary)) {
+    outbox->hold_back();  // a hand-over now would take the name of the update's work file
+    return false;
   }
   if (!outbox->take_semaphore(config.net_dir)) return false;
 
@@ -208,11 +239,14 @@ bool complete_interrupted_update(const Config& config, Outbox* outbox, RunSummar
     release_semaphore(config.net_dir, kHandOverSemaphore);
     return false;
   }
-  finish_rotation(config, summary, j.plan);
-  clear_update_due(config);
-  platform::remove_file(path);
+  const bool done = finish_rotation(config, summary, j.plan);
+  if (done) {
+    clear_update_due(config);
+    platform::remove_file(path);
+  }
   release_semaphore(config.net_dir, kHandOverSemaphore);
-  return true;
+  subs_semaphore->release();
+  return done;
 }
 
 }  // namespace qm

@@ -17,8 +17,13 @@
 
 namespace qm {
 
-RunExit::RunExit(const Config& config, Messenger* messenger, int64_t start, const DryRun& dry_run)
-    : config_(config), messenger_(messenger), start_(start), dry_run_(dry_run) {}
+RunExit::RunExit(const Config& config, Messenger* messenger, int64_t start, const DryRun& dry_run,
+                 HeldSemaphore* subs_semaphore)
+    : config_(config),
+      messenger_(messenger),
+      start_(start),
+      dry_run_(dry_run),
+      subs_semaphore_(subs_semaphore) {}
 
 void del_files(const Config& config) {
   if (config.net_index == -1) return;
@@ -59,6 +64,8 @@ std::string failure_cause(const RunSummary& summary, int val) {
 }  // namespace
 
 void RunExit::exit_me(int val, int cls) {
+  // Whichever step ends the run, the network software may append to SUBS.INF again.
+  subs_semaphore_->release();
   del_files(config_);
   log_ignored_variants();
   // The run's packets go to P100.NET now, in one step, so a failure still counts. A run

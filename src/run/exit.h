@@ -6,6 +6,7 @@
 #include <string>
 
 #include "include/configuration.h"
+#include "netout/semaphore.h"
 #include "netout/ssm.h"
 #include "run/dry_run.h"
 
@@ -18,11 +19,12 @@ void del_files(const Config& config);
 std::string exit_line(int64_t seconds, int val);
 
 // The run's way out. The run makes it once it has its configuration (filled later), its
-// messenger, whose outbox holds its packets, its start and its dry run; the run sequence
-// alone calls exit_me.
+// messenger, whose outbox holds its packets, its start, its dry run and the semaphore it
+// holds on SUBS.INF; the run sequence alone calls exit_me.
 class RunExit {
  public:
-  RunExit(const Config& config, Messenger* messenger, int64_t start, const DryRun& dry_run);
+  RunExit(const Config& config, Messenger* messenger, int64_t start, const DryRun& dry_run,
+          HeldSemaphore* subs_semaphore);
 
   // Ends the run. An errorlevel other than 0 and 5 also writes one line to standard error,
   // "quilmark: <cause>": the cause a step set in the run summary, else the first write
@@ -40,6 +42,7 @@ class RunExit {
   Messenger* messenger_;
   int64_t start_;  // seconds since 1970
   DryRun dry_run_;
+  HeldSemaphore* subs_semaphore_;
 };
 
 }  // namespace qm

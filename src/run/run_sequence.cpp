@@ -215,7 +215,8 @@ struct ComposedList {
 
 ComposedList compose_list(platform::FileSystem& fs, Options& options, const Config& config,
                           Tables& tables, const Schedule& schedule, bool kudos_now,
-                          Messenger* messenger, ListFiles* lists, RunExit* run_exit) {
+                          Messenger* messenger, ListFiles* lists,
+                          HeldSemaphore* subs_semaphore, RunExit* run_exit) {
   Counters& counters = tables.counters;
   if (kudos_now) log_it(0, "Sending SSM's to all systems.");
 
@@ -252,6 +253,8 @@ ComposedList compose_list(platform::FileSystem& fs, Options& options, const Conf
     messenger->summary().set_cause(why);
     run_exit->exit_me(kExitMemory, 1);
   }
+  // Only an update moves SUBS.INF: another night is done with it once it is read.
+  if (schedule.match != 1) subs_semaphore->release();
   const int record_count = composed.loaded.count;
   VulgarWords words;
   if (uses_vulgar_words(options) &&
@@ -407,7 +410,9 @@ void run_quilmark(int argc, char** argv, char** env) {
   // The run's packets wait in the outbox until the way out hands them over.
   Outbox outbox(&summary);
   Messenger messenger(config, tables, &outbox, &summary);
-  RunExit run_exit(config, &messenger, platform::now(), dry_run);
+  // network2.bsy, held from before SUBS.INF is read until it is moved or the run ends.
+  HeldSemaphore subs_semaphore(kSubsInfSemaphore);
+  RunExit run_exit(config, &messenger, platform::now(), dry_run, &subs_semaphore);
 
   if (argc > 1 && equal_ignoring_case(argv[1], "/VERSION")) {
     platform::console_write(std::string("Quilmark v") + kVersion + "\n");
@@ -457,8 +462,14 @@ void run_quilmark(int argc, char** argv, char** env) {
 
   log_it(0, "Quilmark operating on: %s", config.net_name.c_str());
   remove_stale_semaphore(config.net_dir, kHandOverSemaphore);
-  if (!complete_interrupted_update(config, &outbox, &summary)) run_exit.exit_me(kExitConfig, 1);
+  remove_stale_semaphore(config.net_dir, kSubsInfSemaphore);
+  if (!complete_interrupted_update(config, &outbox, &summary, &subs_semaphore)) {
+    run_exit.exit_me(kExitConfig, 1);
+  }
   if (options.send == -2) {
+    // Before anything is changed: while the network software appends, the run cannot be
+    // sure of SUBS.INF.
+    if (!hold_subs_inf(config, &subs_semaphore, &summary)) run_exit.exit_me(kExitConfig, 1);
     const std::string subs_inf = config.net_file("SUBS.INF");
     if (!platform::file_exists(subs_inf)) {
       log_it(0, "Cannot locate %s!", subs_inf.c_str());
@@ -518,7 +529,7 @@ void run_quilmark(int argc, char** argv, char** env) {
 
   ListFiles lists;
   const ComposedList composed = compose_list(disk, options, config, tables, schedule, kudos_now,
-                                             &messenger, &lists, &run_exit);
+                                             &messenger, &lists, &subs_semaphore, &run_exit);
 
   if (options.external_send == 1) log_it(0, "Internal update/ping code DISABLED!!");
   if (schedule.match != 1) run_exit.exit_me(kExitOk, 1);
@@ -534,9 +545,11 @@ void run_quilmark(int argc, char** argv, char** env) {
     }
     log_it(0, "Publishing with --accept-drop although %s.", drop.c_str());
   }
-  if (!commit_update(config, &messenger, &lists, options.external_send == 0, options.announce)) {
+  if (!commit_update(config, tables.infr_read, &messenger, &lists, options.external_send == 0,
+                     options.announce)) {
     run_exit.exit_me(kExitConfig, 1);
   }
+  subs_semaphore.release();
   // QUILMARK.CMD's programs send the published lists themselves.
   if (options.external_send != 0) {
     if (!run_command_file(config, commands, &outbox, &why)) {

@@ -181,35 +181,39 @@ class QuilmarkStandIn {
 
 // A semaphore of a Quilmark run killed a moment ago, its process still a zombie, never
 // makes the next run wait: met at the start, or during the wait for it, it is removed.
+// network2.bsy is waited for before SUBS.INF is read, network1.bsy at the hand-over.
 TEST(TransactionEndToEnd, ASemaphoreOfAKilledRunIsRemovedAtOnceEvenWhileItsOwnerIsAZombie) {
   const std::vector<std::string> long_wait{"QUILMARK_BUSY_WAIT_MS=30000"};
-  for (bool killed_during_the_run : {false, true}) {
-    SCOPED_TRACE(killed_during_the_run ? "killed while the run waits" : "a zombie at the start");
-    BbsTree t;
-    build(&t);
-    QuilmarkStandIn owner(t.net_path("network1.bsy"));
-    const auto t0 = std::chrono::steady_clock::now();
-    if (!killed_during_the_run) owner.kill();
-    const int run = t.start(kUpdate, long_wait);
-    ASSERT_GT(run, 0);
-    if (killed_during_the_run) {
-      // The run reaches its hand-over and waits for the semaphore.
-      for (int i = 0;
-           i < 2000 && slurp(t.path("QUILMARK.LOG")).find("Backing up") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      EXPECT_TRUE(t.net_exists("network1.bsy")) << "the run did not wait";
-      owner.kill();
+  for (const char* name : {"network1.bsy", "network2.bsy"}) {
+    for (bool killed_during_the_run : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (killed_during_the_run ? ", killed while the run waits"
+                                                              : ", a zombie at first"));
+      BbsTree t;
+      build(&t);
+      QuilmarkStandIn owner(t.net_path(name));
+      const auto t0 = std::chrono::steady_clock::now();
+      if (!killed_during_the_run) owner.kill();
+      const int run = t.start(kUpdate, long_wait);
+      ASSERT_GT(run, 0);
+      if (killed_during_the_run) {
+        for (int i = 0; i < 2000 && slurp(t.path("QUILMARK.LOG")).find("Quilmark operating on") ==
+                                        std::string::npos;
+             ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(t.net_exists(name)) << "the run did not wait";
+        owner.kill();
+      }
+      EXPECT_EQ(BbsTree::wait_for(run), 0);
+      EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+      const std::string log = slurp(t.path("QUILMARK.LOG"));
+      EXPECT_NE(log.find("Removed NET/" + std::string(name) + " left by Quilmark process " +
+                         std::to_string(owner.pid()) + ", which no longer runs."),
+                std::string::npos)
+          << log;
+      EXPECT_FALSE(t.net_exists(name));
+      EXPECT_NE(t.read("NET/subs.lst"), kOldList) << "the update was not made";
     }
-    EXPECT_EQ(BbsTree::wait_for(run), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
-    const std::string log = slurp(t.path("QUILMARK.LOG"));
-    EXPECT_NE(log.find("Removed NET/network1.bsy left by Quilmark process " +
-                       std::to_string(owner.pid()) + ", which no longer runs."),
-              std::string::npos)
-        << log;
-    EXPECT_FALSE(t.net_exists("network1.bsy"));
-    EXPECT_NE(t.read("NET/subs.lst"), kOldList) << "the update was not made";
   }
 }
 
@@ -299,10 +303,29 @@ TEST(TransactionEndToEnd, ARecordedUpdateIsCompletedByTheNextRun) {
   // SUBS_.LST as the run wrote it.
   k.write("NET/SUBS_.LST", list);
   k.write("NET/network1.bsy", "Quilmark pid 999999\r\n");
-  RunResult next = k.run({"/N:RUSHNET", "/A:99"});
-  EXPECT_TRUE(logged(next,
+  // A reply that arrived after the killed run read SUBS.INF.
+  const std::string late = "LATE     1 R     A reply after the read~2\r\n";
+  k.write("NET/subs.inf", subs + late);
+
+  // SUBS.INF is moved only while the network software appends nothing to it.
+  k.write("NET/network2.bsy", "held by network2\r\n");
+  RunResult held = k.run({"/N:RUSHNET", "/A:99"}, kShortWait);
+  EXPECT_EQ(held.status, 3);
+  EXPECT_TRUE(logged(held,
                      "Removed NET/network1.bsy left by Quilmark process 999999, which "
                      "no longer runs."));
+  EXPECT_TRUE(logged(held,
+                     "The network software is busy (NET/network2.bsy): SUBS.INF may be half "
+                     "written, nothing was done."));
+  // Nothing was sent: the update's packets, still in their work file, go first.
+  EXPECT_EQ(held.p100, "");
+  EXPECT_EQ(k.read("NET/OUTBOX.TMP"), whole);
+  EXPECT_EQ(k.read("NET/subs.inf"), subs + late);
+  EXPECT_NE(k.find("NET/QUILMARK.JNL"), "");
+  EXPECT_NE(k.find("NET/SUB_INF.NEW"), "");
+  k.remove("NET/network2.bsy");
+
+  RunResult next = k.run({"/N:RUSHNET", "/A:99"});
   EXPECT_TRUE(logged(next,
                      "Completing the update of 12/20/126: handing over its packets and "
                      "moving its files."));
@@ -310,10 +333,15 @@ TEST(TransactionEndToEnd, ARecordedUpdateIsCompletedByTheNextRun) {
   EXPECT_EQ(k.read(k.find("NET/SUBS.LST")), list);
   EXPECT_EQ(k.read(k.find("NET/SUB_.LST")), kOldList);
   EXPECT_EQ(k.read(k.find("NET/SUB_.INF")), subs);
-  EXPECT_EQ(k.find("NET/SUBS.INF"), "");
-  for (const char* left : {"NET/SUB_INF.NEW", "NET/OUTBOX.TMP", "NET/QUILMARK.JNL", "NET/SUBS_.LST",
-                           "NET/network1.bsy"})
+  EXPECT_EQ(k.read("NET/subs.inf"), late);
+  for (const char* left : {"NET/SUB_INF.NEW", "NET/OUTBOX.TMP", "NET/QUILMARK.JNL",
+                           "NET/network1.bsy", "NET/network2.bsy", "NET/SUBS_INF.TMP"})
     EXPECT_EQ(k.find(left), "") << left;
+  // The night's own work list, of the late reply alone, beside the published one.
+  EXPECT_EQ(next.status, 0) << next.errors;
+  const std::string work = k.read(k.find("NET/SUBS_.LST"));
+  EXPECT_NE(work.find("\r\nLATE        1 R     A reply after the read"), std::string::npos);
+  EXPECT_EQ(work.find("\r\nAVIATN "), std::string::npos);
 
   // Killed right after appending to an existing P100.NET, before the clean-up: the next
   // run must not send the same packets a second time.

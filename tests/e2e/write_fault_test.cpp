@@ -194,8 +194,8 @@ void check_invariants(const BbsTree& t, const RunResult& r, const Reference& ref
     update_expected += update_packet(ref_packets[0]) ? 1 : 0;
   }
   EXPECT_EQ(update_sent, new_state ? update_expected : 0u) << "update packets sent";
-  for (const char* work :
-       {"SUB_INF.NEW", "VSUB_INF.NEW", "OUTBOX.TMP", "QUILMARK.JNL", "NETWORK1.BSY", "COPY_.TMP"})
+  for (const char* work : {"SUB_INF.NEW", "VSUB_INF.NEW", "OUTBOX.TMP", "QUILMARK.JNL",
+                           "NETWORK1.BSY", "NETWORK2.BSY", "SUBS_INF.TMP", "COPY_.TMP"})
     EXPECT_FALSE(has(work)) << work << " is left behind";
   if (old_state && logged("Backing up SUBS.*")) {
     EXPECT_TRUE(logged("Nothing was rotated or sent; the update will run again."));

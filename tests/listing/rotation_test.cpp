@@ -43,7 +43,7 @@ TEST_F(RotationTest, PublishesWorkListsAndKeepsBackups) {
     write(std::string("SUBS_.") + n, "new " + std::string(n));
 
   RotationPlan plan;
-  ASSERT_TRUE(plan_rotation(g_config, &test_post().summary, &plan));
+  ASSERT_TRUE(plan_rotation(g_config, InfrBytes{4, 5}, &test_post().summary, &plan));
   // Staging changes nothing a reader sees; the lists to send are the ones to be published.
   EXPECT_EQ(read("SUB_.INF"), "old subs, longer than the new");
   EXPECT_FALSE(exists("VSUB_.INF"));
@@ -84,7 +84,7 @@ TEST_F(RotationTest, PartsBeyondAnyGapAreMovedToo) {
   write("SUBS_.0099", "not a part");
   write("SUBS_.257", "past the last number");
   RotationPlan plan;
-  ASSERT_TRUE(plan_rotation(g_config, &test_post().summary, &plan));
+  ASSERT_TRUE(plan_rotation(g_config, InfrBytes{}, &test_post().summary, &plan));
   std::vector<std::string> sent;
   for (const PlannedList& l : lists_after(g_config, plan))
     sent.push_back(l.source.substr(g_config.net_dir.size()));
@@ -100,23 +100,56 @@ TEST_F(RotationTest, PartsBeyondAnyGapAreMovedToo) {
 }
 
 TEST_F(RotationTest, FinishHalfDoneCompletesAndKeepsLinesThatArrivedSince) {
-  write("SUBS.INF", "subs");
+  write("SUBS.INF", "subs\r\n");
+  write("VSUBS.INF", "vsubs\r\n");
   write("SUBS.LST", "old list");
   write("SUBS.1", "old 1");
   write("SUBS_.LST", "new list");
+  // Lines that came in after the read are not in the copies.
+  write("SUBS.INF", "subs\r\nlate line\r\n");
+  write("VSUBS.INF", "vsubs\r\nlate vsub\r\n");
   RotationPlan plan;
-  ASSERT_TRUE(plan_rotation(g_config, &test_post().summary, &plan));
+  ASSERT_TRUE(plan_rotation(g_config, InfrBytes{6, 7}, &test_post().summary, &plan));
+  EXPECT_EQ(read("SUB_INF.NEW"), "subs\r\n");
+  EXPECT_EQ(read("VSUB_INF.NEW"), "vsubs\r\n");
   // As if a run stopped after its first moves, and a host's line came in meanwhile.
   std::filesystem::rename(path("SUBS.LST"), path("SUB_.LST"));
   std::filesystem::rename(path("SUBS_.LST"), path("SUBS.LST"));
-  write("SUBS.INF", "subs\r\nnew line");
-  finish_rotation(g_config, &test_post().summary, plan);
-  expect_files({{"SUB_.INF", "subs"},
-                {"SUBS.INF", "subs\r\nnew line"},
+  write("SUBS.INF", "subs\r\nlate line\r\nnew line\r\n");
+  EXPECT_TRUE(finish_rotation(g_config, &test_post().summary, plan));
+  // Repeated (a kill before the journal went): SUBS.INF, cut already, stays.
+  EXPECT_TRUE(finish_rotation(g_config, &test_post().summary, plan));
+  expect_files({{"SUB_.INF", "subs\r\n"},
+                {"SUBS.INF", "late line\r\nnew line\r\n"},
+                {"VSUB_.INF", "vsubs\r\n"},
+                {"VSUBS.INF", "vsubs\r\nlate vsub\r\n"},
                 {"SUB_.LST", "old list"},
                 {"SUB_.1", "old 1"},
                 {"SUBS.LST", "new list"}},
-               {"SUB_INF.NEW", "SUBS.1", "SUBS_.LST"});
+               {"SUB_INF.NEW", "VSUB_INF.NEW", "SUBS_INF.TMP", "SUBS.1", "SUBS_.LST"});
+
+  // A SUBS.INF that was read whole goes; a file that was not read is not copied.
+  write("SUBS.INF", "next\r\n");
+  write("VSUBS.INF", "not read\r\n");
+  ASSERT_TRUE(plan_rotation(g_config, InfrBytes{6, std::nullopt}, &test_post().summary, &plan));
+  EXPECT_FALSE(plan.vsubs_inf);
+  EXPECT_TRUE(finish_rotation(g_config, &test_post().summary, plan));
+  expect_files({{"SUB_.INF", "next\r\n"}, {"VSUB_.INF", "vsubs\r\n"}}, {"SUBS.INF"});
+}
+
+TEST_F(RotationTest, AFailedCutOfSubsInfLeavesTheFinishToTheNextRun) {
+  write("SUBS.INF", "subs\r\n");
+  write("SUBS_.LST", "new list");
+  RotationPlan plan;
+  ASSERT_TRUE(plan_rotation(g_config, InfrBytes{6, std::nullopt}, &test_post().summary, &plan));
+  write("SUBS.INF", "subs\r\nlate line\r\n");
+  platform::set_fail_write(1);  // the rest of SUBS.INF, as on a full disk
+  EXPECT_FALSE(finish_rotation(g_config, &test_post().summary, plan));
+  platform::clear_fail_write();
+  expect_files({{"SUB_.INF", "subs\r\n"}, {"SUBS.INF", "subs\r\nlate line\r\n"}}, {"SUBS_INF.TMP"});
+  EXPECT_EQ(log_lines().back(), "Cannot write " + g_config.net_dir + "SUBS_INF.TMP!");
+  EXPECT_TRUE(finish_rotation(g_config, &test_post().summary, plan));
+  expect_files({{"SUB_.INF", "subs\r\n"}, {"SUBS.INF", "late line\r\n"}}, {"SUBS_INF.TMP"});
 }
 
 TEST_F(RotationTest, FailedCopyStagesNothing) {
@@ -126,7 +159,7 @@ TEST_F(RotationTest, FailedCopyStagesNothing) {
   write("SUBS_.LST", "new list");
   platform::set_fail_write(3);  // the copy of VSUBS.INF, after the log line and SUBS.INF's
   RotationPlan plan;
-  EXPECT_FALSE(plan_rotation(g_config, &test_post().summary, &plan));
+  EXPECT_FALSE(plan_rotation(g_config, InfrBytes{4, 5}, &test_post().summary, &plan));
   platform::clear_fail_write();
   expect_files({{"SUBS.INF", "subs"}, {"SUBS.LST", "old list"}, {"SUBS_.LST", "new list"}},
                {"SUB_.INF", "VSUB_.INF", "SUB_INF.NEW", "VSUB_INF.NEW", "COPY_.TMP"});
@@ -141,30 +174,34 @@ TEST_F(RotationTest, StagedCopyIsWholeOrGone) {
                           "b",
                           6));
   write("STAGED.NEW", std::string(100, 'x'));
-  EXPECT_TRUE(stage_copy(path("in"), path("STAGED.NEW")));
+  EXPECT_TRUE(stage_copy(path("in"), path("STAGED.NEW"), 6));
   EXPECT_EQ(read("STAGED.NEW"), read("in"));
   // A source that cannot be read leaves no copy, nor one staged before.
-  EXPECT_FALSE(stage_copy(path("missing"), path("OTHER.NEW")));
+  EXPECT_FALSE(stage_copy(path("missing"), path("OTHER.NEW"), 0));
   EXPECT_FALSE(exists("OTHER.NEW"));
-  EXPECT_FALSE(stage_copy(path("missing"), path("STAGED.NEW")));
+  EXPECT_FALSE(stage_copy(path("missing"), path("STAGED.NEW"), 0));
   EXPECT_FALSE(exists("STAGED.NEW"));
   // Nor does a full disk: the part written is removed.
   write("in", "new bytes");
   platform::set_fail_write(1);
-  EXPECT_FALSE(stage_copy(path("in"), path("STAGED.NEW")));
+  EXPECT_FALSE(stage_copy(path("in"), path("STAGED.NEW"), 9));
   platform::clear_fail_write();
   EXPECT_FALSE(exists("STAGED.NEW"));
-  // Nor a source that fails part way (a directory).
+  // Nor a source that fails part way (a directory), nor one shorter than the bytes read.
   std::filesystem::create_directory(path("dir"));
-  EXPECT_FALSE(stage_copy(path("dir"), path("STAGED.NEW")));
+  EXPECT_FALSE(stage_copy(path("dir"), path("STAGED.NEW"), 1));
   EXPECT_FALSE(exists("STAGED.NEW"));
-  // A source of many chunks arrives whole and in order.
+  EXPECT_FALSE(stage_copy(path("in"), path("STAGED.NEW"), 10));
+  EXPECT_FALSE(exists("STAGED.NEW"));
+  // A source of many chunks arrives whole and in order, or its first bytes only.
   std::string big;
   for (int i = 0; big.size() < 3 * platform::kReadBuffer + 17; ++i)
     big += std::to_string(i) + '\n';
   write("in", big);
-  EXPECT_TRUE(stage_copy(path("in"), path("STAGED.NEW")));
+  EXPECT_TRUE(stage_copy(path("in"), path("STAGED.NEW"), big.size()));
   EXPECT_EQ(read("STAGED.NEW"), big);
+  EXPECT_TRUE(stage_copy(path("in"), path("STAGED.NEW"), platform::kReadBuffer + 3));
+  EXPECT_EQ(read("STAGED.NEW"), big.substr(0, platform::kReadBuffer + 3));
 }
 
 TEST_F(RotationTest, UpdateSubsListDateKeepsTheBytes) {

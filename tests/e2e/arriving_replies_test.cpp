@@ -1,0 +1,201 @@
+// Replies to the ping that arrive while updates run: a stand-in for the network software
+// appends them to SUBS.INF, one honouring network2.bsy and one ignoring it. Whenever a
+// line arrives, it ends in exactly one list: SUB_.INF of each update followed by the last
+// SUBS.INF holds every line once, in order, and each list holds exactly what its SUB_.INF
+// holds. A network2.bsy that stays held stops the run before it changes anything.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/bbs_tree.h"
+
+namespace qm::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<Network> kNetworks{{"RushNet", "NET\\", 1}};
+// /G: the list holds the subs of SUBS.INF and VSUBS.INF only, none marked deleted.
+const std::vector<std::string> kUpdate{"/N:RUSHNET", "/A:0", "/G"};
+
+void build(BbsTree* t) {
+  t->copy_from(std::string(QUILMARK_SOURCE_DIR) + "/examples/sample-bbs", kNetworks);
+}
+
+// The type of the stand-in's reply number n.
+std::string reply_type(int n) {
+  char type[16];
+  std::snprintf(type, sizeof type, "R%05d", n);
+  return type;
+}
+
+// A stand-in for the network software's network2: appends one reply line after another
+// to SUBS.INF, each with one write as "at" does, with network2.bsy held around each when
+// it honours the semaphore.
+class ReplyWriter {
+ public:
+  ReplyWriter(std::string dir, bool honour)
+      : dir_(std::move(dir)), honour_(honour), thread_([this] { loop(); }) {}
+  ~ReplyWriter() { stop(); }
+  void stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  // Every byte appended, in order, and the number of lines.
+  const std::string& written() const { return written_; }
+  int lines() const { return count_; }
+
+ private:
+  void loop() {
+    const std::string bsy = dir_ + "network2.bsy";
+    while (!done_) {
+      if (honour_) {
+        const int fd = ::open(bsy.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          continue;
+        }
+        ::close(fd);
+      }
+      const int n = count_;
+      const std::string line =
+          reply_type(n) + "      5 R     Stand-in reply " + std::to_string(n) + "~2\r\n";
+      const int fd = ::open((dir_ + "subs.inf").c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+      const bool ok =
+          fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+      if (fd >= 0) ::close(fd);
+      if (honour_) ::unlink(bsy.c_str());
+      if (!ok) {
+        ADD_FAILURE() << "the stand-in could not append";
+        return;
+      }
+      written_ += line;
+      ++count_;
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+  }
+
+  std::string dir_;
+  bool honour_;
+  std::atomic<bool> done_{false};
+  std::string written_;
+  std::atomic<int> count_{0};
+  std::thread thread_;
+};
+
+TEST(ArrivingRepliesEndToEnd, EveryLineThatArrivesIsInExactlyOneListInOrder) {
+  for (bool honour : {true, false}) {
+    SCOPED_TRACE(honour ? "a writer honouring network2.bsy" : "a writer ignoring it");
+    BbsTree t;
+    build(&t);
+    const std::string first = t.read("NET/subs.inf");
+    std::string copies;  // each update's SUB_.INF, one after the other
+    std::vector<std::string> lists;
+    {
+      ReplyWriter writer(t.path("NET/"), honour);
+      for (int run = 0; run < 6; ++run) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        RunResult r = t.run(kUpdate);
+        ASSERT_EQ(r.status, 0) << r.errors;
+        const std::string copy = t.read("NET/sub_.inf");
+        const std::string list = t.read(t.find("NET/SUBS.LST"));
+        // The list holds a reply exactly when its SUB_.INF does.
+        for (int n = 0; n < writer.lines() + 1; ++n) {
+          const std::string at_line_start = "\n" + reply_type(n) + " ";
+          const bool in_copy = ("\n" + copy).find(at_line_start) != std::string::npos;
+          const bool in_list = list.find(at_line_start) != std::string::npos;
+          EXPECT_EQ(in_copy, in_list) << reply_type(n) << " after run " << run;
+        }
+        copies += copy;
+        lists.push_back(list);
+      }
+      writer.stop();
+      EXPECT_GT(writer.lines(), 12) << "too few replies arrived to test anything";
+      const std::string last = t.exists("NET/subs.inf") ? t.read("NET/subs.inf") : "";
+      EXPECT_TRUE(copies + last == first + writer.written())
+          << "lines lost, doubled or reordered: " << copies.size() + last.size() << " bytes for "
+          << first.size() + writer.written().size();
+    }
+    // Replies came in between the runs, and each list had some of them.
+    for (size_t i = 1; i < lists.size(); ++i)
+      EXPECT_NE(lists[i].find("Stand-in reply"), std::string::npos) << "list " << i;
+    EXPECT_FALSE(t.net_exists("network2.bsy"));
+    EXPECT_FALSE(t.net_exists("SUBS_INF.TMP"));
+  }
+}
+
+// Every file of the tree but the log and P100.NET, by relative name.
+std::map<std::string, std::string> files_but_log_and_packets(const BbsTree& t) {
+  std::map<std::string, std::string> files;
+  const std::string log = t.find("QUILMARK.LOG"), p100 = t.find("NET/P100.NET");
+  for (const auto& e : fs::recursive_directory_iterator(t.root())) {
+    const std::string rel = fs::relative(e.path(), t.root()).generic_string();
+    if (!e.is_regular_file() || rel == log || rel == p100) continue;
+    files[rel] = t.read(rel);
+  }
+  return files;
+}
+
+// The names whose bytes differ between two such pictures, or that only one has.
+std::vector<std::string> changed(const std::map<std::string, std::string>& a,
+                                 const std::map<std::string, std::string>& b) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : a)
+    if (b.count(name) == 0 || b.at(name) != bytes) names.push_back(name);
+  for (const auto& [name, bytes] : b)
+    if (a.count(name) == 0) names.push_back(name);
+  return names;
+}
+
+// While the network software holds network2.bsy the run cannot know whether SUBS.INF is
+// whole: on an update night and on another it says so and changes nothing, sending only
+// the notice of its abnormal end.
+TEST(ArrivingRepliesEndToEnd, AHeldNetwork2SemaphoreStopsTheRunBeforeItChangesAnything) {
+  const std::string busy =
+      "The network software is busy (NET/network2.bsy): SUBS.INF may be half written, nothing "
+      "was done.";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/N:RUSHNET", "/A:0", "/L", "/M", "/S"},
+        std::vector<std::string>{"/N:RUSHNET", "/A:99", "/L", "/M", "/S"}}) {
+    SCOPED_TRACE(args[1]);
+    BbsTree t;
+    build(&t);
+    t.write("NET/network2.bsy", "held by network2\r\n");
+    const auto before = files_but_log_and_packets(t);
+    RunResult r = t.run(args, {"QUILMARK_BUSY_WAIT_MS=300"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.errors,
+              "quilmark: the network software is busy (NET/network2.bsy): SUBS.INF may "
+              "be half written, nothing was done\n");
+    EXPECT_NE(std::find(r.log_lines.begin(), r.log_lines.end(), busy), r.log_lines.end());
+    EXPECT_EQ(changed(files_but_log_and_packets(t), before), std::vector<std::string>{});
+    ASSERT_EQ(r.packets.size(), 1u);
+    EXPECT_EQ(r.packets[0].text, "Quilmark Exited abnormally: EL=3");
+  }
+
+  // Let go in time, it costs only the wait.
+  BbsTree t;
+  build(&t);
+  t.write("NET/network2.bsy", "held by network2\r\n");
+  const int run = t.start(kUpdate, {"QUILMARK_BUSY_WAIT_MS=20000"});
+  ASSERT_GT(run, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  t.remove("NET/network2.bsy");
+  EXPECT_EQ(BbsTree::wait_for(run), 0);
+  EXPECT_FALSE(t.net_exists("subs.inf"));
+  EXPECT_FALSE(t.net_exists("network2.bsy"));
+}
+
+}  // namespace
+}  // namespace qm::testing
