@@ -67,22 +67,10 @@ void Outbox::discard() {
 
 bool Outbox::take_semaphore(const std::string& dir) {
   if (network_busy_) return false;
-  switch (qm::take_semaphore(dir, kHandOverSemaphore)) {
-    case SemaphoreTake::kTaken:
-      return true;
-    case SemaphoreTake::kFailed:
-      return false;
-    case SemaphoreTake::kBusy:
-      break;
-  }
-  network_busy_ = true;
-  const std::string path = dir + kHandOverSemaphore;
-  char line[kMaxLogText + 1];
-  std::snprintf(line, sizeof line, "The network software is busy (%s): nothing was sent.",
-                path.c_str());
-  log_text(0, line);
-  summary_->set_cause("the network software is busy (" + path + "): nothing was sent");
-  return false;
+  const SemaphoreTake taken =
+      qm::take_semaphore(dir, kHandOverSemaphore, "nothing was sent", summary_);
+  network_busy_ = taken == SemaphoreTake::kBusy;
+  return taken == SemaphoreTake::kTaken;
 }
 
 void repair_p100(const std::string& dir, int64_t* size) {

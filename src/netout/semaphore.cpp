@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 #include "include/numbers.h"
+#include "include/quilmark.h"
+#include "include/run_summary.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
@@ -41,7 +44,8 @@ int semaphore_owner(const std::string& path) {
 
 }  // namespace
 
-SemaphoreTake take_semaphore(const std::string& dir, const char* name) {
+SemaphoreTake take_semaphore(const std::string& dir, const char* name, std::string_view consequence,
+                             RunSummary* summary) {
   const std::string path = dir + name;
   const int64_t wait = semaphore_wait_ms();
   for (int64_t waited = 0;;) {
@@ -60,11 +64,17 @@ SemaphoreTake take_semaphore(const std::string& dir, const char* name) {
     }
     // Its owner may have been killed since the last look.
     if (remove_stale_semaphore(dir, name)) continue;
-    if (waited >= wait) return SemaphoreTake::kBusy;
+    if (waited >= wait) break;
     const int64_t step = std::min<int64_t>(kPollMs, wait - waited);
     platform::sleep_ms(static_cast<int>(step));
     waited += step;
   }
+  const std::string busy = "network software is busy (" + path + "): " + std::string(consequence);
+  char line[kMaxLogText + 1];
+  std::snprintf(line, sizeof line, "The %s.", busy.c_str());
+  log_text(0, line);
+  summary->set_cause("the " + busy);
+  return SemaphoreTake::kBusy;
 }
 
 void release_semaphore(const std::string& dir, const char* name) {
@@ -83,9 +93,10 @@ bool remove_stale_semaphore(const std::string& dir, const char* name) {
   return true;
 }
 
-SemaphoreTake HeldSemaphore::take(const std::string& dir) {
+SemaphoreTake HeldSemaphore::take(const std::string& dir, std::string_view consequence,
+                                  RunSummary* summary) {
   if (held_) return SemaphoreTake::kTaken;
-  const SemaphoreTake taken = take_semaphore(dir, name_);
+  const SemaphoreTake taken = take_semaphore(dir, name_, consequence, summary);
   if (taken == SemaphoreTake::kTaken) {
     dir_ = dir;
     held_ = true;

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "include/run_summary.h"
 
 namespace qm {
 
@@ -21,8 +24,10 @@ enum class SemaphoreTake {
 // (60 s, or QUILMARK_BUSY_WAIT_MS). One left by a Quilmark process that no longer runs is
 // removed whenever it is met, during the wait too, so a run killed a moment ago costs no
 // wait. Once it is taken, `dir` is read again: what the network software made or removed
-// there before is seen.
-SemaphoreTake take_semaphore(const std::string& dir, const char* name);
+// there before is seen. When it stays busy, "The network software is busy (<path>):
+// <consequence>." is logged and told to `summary` as the run's cause.
+SemaphoreTake take_semaphore(const std::string& dir, const char* name, std::string_view consequence,
+                             RunSummary* summary);
 void release_semaphore(const std::string& dir, const char* name);
 // Removes `dir` + `name` when a Quilmark process that no longer runs left it (logged);
 // true when it did.
@@ -34,8 +39,8 @@ class HeldSemaphore {
  public:
   explicit HeldSemaphore(const char* name) : name_(name) {}
 
-  // Takes it in `dir`; at once when it is held already.
-  SemaphoreTake take(const std::string& dir);
+  // Takes it in `dir` as take_semaphore does; at once when it is held already.
+  SemaphoreTake take(const std::string& dir, std::string_view consequence, RunSummary* summary);
   void release();  // nothing when it is not held
   const char* name() const { return name_; }
 

@@ -124,25 +124,9 @@ bool roll_back(const Config& config, Outbox* outbox, const RotationPlan& plan) {
 }  // namespace
 
 bool hold_subs_inf(const Config& config, HeldSemaphore* semaphore, RunSummary* summary) {
-  switch (semaphore->take(config.net_dir)) {
-    case SemaphoreTake::kTaken:
-      return true;
-    case SemaphoreTake::kFailed:
-      return false;
-    case SemaphoreTake::kBusy:
-      break;
-  }
   // Replies may be half appended: nothing read now could be trusted.
-  const std::string path = config.net_dir + semaphore->name();
-  char line[kMaxLogText + 1];
-  std::snprintf(
-      line, sizeof line,
-      "The network software is busy (%s): SUBS.INF may be half written, nothing was done.",
-      path.c_str());
-  log_text(0, line);
-  summary->set_cause("the network software is busy (" + path +
-                     "): SUBS.INF may be half written, nothing was done");
-  return false;
+  return semaphore->take(config.net_dir, "SUBS.INF may be half written, nothing was done",
+                         summary) == SemaphoreTake::kTaken;
 }
 
 bool commit_update(const Config& config, const InfrBytes& read, Messenger* m, ListFiles* written,
