@@ -102,10 +102,11 @@ bool finish_rotation(const Config& config, RunSummary* summary, const RotationPl
   bool done = true;
   const std::string subs_inf = config.net_file("SUBS.INF");
   // A writer that ignores network2.bsy and had the old SUBS.INF open as it was cut may
-  // still write to it: what it gains goes to the new one, at once and again at the end.
+  // still write to it: what it gains goes to the new one, at once and, once the writer
+  // is done with the old one, at the end.
   platform::FrontCut cut;
-  const auto carry_over = [&] {
-    if (!cut.carry_over()) log_it(0, "Cannot write %s!", subs_inf.c_str());
+  const auto carried = [&](bool ok) {
+    if (!ok) log_it(0, "Cannot write %s!", subs_inf.c_str());
   };
   if (plan.subs_inf) {
     place_staged(config, kStagedSubs, "SUB_.INF", "SUBS.INF to SUB_.INF");
@@ -118,7 +119,7 @@ bool finish_rotation(const Config& config, RunSummary* summary, const RotationPl
       log_it(0, "Cannot write %s!", rest.c_str());
       done = false;
     }
-    carry_over();
+    carried(cut.carry_over());
   }
   if (plan.vsubs_inf) place_staged(config, kStagedVsubs, "VSUB_.INF", "VSUBS.INF to VSUB_.INF");
   // A published list is still the old one while its successor waits as a work list,
@@ -138,7 +139,7 @@ bool finish_rotation(const Config& config, RunSummary* summary, const RotationPl
     status("Renaming " + from + " to " + to + "...");
     if (move_file(config, from, to)) summary->published(to);
   }
-  carry_over();
+  carried(cut.finish());
   return done;
 }
 

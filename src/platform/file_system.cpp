@@ -1187,6 +1187,29 @@ bool FrontCut::carry_over() {
   return ok;
 }
 
+bool FrontCut::finish() {
+  // A read lease is refused while any program has the file open for writing: once one is
+  // had, the writers that opened the old file before the cut are done with it, and what
+  // they wrote is carried over below. The lease is let go at once.
+  constexpr int kWriterWaitMs = 200;
+  bool ok = true;
+  for (int waited = 0; old_fd_ >= 0; ++waited) {
+    ok = carry_over() && ok;
+    if (waited == kWriterWaitMs) break;
+    if (::fcntl(old_fd_, F_SETLEASE, F_RDLCK) == 0) {
+      ::fcntl(old_fd_, F_SETLEASE, F_UNLCK);
+      ok = carry_over() && ok;
+      break;
+    }
+    // Not the file's owner, or no leases on this file system: there is no telling.
+    if (errno != EAGAIN) break;
+    sleep_ms(1);
+  }
+  if (old_fd_ >= 0) ::close(old_fd_);
+  old_fd_ = -1;
+  return ok;
+}
+
 std::string to_dos_text(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 16);

@@ -188,6 +188,9 @@ class FrontCut {
   // Appends to `path` (made when missing) the bytes the old file gained since the cut or
   // the last call; false when they could not be written (a failed write).
   bool carry_over();
+  // The same until no program has the old file open for writing any more, for at most
+  // 200 ms (where the system cannot tell, once), and lets go of the old file.
+  bool finish();
 
  private:
   int old_fd_ = -1;

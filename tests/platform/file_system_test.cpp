@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 #include "platform/system.h"
 #include "support/temp_dir.h"
@@ -737,6 +739,38 @@ TEST_F(CutFront, WhatAWriterAppendsToTheOldFileIsCarriedOver) {
     EXPECT_TRUE(cut.carry_over());
     EXPECT_TRUE(cut.carry_over());  // nothing more: nothing twice
     EXPECT_EQ(get("subs.inf"), rest + "CCC 3\r\nDDD 4\r\n");
+  }
+}
+
+// At the end the old file is followed until the writers that had it open are done with
+// it: a line written a moment after the cut is kept too, and one that never lets go
+// costs at most the wait.
+TEST_F(CutFront, FinishWaitsForTheWritersOfTheOldFile) {
+  for (bool closes : {true, false}) {
+    SCOPED_TRACE(closes ? "a writer that closes" : "a writer that keeps the file open");
+    put("subs.inf", "AAA 1\r\nBBB 2\r\n");
+    put("sub_.inf", "AAA 1\r\n");
+    forget_case_variants();
+    const int writer = ::open("subs.inf", O_WRONLY | O_APPEND);
+    ASSERT_GE(writer, 0);
+    FrontCut cut;
+    ASSERT_EQ(cut.cut("SUBS.INF", "SUB_.INF", "SUBS_INF.TMP"), FrontCut::Result::kCut);
+    std::thread late([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      EXPECT_EQ(::write(writer, "CCC 3\r\n", 7), 7);
+      if (closes) ::close(writer);
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(cut.finish());
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    late.join();
+    EXPECT_LT(waited, std::chrono::seconds(2));
+    if (closes) {
+      EXPECT_EQ(get("subs.inf"), "BBB 2\r\nCCC 3\r\n");
+    } else {
+      EXPECT_GE(waited, std::chrono::milliseconds(150));
+      ::close(writer);
+    }
   }
 }
 
