@@ -5,13 +5,8 @@
 // holds. A network2.bsy that stays held stops the run before it changes anything.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -19,6 +14,7 @@
 #include <vector>
 
 #include "support/bbs_tree.h"
+#include "support/reply_writer.h"
 
 namespace qm::testing {
 namespace {
@@ -33,67 +29,6 @@ void build(BbsTree* t) {
   t->copy_from(std::string(QUILMARK_SOURCE_DIR) + "/examples/sample-bbs", kNetworks);
 }
 
-// The type of the stand-in's reply number n.
-std::string reply_type(int n) {
-  char type[16];
-  std::snprintf(type, sizeof type, "R%05d", n);
-  return type;
-}
-
-// A stand-in for the network software's network2: appends one reply line after another
-// to SUBS.INF, each with one write as "at" does, with network2.bsy held around each when
-// it honours the semaphore.
-class ReplyWriter {
- public:
-  ReplyWriter(std::string dir, bool honour)
-      : dir_(std::move(dir)), honour_(honour), thread_([this] { loop(); }) {}
-  ~ReplyWriter() { stop(); }
-  void stop() {
-    done_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-  // Every byte appended, in order, and the number of lines.
-  const std::string& written() const { return written_; }
-  int lines() const { return count_; }
-
- private:
-  void loop() {
-    const std::string bsy = dir_ + "network2.bsy";
-    while (!done_) {
-      if (honour_) {
-        const int fd = ::open(bsy.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (fd < 0) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          continue;
-        }
-        ::close(fd);
-      }
-      const int n = count_;
-      const std::string line =
-          reply_type(n) + "      5 R     Stand-in reply " + std::to_string(n) + "~2\r\n";
-      const int fd = ::open((dir_ + "subs.inf").c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
-      const bool ok =
-          fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-      if (fd >= 0) ::close(fd);
-      if (honour_) ::unlink(bsy.c_str());
-      if (!ok) {
-        ADD_FAILURE() << "the stand-in could not append";
-        return;
-      }
-      written_ += line;
-      ++count_;
-      std::this_thread::sleep_for(std::chrono::microseconds(300));
-    }
-  }
-
-  std::string dir_;
-  bool honour_;
-  std::atomic<bool> done_{false};
-  std::string written_;
-  std::atomic<int> count_{0};
-  std::thread thread_;
-};
-
 TEST(ArrivingRepliesEndToEnd, EveryLineThatArrivesIsInExactlyOneListInOrder) {
   for (bool honour : {true, false}) {
     SCOPED_TRACE(honour ? "a writer honouring network2.bsy" : "a writer ignoring it");
@@ -103,7 +38,7 @@ TEST(ArrivingRepliesEndToEnd, EveryLineThatArrivesIsInExactlyOneListInOrder) {
     std::string copies;  // each update's SUB_.INF, one after the other
     std::vector<std::string> lists;
     {
-      ReplyWriter writer(t.path("NET/"), honour);
+      ReplyWriter writer(t.path("NET/"), honour, std::chrono::microseconds(300));
       for (int run = 0; run < 6; ++run) {
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
         RunResult r = t.run(kUpdate);
@@ -112,10 +47,10 @@ TEST(ArrivingRepliesEndToEnd, EveryLineThatArrivesIsInExactlyOneListInOrder) {
         const std::string list = t.read(t.find("NET/SUBS.LST"));
         // The list holds a reply exactly when its SUB_.INF does.
         for (int n = 0; n < writer.lines() + 1; ++n) {
-          const std::string at_line_start = "\n" + reply_type(n) + " ";
+          const std::string at_line_start = "\n" + ReplyWriter::type(n) + " ";
           const bool in_copy = ("\n" + copy).find(at_line_start) != std::string::npos;
           const bool in_list = list.find(at_line_start) != std::string::npos;
-          EXPECT_EQ(in_copy, in_list) << reply_type(n) << " after run " << run;
+          EXPECT_EQ(in_copy, in_list) << ReplyWriter::type(n) << " after run " << run;
         }
         copies += copy;
         lists.push_back(list);
@@ -129,7 +64,7 @@ TEST(ArrivingRepliesEndToEnd, EveryLineThatArrivesIsInExactlyOneListInOrder) {
     }
     // Replies came in between the runs, and each list had some of them.
     for (size_t i = 1; i < lists.size(); ++i)
-      EXPECT_NE(lists[i].find("Stand-in reply"), std::string::npos) << "list " << i;
+      EXPECT_NE(lists[i].find("\r\nR0"), std::string::npos) << "list " << i;
     EXPECT_FALSE(t.net_exists("network2.bsy"));
     EXPECT_FALSE(t.net_exists("SUBS_INF.TMP"));
   }

@@ -4,12 +4,9 @@
 // information survives as SUBS.INF or SUB_.INF, and the last published list survives.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +20,7 @@
 
 #include "netout/packets.h"
 #include "support/bbs_tree.h"
+#include "support/reply_writer.h"
 
 namespace qm::testing {
 namespace {
@@ -254,53 +252,6 @@ TEST(KillEndToEnd, UpdateRunsKilledAnywhereLoseNothing) {
   std::printf("\n");
 }
 
-// A stand-in for the network software's network2: appends a reply line to SUBS.INF every
-// few hundred microseconds, each with one write while it holds network2.bsy, and waits
-// while anyone else holds it (a killed run's until the next run removes it).
-class ReplyWriter {
- public:
-  explicit ReplyWriter(std::string dir) : dir_(std::move(dir)), thread_([this] { loop(); }) {}
-  ~ReplyWriter() { stop(); }
-  void stop() {
-    done_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-  // Every byte appended, in order (once stopped), and how many so far.
-  const std::string& written() const { return written_; }
-  size_t size() const { return size_; }
-
- private:
-  void loop() {
-    const std::string bsy = dir_ + "network2.bsy", subs = dir_ + "subs.inf";
-    for (int n = 0; !done_;) {
-      const int held = ::open(bsy.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-      if (held >= 0) {
-        ::close(held);
-        char line[64];
-        const int size = std::snprintf(line, sizeof line, "W%05d      5 R     Late reply~2\r\n", n);
-        const int fd = ::open(subs.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
-        const bool ok = fd >= 0 && ::write(fd, line, static_cast<size_t>(size)) == size;
-        if (fd >= 0) ::close(fd);
-        ::unlink(bsy.c_str());
-        if (!ok) {
-          ADD_FAILURE() << "the stand-in could not append";
-          return;
-        }
-        written_.append(line, static_cast<size_t>(size));
-        size_ = written_.size();
-        ++n;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(300));
-    }
-  }
-
-  std::string dir_;
-  std::atomic<bool> done_{false};
-  std::string written_;
-  std::atomic<size_t> size_{0};
-  std::thread thread_;
-};
-
 // Killed anywhere while replies keep arriving: after the next run, every reply that
 // reached SUBS.INF is in SUB_.INF followed by SUBS.INF (the update was made) or still in
 // SUBS.INF (the old tree), once and in order, and the killed run's network2.bsy held the
@@ -320,7 +271,7 @@ TEST(KillEndToEnd, RepliesArrivingWhileRunsAreKilledAreKeptOnceInOrder) {
                  " us after " + (late ? "the report line" : "the start"));
     BbsTree tree;
     copy_template(tmpl, &tree);
-    ReplyWriter writer(tree.path("NET/"));
+    ReplyWriter writer(tree.path("NET/"), true, std::chrono::microseconds(300));
     const int pid = tree.start(kUpdate);
     ASSERT_GT(pid, 0);
     if (late) wait_for_report(tree);
@@ -329,11 +280,11 @@ TEST(KillEndToEnd, RepliesArrivingWhileRunsAreKilledAreKeptOnceInOrder) {
     BbsTree::wait_for(pid);
     RunResult next = tree.run({"/N:RUSHNET", "/A:99"});
     EXPECT_TRUE(next.status == 0 || next.status == 4) << next.errors;
-    const size_t after_next = writer.size();
-    for (int i = 0; i < 1000 && writer.size() == after_next; ++i)
+    const int after_next = writer.lines();
+    for (int i = 0; i < 1000 && writer.lines() == after_next; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     writer.stop();
-    EXPECT_GT(writer.size(), after_next) << "the network software stayed blocked";
+    EXPECT_GT(writer.lines(), after_next) << "the network software stayed blocked";
     const std::string all = before + writer.written();
     const std::string subs = tree.find("NET/SUBS.INF");
     const std::string rest = subs.empty() ? "" : tree.read(subs);
