@@ -1,8 +1,9 @@
 // Replies to the ping that arrive while updates run: a stand-in for the network software
 // appends them to SUBS.INF, one honouring network2.bsy and one ignoring it. Whenever a
 // line arrives, it ends in exactly one list: SUB_.INF of each update followed by the last
-// SUBS.INF holds every line once, in order, and each list holds exactly what its SUB_.INF
-// holds. A network2.bsy that stays held stops the run before it changes anything.
+// SUBS.INF holds every line once (in order, where the writer honours the semaphore), and
+// each list holds exactly what its SUB_.INF holds. A network2.bsy that stays held stops
+// the run before it changes anything.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,7 +30,19 @@ void build(BbsTree* t) {
   t->copy_from(std::string(QUILMARK_SOURCE_DIR) + "/examples/sample-bbs", kNetworks);
 }
 
-TEST(ArrivingRepliesEndToEnd, EveryLineThatArrivesIsInExactlyOneListInOrder) {
+// The lines of `text`, each with its line end, sorted.
+std::vector<std::string> sorted_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    lines.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+TEST(ArrivingRepliesEndToEnd, EveryLineThatArrivesIsInExactlyOneList) {
   for (bool honour : {true, false}) {
     SCOPED_TRACE(honour ? "a writer honouring network2.bsy" : "a writer ignoring it");
     BbsTree t;
@@ -58,9 +71,15 @@ TEST(ArrivingRepliesEndToEnd, EveryLineThatArrivesIsInExactlyOneListInOrder) {
       writer.stop();
       EXPECT_GT(writer.lines(), 12) << "too few replies arrived to test anything";
       const std::string last = t.exists("NET/subs.inf") ? t.read("NET/subs.inf") : "";
-      EXPECT_TRUE(copies + last == first + writer.written())
-          << "lines lost, doubled or reordered: " << copies.size() + last.size() << " bytes for "
-          << first.size() + writer.written().size();
+      const std::string kept = copies + last, arrived = first + writer.written();
+      if (honour) {
+        EXPECT_TRUE(kept == arrived) << "lines lost, doubled or reordered: " << kept.size()
+                                     << " bytes for " << arrived.size();
+      } else {
+        // Without the semaphore nothing orders a line written to the old SUBS.INF as it is
+        // replaced against one written to the new one a moment later: each is kept once.
+        EXPECT_EQ(sorted_lines(kept), sorted_lines(arrived)) << "lines lost or doubled";
+      }
     }
     // Replies came in between the runs, and each list had some of them.
     for (size_t i = 1; i < lists.size(); ++i)
