@@ -187,17 +187,17 @@ TEST(RefusalE2e, AnUpdateThatWouldDropMostOfTheListIsHeldBack) {
   EXPECT_EQ(r.status, 0) << r.errors;
 }
 
-// In a network directory whose files may be written but not deleted or made, the old work
+// In a network directory whose files may be written but not deleted, the old work
 // list would get the new list appended behind it.
 TEST(RefusalE2e, AWorkListThatCannotBeMadeAnewEndsTheRun) {
   BbsTree tree;
   copy_sample(&tree);
   ASSERT_EQ(tree.run({"/N:RUSHNET"}).status, 0);
   const std::string list = tree.read("NET/subs_.lst");
-  tree.make_fixed("NET");
+  if (!tree.keep_files("NET")) GTEST_SKIP() << "only root can give the tree's files away";
   const RunResult r = tree.run({"/N:RUSHNET"});
   EXPECT_EQ(r.status, kExitConfig);
-  EXPECT_EQ(r.errors, "quilmark: cannot delete NET/subs_.lst: Permission denied\n");
+  EXPECT_EQ(r.errors, "quilmark: cannot delete NET/subs_.lst: Operation not permitted\n");
   EXPECT_EQ(tree.read("NET/subs_.lst"), list);
 }
 

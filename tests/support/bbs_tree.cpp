@@ -197,13 +197,18 @@ void BbsTree::make_unreadable(std::string_view rel) {
   }
 }
 
-void BbsTree::make_fixed(std::string_view rel) {
+bool BbsTree::keep_files(std::string_view rel) {
+  if (::geteuid() != 0) return false;
   run_as_other_user();
   const std::string p = path(rel);
-  if (::geteuid() == 0 ? ::chown(p.c_str(), 0, 0) != 0 || ::chmod(p.c_str(), 0755) != 0
-                       : ::chmod(p.c_str(), 0555) != 0) {
-    ADD_FAILURE() << "cannot fix the files of " << p << ": " << std::strerror(errno);
+  bool ok = ::chown(p.c_str(), 0, 0) == 0 && ::chmod(p.c_str(), 01777) == 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(p, ec)) {
+    if (!e.is_regular_file()) continue;
+    ok = ok && ::chown(e.path().c_str(), 0, 0) == 0 && ::chmod(e.path().c_str(), 0666) == 0;
   }
+  if (!ok) ADD_FAILURE() << "cannot keep the files of " << p << ": " << std::strerror(errno);
+  return ok;
 }
 
 void BbsTree::copy_from(const std::string& source, const std::vector<Network>& networks) {

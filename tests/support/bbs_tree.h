@@ -60,9 +60,10 @@ class BbsTree {
   // file, so under root the runs from now on run as the user nobody, who is given the rest
   // of the tree: call it once the tree is written.
   void make_unreadable(std::string_view rel);
-  // Takes the right to create and delete files in the directory `rel` from the runs,
-  // leaving them its files to read and write (a network directory shared that way).
-  void make_fixed(std::string_view rel);
+  // Lets the runs read, write and make files in the directory `rel` but not delete those
+  // it holds now (a network directory shared that way: sticky, and theirs not). Only root
+  // can give files away: false, and nothing done, for another user.
+  bool keep_files(std::string_view rel);
   // Replaces everything in the tree with a copy of the directory `source` (a sample BBS
   // such as examples/sample-bbs), whose NETWORKS.DAT holds `networks`.
   void copy_from(const std::string& source, const std::vector<Network>& networks);
