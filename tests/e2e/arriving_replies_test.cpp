@@ -23,8 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<Network> kNetworks{{"RushNet", "NET\\", 1}};
-// /G: the list holds the subs of SUBS.INF and VSUBS.INF only, none marked deleted.
-const std::vector<std::string> kUpdate{"/N:RUSHNET", "/A:0", "/G"};
+// /G: the list holds the subs of SUBS.INF and VSUBS.INF only, none marked deleted. Every
+// update after the first publishes the few replies that came since, which is far less
+// than the list before: --accept-drop says that is meant.
+const std::vector<std::string> kUpdate{"/N:RUSHNET", "/A:0", "/G", "--accept-drop"};
 
 void build(BbsTree* t) {
   t->copy_from(std::string(QUILMARK_SOURCE_DIR) + "/examples/sample-bbs", kNetworks);
