@@ -18,7 +18,6 @@
 #include "include/quilmark.h"
 #include "include/records.h"
 #include "netout/packets.h"
-#include "platform/file_system.h"
 #include "support/bbs_tree.h"
 
 namespace qm::testing {
@@ -95,15 +94,9 @@ bool same(const Entry* a, const Entry* b) {
   return a->dir == b->dir && a->bytes == b->bytes;
 }
 
-// A copy an update makes of SUBS.INF or VSUBS.INF holds the bytes the run read: the whole
-// file, or where a Ctrl-Z ended the text the chunks up to the one that held it.
-bool is_read_part_of(const Entry* copy, const Entry* source) {
-  if (copy == nullptr || source == nullptr || copy->dir || source->dir) return false;
-  const std::string& c = copy->bytes;
-  const std::string& s = source->bytes;
-  if (c.size() > s.size() || s.compare(0, c.size(), c) != 0) return false;
-  return c.size() == s.size() ||
-         (c.size() % platform::kReadBuffer == 0 && s.find('\x1a') < c.size());
+bool is_file_with(const Entry* e, const Entry* content) {
+  return e != nullptr && content != nullptr && !e->dir && !content->dir &&
+         e->bytes == content->bytes;
 }
 
 // The last component of an upper-case relative name.
@@ -384,18 +377,12 @@ void check_tree(const Trial& t, const std::map<std::string, Entry>& before,
     if (run_output(name)) continue;
     if (work_list(name) && (t.kind == RunKind::kUpdate || t.kind == RunKind::kPlain)) continue;
     if (published_list(name) && update) continue;
-    // An update moves what it read of SUBS.INF aside as SUB_.INF, SUBS.INF keeping the
-    // rest, and copies what it read of VSUBS.INF to VSUB_.INF.
-    if (update && key == "NET/SUBS.INF") {
-      const Entry* copy = lookup(after, "NET/SUB_.INF");
-      if (is_read_part_of(copy, subs_before) &&
-          (copy->bytes.size() == subs_before->bytes.size()
-               ? a == nullptr
-               : a != nullptr && a->bytes == subs_before->bytes.substr(copy->bytes.size())))
-        continue;
-    }
-    if (update && key == "NET/SUB_.INF" && is_read_part_of(a, subs_before)) continue;
-    if (update && key == "NET/VSUB_.INF" && is_read_part_of(a, vsubs_before)) continue;
+    // An update moves SUBS.INF aside as SUB_.INF and copies VSUBS.INF to VSUB_.INF.
+    if (update && key == "NET/SUBS.INF" && a == nullptr &&
+        is_file_with(lookup(after, "NET/SUB_.INF"), subs_before))
+      continue;
+    if (update && key == "NET/SUB_.INF" && is_file_with(a, subs_before)) continue;
+    if (update && key == "NET/VSUB_.INF" && is_file_with(a, vsubs_before)) continue;
     ADD_FAILURE() << (b == nullptr   ? "the run created "
                       : a == nullptr ? "the run removed "
                                      : "the run changed ")
