@@ -23,10 +23,6 @@ namespace qm {
 
 namespace {
 
-constexpr int kInvalidSection = -1;
-constexpr int kAddedSection = -2;
-constexpr int kDeletedSection = -3;
-
 // A group file that would reach this size starts a new one under /I+.
 constexpr uint64_t kGroupLimit = 35841;
 // A section this long is more than a sysop can check by hand.
@@ -35,22 +31,23 @@ constexpr int kLongSection = 650;
 // category's note and the line end.
 constexpr size_t kLongestLine = 1 + 7 + 1 + 5 + 1 + 5 + 1 + 60 + sizeof " (-32768)" + 2;
 
-std::string heading(int cat, const std::string& desc) {
+std::string heading(int cat, std::string_view desc) {
   std::string text;
   switch (cat) {
     case kInvalidSection:
-      text = " [NONE] \"" + desc + "\" ";
+      text = " [NONE] \"";
       break;
     case kAddedSection:
-      text = " [ADDED] \"" + desc + "\" ";
+      text = " [ADDED] \"";
       break;
     case kDeletedSection:
-      text = " [DELETED] \"" + desc + "\" ";
+      text = " [DELETED] \"";
       break;
     default:
-      text = " [" + std::to_string(cat) + "] \"" + desc + "\" ";
+      text = " [" + std::to_string(cat) + "] \"";
       break;
   }
+  text.append(desc).append("\" ");
   // Fill to column 77; a name too long for that keeps its whole text.
   lline(78 - static_cast<int>(text.size()), "\xCD", 0, &text);
   return text;
@@ -95,9 +92,11 @@ void append_record_line(std::string* out, const subs_inf_rec& r, std::string_vie
   out->append(line, static_cast<size_t>(p - line));
 }
 
-// Whether record `r` stands in the section `cat`, and the text after its line.
-bool listed_in(const CategoryTable& categories, const subs_inf_rec& r, int cat, int misc_cat,
-               int mode, std::string* suffix) {
+// Whether record `r` stands in the section `cat`, and the text after its line. Inlined
+// into the loops of both callers, as it was when it had one: called, it cost the sections
+// a fifth more instructions.
+[[gnu::always_inline]] inline bool listed_in(const CategoryTable& categories, const subs_inf_rec& r,
+                                             int cat, int misc_cat, int mode, std::string* suffix) {
   if (cat == kAddedSection) return r.newline == 1;
   if (cat == kDeletedSection) return r.newline == 2;
   if (!(r.newline == 0 || (r.newline == 1 && (mode == 1 || mode == 2)))) return false;
@@ -115,7 +114,27 @@ bool listed_in(const CategoryTable& categories, const subs_inf_rec& r, int cat, 
   return false;  // a section 0 lists nothing: 0 is never a valid category
 }
 
+// Whether section `cat` lists record `r`: /O does not leave it out, and it stands there.
+[[gnu::always_inline]] inline bool lists(uint32_t reject_mask, const CategoryTable& categories,
+                                         const subs_inf_rec& r, int cat, int misc_cat, int mode,
+                                         std::string* suffix) {
+  return (r.reject & reject_mask) == 0 && listed_in(categories, r, cat, misc_cat, mode, suffix);
+}
+
 }  // namespace
+
+std::vector<ListSection> list_sections(int misc_cat, int mode, const CategoryTable& categories) {
+  constexpr std::string_view kInvalid = "Invalid CATEGory Number";
+  std::vector<ListSection> out;
+  out.reserve(categories.sections.size() + 4);
+  if (misc_cat == -1) out.push_back({kInvalidSection, kInvalid, -1});
+  if (mode != 1 && mode != 2) out.push_back({kAddedSection, "Recently Added Subs ;8-}", -2});
+  if (mode != 1 && mode != 3) out.push_back({kDeletedSection, "Recently Deleted Subs :(", -3});
+  for (const CategoryTable::Section& section : categories.sections)
+    out.push_back({section.number, section.name, misc_cat});
+  if (misc_cat == 0) out.push_back({kInvalidSection, kInvalid, 0});
+  return out;
+}
 
 ListSections::ListSections(const Options& options, const Config& config, const Tables& tables,
                            Messenger* messenger, ListFiles* lists)
@@ -209,7 +228,18 @@ std::string ListSections::destination(int cat, uint64_t section_size) {
   return group_path_;
 }
 
-FormattedSection ListSections::format(int cat, const std::string& desc, int count, int misc_cat,
+std::vector<int> ListSections::listed(int cat, int count, int misc_cat, int mode) {
+  const uint32_t mask = static_cast<uint32_t>(options_.reject_mask);
+  std::vector<int> out;
+  std::string suffix;
+  for (int i : candidates(cat, count, misc_cat)) {
+    if (lists(mask, tables_.categories, tables_.records[i], cat, misc_cat, mode, &suffix))
+      out.push_back(i);
+  }
+  return out;
+}
+
+FormattedSection ListSections::format(int cat, std::string_view desc, int count, int misc_cat,
                                       int mode) {
   // Written with CR LF line ends as it goes: no field of a record or of CATEG.NET holds a
   // line feed, so nothing else would change in DOS text mode, and the text is not copied
@@ -221,12 +251,12 @@ FormattedSection ListSections::format(int cat, const std::string& desc, int coun
   }
   text += "\r\n";
 
+  const uint32_t mask = static_cast<uint32_t>(options_.reject_mask);
   int lines = 0;
   auto list = [&](int i) {
     const subs_inf_rec& r = tables_.records[i];
-    if ((r.reject & static_cast<uint32_t>(options_.reject_mask)) != 0) return;
     std::string suffix;
-    if (!listed_in(tables_.categories, r, cat, misc_cat, mode, &suffix)) return;
+    if (!lists(mask, tables_.categories, r, cat, misc_cat, mode, &suffix)) return;
     append_record_line(&text, r, cat == kDeletedSection ? "\xFF" : "", suffix);
     ++lines;
   };
@@ -250,7 +280,7 @@ bool ListSections::finish() {
   return flush();
 }
 
-bool ListSections::write(int cat, const std::string& desc, int count, int misc_cat, int mode) {
+bool ListSections::write(int cat, std::string_view desc, int count, int misc_cat, int mode) {
   const FormattedSection section = format(cat, desc, count, misc_cat, mode);
   const int lines = section.lines;
   // What is gathered is written before a line is logged, so a failed write is logged

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "include/configuration.h"
@@ -21,6 +22,25 @@ struct FormattedSection {
   int lines = 0;
 };
 
+// Section numbers of the three special sections; the categories keep their own.
+inline constexpr int kInvalidSection = -1;
+inline constexpr int kAddedSection = -2;
+inline constexpr int kDeletedSection = -3;
+
+// One section of the list as the run writes it: its number (a category or a special
+// section), its name, and the catch-all category passed along with it.
+struct ListSection {
+  int cat;
+  std::string_view name;
+  int misc_cat;
+};
+
+// The sections of the list in their order, from /C (`misc_cat`), /G (`mode`) and CATEG.NET:
+// the invalid section first under /C:-1, the added and the deleted ones unless /G leaves
+// them out, the categories in CATEG.NET's order, the invalid section last under /C:0.
+// The names point into `categories` and into constant text.
+std::vector<ListSection> list_sections(int misc_cat, int mode, const CategoryTable& categories);
+
 // Writes the list's sections in their order: into SUBS_.LST or, in the split modes (/I),
 // into the group files, which it numbers as it goes.
 class ListSections {
@@ -30,13 +50,16 @@ class ListSections {
                Messenger* messenger, ListFiles* lists);
 
   // Section `cat`'s text from the first `count` records; writes nothing.
-  FormattedSection format(int cat, const std::string& desc, int count, int misc_cat, int mode);
+  FormattedSection format(int cat, std::string_view desc, int count, int misc_cat, int mode);
+  // The records that section `cat` lists, by their index in the table, in the order of
+  // their lines; writes nothing and sends nothing.
+  std::vector<int> listed(int cat, int count, int misc_cat, int mode);
   // Formats section `cat` and appends it to SUBS_.LST or, in the split modes, to its group
   // file; an empty section is left out of the split files. False when it cannot be
   // written (logged): a list with a missing section must never be published. Sections
   // bound for one file are gathered and go out in one write, when another file is
   // written, before a line is logged, and at finish().
-  bool write(int cat, const std::string& desc, int count, int misc_cat, int mode);
+  bool write(int cat, std::string_view desc, int count, int misc_cat, int mode);
   // Writes what is gathered; after the last section and before anything else writes the
   // list files. False as write() is.
   bool finish();

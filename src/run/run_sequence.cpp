@@ -277,20 +277,12 @@ ComposedList compose_list(platform::FileSystem& fs, Options& options, const Conf
   }
   status("Creating SUBS_.LST...");
 
-  const std::string invalid = "Invalid CATEGory Number";
-  const int misc_cat = options.misc_cat;
-  const int changes = options.changes;
   ListSections sections(options, config, tables, messenger, lists);
   // A list with a section missing must never be published: the run ends at once.
-  auto body = [&](int cat, const std::string& name, int misc) {
-    if (!sections.write(cat, name, record_count, misc, changes)) run_exit->exit_me(kExitConfig, 1);
-  };
-  if (misc_cat == -1) body(-1, invalid, -1);
-  if (changes != 1 && changes != 2) body(-2, "Recently Added Subs ;8-}", -2);
-  if (changes != 1 && changes != 3) body(-3, "Recently Deleted Subs :(", -3);
-  for (const CategoryTable::Section& section : tables.categories.sections)
-    body(section.number, section.name, misc_cat);
-  if (misc_cat == 0) body(-1, invalid, 0);
+  for (const ListSection& s : list_sections(options.misc_cat, options.changes, tables.categories)) {
+    if (!sections.write(s.cat, s.name, record_count, s.misc_cat, options.changes))
+      run_exit->exit_me(kExitConfig, 1);
+  }
   if (!sections.finish()) run_exit->exit_me(kExitConfig, 1);
   if (!footer(config, lists, &why)) {
     if (!why.empty()) abandon();

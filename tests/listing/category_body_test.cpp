@@ -260,6 +260,62 @@ TEST_F(CategoryBodyTest, GatheredSectionsKeepTheirOrderAndTheGroupSizes) {
   EXPECT_EQ(sections_.group_number(), 2);
 }
 
+// The order of the sections under /C and /G, as the list is written.
+TEST_F(CategoryBodyTest, SectionOrderFollowsCAndG) {
+  struct Case {
+    int misc_cat, mode;
+    std::vector<int> cats;
+  } const cases[] = {
+      {-1, 0, {-1, -2, -3, 1, 2, 3, 4, 5, 6}},
+      {0, 0, {-2, -3, 1, 2, 3, 4, 5, 6, -1}},
+      {5, 1, {1, 2, 3, 4, 5, 6}},
+      {-1, 2, {-1, -3, 1, 2, 3, 4, 5, 6}},
+      {-1, 3, {-1, -2, 1, 2, 3, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> cats;
+    for (const ListSection& s : list_sections(c.misc_cat, c.mode, g_tables.categories))
+      cats.push_back(s.cat);
+    EXPECT_EQ(cats, c.cats) << "/C:" << c.misc_cat << " mode " << c.mode;
+  }
+  EXPECT_EQ(list_sections(-1, 0, g_tables.categories)[1].name, "Recently Added Subs ;8-}");
+}
+
+// listed() names exactly the records whose lines format() writes, section by section,
+// whatever /C, /G and /O say.
+TEST_F(CategoryBodyTest, ListedRecordsAreTheFormattedLines) {
+  add_record(0, "GENCHAT", 1, "R", "General chat", 1);
+  add_record(1, "NOCAT", 2, "", "No category", 0);
+  add_record(2, "BADCAT", 2, "", "Bad category", 12);
+  add_record(3, "NEWONE", 3, "", "Added", 2, 1);
+  add_record(4, "GONE", 3, "", "Deleted", 4, 2);
+  add_record(5, "DUPE", 4, "", "Rejected", 4).reject = kFaultDupType;
+  add_record(6, "NEWBAD", 4, "", "Added, bad category", 99, 1);
+  for (int reject : {0, 2}) {
+    g_options.reject_mask = reject;
+    for (int misc : {-1, 0, 5}) {
+      for (int mode : {0, 1, 2, 3}) {
+        for (const ListSection& s : list_sections(misc, mode, g_tables.categories)) {
+          const std::string text = sections_.format(s.cat, s.name, 7, s.misc_cat, mode).bytes;
+          std::string lines;
+          for (int i : sections_.listed(s.cat, 7, s.misc_cat, mode)) {
+            const size_t at = text.find(g_tables.records[i].desc);
+            ASSERT_NE(at, std::string::npos) << g_tables.records[i].type;
+            lines += g_tables.records[i].type;
+          }
+          std::string written;
+          for (int i = 0; i < 7; ++i) {
+            if (text.find(std::string(g_tables.records[i].type) + " ") != std::string::npos)
+              written += g_tables.records[i].type;
+          }
+          EXPECT_EQ(lines, written)
+              << "section " << s.cat << " /C:" << misc << " mode " << mode << " /O:" << reject;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(CategoryBodyTest, UnwritableListIsReported) {
   std::filesystem::create_directory(path("SUBS_.LST"));
   EXPECT_FALSE(body(7, "Programming", 0, -1, 0));
