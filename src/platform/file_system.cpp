@@ -166,8 +166,9 @@ class Directories {
     return names;
   }
 
-  // The program made the file `path` (as resolved) or gave a file that name.
-  void added(const std::string& path) {
+  // The program made the file (or the directory) `path` (as resolved) or gave a file that
+  // name.
+  void added(const std::string& path, bool directory = false) {
     Dir* d = known(path);
     if (d == nullptr) return;
     const std::string name = path.substr(path.rfind('/') + 1);
@@ -175,8 +176,8 @@ class Directories {
     auto at = std::lower_bound(variants.begin(), variants.end(), name,
                                [](const Entry& e, const std::string& n) { return e.name < n; });
     if (at != variants.end() && at->name == name) return;
-    variants.insert(at, Entry{name, false});
-    count(d, name, 1);
+    variants.insert(at, Entry{name, directory});
+    if (!directory) count(d, name, 1);
   }
 
   // The program deleted `path` (as resolved), or found it gone.
@@ -664,6 +665,20 @@ bool replace_file(const std::string& from, const std::string& to) {
   release_append();
   const std::string source = resolve_existing(from), target = resolve_new(to);
   return ::rename(source.c_str(), target.c_str()) == 0 && renamed(source, target);
+}
+
+bool replace_file_as_named(const std::string& from, const std::string& to, std::string* error) {
+  if (overlay().on()) return overlay().rename_file(from, to, true, true);
+  release_append();
+  std::string dir, name, where;
+  split_last(to, &dir, &name);
+  const std::string source = resolve_existing(from);
+  const std::string target = disk_state().directories.find_dir(dir, &where) ? where + name : to;
+  if (::rename(source.c_str(), target.c_str()) != 0) {
+    if (error != nullptr) *error = std::strerror(errno);
+    return false;
+  }
+  return renamed(source, target);
 }
 
 bool file_size(const std::string& path, uint64_t* size) {
@@ -1563,8 +1578,19 @@ std::vector<int> numbered_files(const std::string& dir, std::string_view stem, i
   return numbers;
 }
 
-bool make_directory(const std::string& path) {
-  return ::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && is_directory(path));
+bool make_directory(const std::string& path, std::string* error) {
+  if (overlay().on()) return overlay().make_directory(path, error);
+  if (::mkdir(path.c_str(), 0777) == 0) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+      trimmed.pop_back();
+    disk_state().directories.added(trimmed, true);
+    return true;
+  }
+  const int saved = errno;
+  if (saved == EEXIST && is_directory(path)) return true;
+  if (error != nullptr) *error = std::strerror(saved);
+  return false;
 }
 
 }  // namespace qm::platform

@@ -69,6 +69,11 @@ bool remove_file(const std::string& path, std::string* error = nullptr);
 bool rename_file(const std::string& from, const std::string& to);  // fails when `to` exists
 // Gives `from` the name `to` in one step, replacing a file of that name.
 bool replace_file(const std::string& from, const std::string& to);
+// The same with `to` named exactly as given, whatever case its directory uses: a file that
+// other programs find by its name (the exported list). `error`, when given, gets the
+// system's reason for a failure.
+bool replace_file_as_named(const std::string& from, const std::string& to,
+                           std::string* error = nullptr);
 bool file_size(const std::string& path, uint64_t* size);
 bool file_date(const std::string& path, DateTime* when);  // modification time, local
 bool touch_file(const std::string& path);  // modification time := the program clock's now
@@ -87,8 +92,9 @@ bool name_matches(std::string_view pattern, std::string_view name);
 // The numbers n from 1 to `highest`, ascending, for which `dir` holds a file named `stem`
 // and n in decimal without leading zeros ("SUBS." and 7: SUBS.7), whatever its case.
 std::vector<int> numbered_files(const std::string& dir, std::string_view stem, int highest);
-// Creates the directory `path` (its exact name); true when it exists afterwards.
-bool make_directory(const std::string& path);
+// Creates the directory `path` (its exact name); true when it exists afterwards. `error`,
+// when given, gets the system's reason for a failure.
+bool make_directory(const std::string& path, std::string* error = nullptr);
 
 // Binary whole-file access. `error`, when given, gets the system's reason for a failure.
 bool read_file(const std::string& path, std::string* contents, std::string* error = nullptr);

@@ -159,6 +159,7 @@ std::optional<bool> Overlay::file_exists(const std::string& path) const {
 }
 
 std::optional<bool> Overlay::is_directory(const std::string& path) const {
+  if (on() && std::find(folders_.begin(), folders_.end(), path) != folders_.end()) return true;
   if (held(path) == nullptr) return std::nullopt;
   return false;  // held entries are files
 }
@@ -291,7 +292,8 @@ bool Overlay::remove_file(const std::string& path) {
   return true;
 }
 
-bool Overlay::rename_file(const std::string& from, const std::string& to, bool replace) {
+bool Overlay::rename_file(const std::string& from, const std::string& to, bool replace,
+                          bool as_named) {
   const Entry* source = current(from);
   if (source == nullptr) return false;
   if (!replace) {
@@ -300,7 +302,7 @@ bool Overlay::rename_file(const std::string& from, const std::string& to, bool r
   }
   Entry moved = *source;
   Entry& e = target(to);
-  moved.name = e.name;
+  moved.name = as_named ? to : e.name;
   e = std::move(moved);
   return remove_file(from);
 }
@@ -336,6 +338,18 @@ CreateResult Overlay::create_new_file(const std::string& path, std::string_view 
   return CreateResult::kCreated;
 }
 
+bool Overlay::make_directory(const std::string& path, std::string* error) {
+  const Entry* e = held(path);
+  const RealFile real = real_file(path);
+  if ((e != nullptr && e->present) || (e == nullptr && real.exists && !real.directory)) {
+    if (error != nullptr) *error = std::strerror(EEXIST);
+    return false;
+  }
+  if (!real.directory && std::find(folders_.begin(), folders_.end(), path) == folders_.end())
+    folders_.push_back(path);
+  return true;
+}
+
 int Overlay::run_program(const std::vector<std::string>& argv) {
   std::string line;
   for (size_t i = 0; i < argv.size(); ++i)
@@ -346,6 +360,12 @@ int Overlay::run_program(const std::vector<std::string>& argv) {
 
 std::vector<HeldChange> Overlay::changes() const {
   std::vector<HeldChange> out;
+  for (const std::string& folder : folders_) {
+    HeldChange c;
+    c.kind = HeldChange::Kind::kMadeFolder;
+    c.name = folder;
+    out.push_back(std::move(c));
+  }
   for (const auto& [key, e] : entries_) {
     const RealFile real = real_file(e.name);
     HeldChange c;

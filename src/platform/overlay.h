@@ -45,7 +45,8 @@ struct HeldChange {
     kAppended,  // `bytes` added to the end (after a cut to `kept` bytes when cut)
     kCopied,    // now holds the bytes of the real file `from`
     kDeleted,
-    kDated,  // only its date changed
+    kDated,       // only its date changed
+    kMadeFolder,  // a directory made
   };
   Kind kind = Kind::kWritten;
   std::string name;  // as the run names it on disk
@@ -78,10 +79,14 @@ class Overlay {
   // The first `length` bytes of `from`; with `exact`, false when it holds fewer.
   bool copy_file(const std::string& from, const std::string& to, uint64_t length, bool exact);
   bool remove_file(const std::string& path);
-  bool rename_file(const std::string& from, const std::string& to, bool replace);
+  // With `as_named`, `to` keeps its name exactly as given.
+  bool rename_file(const std::string& from, const std::string& to, bool replace,
+                   bool as_named = false);
   bool touch_file(const std::string& path);
   bool truncate_file(const std::string& path, uint64_t size);
   CreateResult create_new_file(const std::string& path, std::string_view data);
+  // A directory made: held until the run ends, and seen as one meanwhile.
+  bool make_directory(const std::string& path, std::string* error);
   // Records the command line instead of starting it; 0, as for a program that succeeded.
   int run_program(const std::vector<std::string>& argv);
 
@@ -109,6 +114,7 @@ class Overlay {
 
   struct Suspended;                       // a scope that asks the real file system
   std::map<std::string, Entry> entries_;  // by path with ASCII letters in lower case
+  std::vector<std::string> folders_;      // directories made, their exact names, in order
   std::vector<std::string> commands_;
   bool on_ = false;
   bool suspended_ = false;  // asking the real file system itself

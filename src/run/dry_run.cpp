@@ -55,6 +55,8 @@ std::string describe(const platform::HeldChange& c, const std::string& here) {
       return c.name + ": deleted";
     case Kind::kDated:
       return c.name + ": dated now";
+    case Kind::kMadeFolder:
+      return c.name + ": folder made";
   }
   return c.name;
 }

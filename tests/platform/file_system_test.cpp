@@ -588,6 +588,35 @@ TEST_F(RenameFile, NewFileIsCreatedWholeOnlyWhereNoneExists) {
   EXPECT_FALSE(fs::exists(root_ + "/network1.bsy.new"));
 }
 
+// Files made for other programs keep their names in any directory, also one the program
+// has just made in a directory it had read; a name that cannot be made says why.
+TEST_F(RenameFile, FilesAsNamedAndNewDirectories) {
+  put("UP/A.TXT");
+  put("UP/B.TXT");
+  EXPECT_TRUE(file_exists("UP/A.TXT"));  // the parent and UP are read now
+  ASSERT_TRUE(write_file("UP/subs.json.tmp", "{}"));
+  ASSERT_TRUE(replace_file_as_named("UP/subs.json.tmp", "UP/subs.json"));
+  EXPECT_EQ(get("UP/subs.json"), "{}");
+  EXPECT_FALSE(file_exists("UP/subs.json.tmp"));
+  EXPECT_TRUE(file_exists("up/subs.json"));
+  std::string why;
+  EXPECT_FALSE(replace_file_as_named("UP/none.tmp", "UP/x", &why));
+  EXPECT_EQ(why, "No such file or directory");
+
+  EXPECT_FALSE(is_directory("web"));  // the current directory is read now
+  ASSERT_TRUE(make_directory("web"));
+  EXPECT_TRUE(is_directory("web"));
+  EXPECT_TRUE(make_directory("web"));  // there already
+  ASSERT_TRUE(write_file("web/x.tmp", "x"));
+  ASSERT_TRUE(replace_file_as_named("web/x.tmp", "web/subs.na"));
+  EXPECT_EQ(get("web/subs.na"), "x");
+  why.clear();
+  EXPECT_FALSE(make_directory("UP/A.TXT", &why));
+  EXPECT_EQ(why, "File exists");
+  EXPECT_FALSE(make_directory("nowhere/below", &why));
+  EXPECT_EQ(why, "No such file or directory");
+}
+
 using AppendFile = TempDir;
 
 TEST_F(AppendFile, AppendsWholeOrNotAtAll) {

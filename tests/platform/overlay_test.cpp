@@ -215,6 +215,34 @@ TEST_F(OverlayTest, BoundedCopiesAndTheCutOfSubsInfAreHeld) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// A folder made and files given their exact names in it, all held: none reaches the disk,
+// and the changes name them as the real run would.
+TEST_F(OverlayTest, FoldersAndFilesAsNamedAreHeld) {
+  const auto before = snapshot();
+  overlay().start();
+  ASSERT_TRUE(make_directory("web"));
+  ASSERT_TRUE(make_directory("net"));  // a real one: nothing to make
+  EXPECT_TRUE(is_directory("web"));
+  ASSERT_TRUE(write_file("web/subs.json.tmp", "{}"));
+  ASSERT_TRUE(replace_file_as_named("web/subs.json.tmp", "web/subs.json"));
+  EXPECT_EQ(read("web/subs.json"), "{}");
+  std::string why;
+  EXPECT_FALSE(make_directory("net/subs.inf", &why));
+  EXPECT_EQ(why, "File exists");
+  EXPECT_EQ(snapshot(), before);
+
+  using Kind = HeldChange::Kind;
+  std::vector<std::tuple<std::string, Kind, std::string>> changes;
+  for (const HeldChange& c : overlay().changes())
+    changes.emplace_back(c.name, c.kind, c.bytes);
+  EXPECT_EQ(changes, (std::vector<std::tuple<std::string, Kind, std::string>>{
+                         {"web", Kind::kMadeFolder, ""},
+                         {"web/subs.json", Kind::kWritten, "{}"},
+                     }));
+  overlay().stop();
+  EXPECT_FALSE(is_directory("web"));
+}
+
 TEST_F(OverlayTest, ProgramsAreRecordedInsteadOfStarted) {
   overlay().start();
   auto ignore = [](std::string_view) {};
