@@ -1,5 +1,6 @@
-// Fuzzes a BBSLIST file: the coordinator scan and the node loader, against the file's
-// lines taken whole. The network is the one the shared set-up selects, in NET/.
+// Fuzzes a BBSLIST file: the coordinator scan, the node loader and the BBS names, against
+// the file's lines taken whole, and the names as the export escapes them. The network is
+// the one the shared set-up selects, in NET/.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,9 @@
 #include "fuzz_support.h"
 #include "inputs/config.h"
 #include "inputs/node_list.h"
+#include "inputs/node_names.h"
+#include "listing/export_html.h"
+#include "listing/export_json.h"
 #include "platform/file_system.h"
 #include "support/shared_state.h"
 
@@ -29,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // readers cut a BBSLIST line.
   int node_lines = 0;
   unsigned coordinator = 0;
+  qm::NodeNames first_names;
   for (const qm::platform::TextLine& line :
        qm::platform::split_dos_text(file.substr(qm::platform::bom_length(file)))) {
     bool is_node = false;
@@ -36,6 +41,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qm::coordinator_mark(std::string_view(line.text).substr(0, qm::kBbslistLine), &is_node);
     if (coordinator == 0) coordinator = mark;
     node_lines += is_node ? 1 : 0;
+    const std::string_view kept = std::string_view(line.text).substr(0, qm::kBbslistLine);
+    const std::string_view name = qm::bbslist_name(kept);
+    if (!name.empty()) first_names.try_emplace(static_cast<uint16_t>(qm::bbslist_node(kept)), name);
+  }
+  // Each node keeps the first name its lines give; escaped, no name can end a JSON string
+  // early, hold a raw control character, or open markup.
+  const qm::NodeNames names = qm::read_node_names(disk, qm::g_config);
+  if (names != first_names) __builtin_trap();
+  for (const auto& [node, name] : names) {
+    const std::string json = qm::json_string(name);
+    for (size_t i = 0; i < json.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(json[i]);
+      if (c < 0x20 || c == 0x7f ||
+          (c == '"' && i != 0 && i + 1 != json.size() && json[i - 1] != '\\')) {
+        __builtin_trap();
+      }
+    }
+    std::string html;
+    qm::append_html_text(&html, name);
+    if (html.find_first_of("<>\"'") != std::string::npos) __builtin_trap();
   }
   // More nodes than the table holds are refused whole; anything else is loaded.
   if (!loaded) {

@@ -3,12 +3,13 @@
 # two commands work from a new clone: as root through apt-get, otherwise it names the one
 # apt-get line to run and fails. Elsewhere (no dpkg) it leaves the check to CMake.
 #   tools/setup.sh sample   what the programs need: CMake and nlohmann/json
-#   tools/setup.sh tests    the same and GoogleTest, for the tests
+#   tools/setup.sh tests    the same, GoogleTest, and the JSON Schema validator that checks
+#                           the exported list, for the tests
 set -euo pipefail
 
 case "${1:-}" in
   sample) packages=(cmake nlohmann-json3-dev) ;;
-  tests) packages=(cmake libgtest-dev nlohmann-json3-dev) ;;
+  tests) packages=(cmake libgtest-dev nlohmann-json3-dev python3-jsonschema) ;;
   *)
     echo "usage: tools/setup.sh sample|tests" >&2
     exit 64

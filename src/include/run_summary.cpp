@@ -101,6 +101,8 @@ std::vector<std::string> RunSummary::lines(int errorlevel) const {
   for (const std::string& name : published_)
     files += (files.empty() ? "" : ", ") + name;
   out.push_back("Published: " + (files.empty() ? std::string("nothing") : files) + ".");
+  if (!exported_.empty())
+    out.push_back("Exported: " + exported_ + " (subs.json, subs.html, subs.na).");
   return out;
 }
 

@@ -35,13 +35,14 @@ class RunSummary {
   void packets_handed_over();  // what was made so far went to P100.NET
   void packets_dropped();      // what was made so far was thrown away
   void published(std::string_view name);
+  void exported(std::string_view folder) { exported_ = folder; }  // --export wrote its files
   void set_update(bool update) { update_ = update; }
   // The first cause set is the one reported.
   void set_cause(std::string_view text);
   const std::string& cause() const { return cause_; }
 
   // "Summary: errorlevel 0, an update run." and one line each for the SSMs, the ping,
-  // the list packets and the published files.
+  // the list packets and the published files; one more for the export, when there was one.
   std::vector<std::string> lines(int errorlevel) const;
 
  private:
@@ -60,6 +61,7 @@ class RunSummary {
   Packets made_;  // not handed over yet
   Packets sent_;
   std::vector<std::string> published_;
+  std::string exported_;
   bool update_ = false;
   std::string cause_;
 };

@@ -72,12 +72,7 @@ bool header(const Config& config, ListFiles* lists, std::string* error) {
 
   std::string legend;
   title("\xC4", "\xB6 Flags \xC7", 1, &legend);
-  legend +=
-      " A -  ASK..contact the host, certain restrictions may apply.\n"
-      " R -  Means that the sub is Auto-Requestable ( > NET29.EXE).\n"
-      " N -  Means the sub is set by the host for NETWORK VALIDATION\n"
-      " G -  Means the sub is GATED from/to another network.\n"
-      " T -  Means this sub does NOT allow TAGLINES\n";
+  legend += kFlagLegend;
   out += platform::to_dos_text(legend);
 
   if (!sysop_file(config, "HEADER2.TXT", "Using user defined HEADER2.TXT for headers.", &out,

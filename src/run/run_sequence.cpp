@@ -39,6 +39,7 @@
 #include "run/commit.h"
 #include "run/dry_run.h"
 #include "run/exit.h"
+#include "run/export_step.h"
 #include "run/schedule.h"
 #include "run/switches.h"
 
@@ -215,8 +216,8 @@ struct ComposedList {
 
 ComposedList compose_list(platform::FileSystem& fs, Options& options, const Config& config,
                           Tables& tables, const Schedule& schedule, bool kudos_now,
-                          Messenger* messenger, ListFiles* lists,
-                          HeldSemaphore* subs_semaphore, RunExit* run_exit) {
+                          Messenger* messenger, ListFiles* lists, HeldSemaphore* subs_semaphore,
+                          RunExit* run_exit) {
   Counters& counters = tables.counters;
   if (kudos_now) log_it(0, "Sending SSM's to all systems.");
 
@@ -522,9 +523,15 @@ void run_quilmark(int argc, char** argv, char** env) {
   ListFiles lists;
   const ComposedList composed = compose_list(disk, options, config, tables, schedule, kudos_now,
                                              &messenger, &lists, &subs_semaphore, &run_exit);
+  // The export comes last: a failed one holds nothing back, it only shows in the errorlevel.
+  auto exported = [&](bool update) {
+    return export_list(disk, args, options, config, tables, composed.loaded.count, update, &summary)
+               ? kExitOk
+               : kExitConfig;
+  };
 
   if (options.external_send == 1) log_it(0, "Internal update/ping code DISABLED!!");
-  if (schedule.match != 1) run_exit.exit_me(kExitOk, 1);
+  if (schedule.match != 1) run_exit.exit_me(exported(false), 1);
 
   // A list that would drop most of the network at once is held back, unless the sysop
   // says it is the network's real change.
@@ -543,14 +550,18 @@ void run_quilmark(int argc, char** argv, char** env) {
   }
   subs_semaphore.release();
   // QUILMARK.CMD's programs send the published lists themselves.
+  int level = kExitOk;
   if (options.external_send != 0) {
     if (!run_command_file(config, commands, &outbox, &why)) {
       summary.set_cause(why);
-      run_exit.exit_me(kExitConfig, 1);
+      level = kExitConfig;
+    } else if (options.announce != 0) {
+      announce(&messenger, -1, 0);
     }
-    if (options.announce != 0) announce(&messenger, -1, 0);
   }
-  run_exit.exit_me(kExitOk, 1);
+  // The list is published whatever the programs did: it is exported all the same.
+  const int export_level = exported(true);
+  run_exit.exit_me(level != kExitOk ? level : export_level, 1);
 }
 
 }  // namespace qm

@@ -9,6 +9,7 @@
 #include "include/ascii.h"
 #include "platform/log.h"
 #include "run/dry_run.h"
+#include "run/export_step.h"
 
 namespace qm {
 
@@ -195,7 +196,7 @@ bool is_long_option(std::string_view arg) {
                                                       "--no-screen", "--accept-drop"};
   for (std::string_view known : kLongOptions)
     if (arg == known) return true;
-  return is_quiet_switch(arg) || is_dry_run_switch(arg);
+  return is_quiet_switch(arg) || is_dry_run_switch(arg) || is_export_switch(arg);
 }
 
 std::string refused_option(const std::vector<std::string>& args) {
@@ -209,7 +210,7 @@ std::string refused_option(const std::vector<std::string>& args) {
     if (a.rfind("--", 0) == 0) {
       return "unknown option " + a +
              ": nothing was run; the long options are --help, --version, --screen, "
-             "--no-screen, --quiet, --dry-run[=DIR] and --accept-drop";
+             "--no-screen, --quiet, --dry-run[=DIR], --export=DIR and --accept-drop";
     }
   }
   return "";

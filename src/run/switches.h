@@ -30,8 +30,8 @@ OutputMode choose_output_mode(const std::vector<std::string>& args, bool termina
 Options parse_switches(const std::vector<std::string>& args);
 
 // Whether `arg` is one of the long options, which are no part of the switches: "--help",
-// "--version", "--screen", "--no-screen", "--quiet", "--accept-drop", "--dry-run" and
-// "--dry-run=DIR".
+// "--version", "--screen", "--no-screen", "--quiet", "--accept-drop", "--dry-run",
+// "--dry-run=DIR" and "--export=DIR".
 bool is_long_option(std::string_view arg);
 
 // The line that refuses the first argument that starts with "--" and is no long option, or

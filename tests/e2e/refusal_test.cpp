@@ -263,7 +263,8 @@ TEST(RefusalE2e, AMistypedDryRunRunsNothing) {
        "quilmark: --Dry_Run=x is not the dry run: nothing was run; write --dry-run=x\n"},
       {"--accept-drops",
        "quilmark: unknown option --accept-drops: nothing was run; the long options are --help, "
-       "--version, --screen, --no-screen, --quiet, --dry-run[=DIR] and --accept-drop\n"},
+       "--version, --screen, --no-screen, --quiet, --dry-run[=DIR], --export=DIR and "
+       "--accept-drop\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arg);

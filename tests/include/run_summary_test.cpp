@@ -1,5 +1,5 @@
 // The run summary: SSMs counted by kind with their distinct hosts, the ping, the list
-// packets and the published files, as the closing lines say them.
+// packets, the published files and the export, as the closing lines say them.
 #include "include/run_summary.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +43,14 @@ TEST(RunSummary, CountsMessagesAndDistinctHostsByKind) {
                 "1 announcement to 40 hosts.",
                 "Ping: 1 packet to 40 nodes.", "List packets: 3 files to 40 nodes.",
                 "Published: SUBS.LST, SUBS.1, SUBS.2."}));
+}
+
+TEST(RunSummary, AnExportHasALineOfItsOwn) {
+  RunSummary s;
+  s.exported("web/");
+  const std::vector<std::string> lines = s.lines(0);
+  EXPECT_EQ(lines.back(), "Exported: web/ (subs.json, subs.html, subs.na).");
+  EXPECT_EQ(lines[lines.size() - 2], "Published: nothing.");
 }
 
 // Packets thrown away (an update rolled back) were never sent.

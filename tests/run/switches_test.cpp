@@ -224,7 +224,8 @@ TEST(ParseSwitches, RefusesUnknownLongOptionsAndMistypedDryRuns) {
     std::vector<std::string> args;
     std::string refused;
   } cases[] = {
-      {{"/N:X", "/D:1", "--dry-run", "--dry-run=preview", "--screen", "--quiet", "--accept-drop"},
+      {{"/N:X", "/D:1", "--dry-run", "--dry-run=preview", "--screen", "--quiet", "--accept-drop",
+        "--export=web"},
        ""},
       {{"-A:7", "-", "dry-run", "/D:1", "/dry"}, ""},
       {{"/N:X", "--dryrun"}, "--dryrun is not the dry run: nothing was run; write --dry-run"},
@@ -235,7 +236,10 @@ TEST(ParseSwitches, RefusesUnknownLongOptionsAndMistypedDryRuns) {
       {{"/Dry_Run", "--bogus"}, "/Dry_Run is not the dry run: nothing was run; write --dry-run"},
       {{"--verbose"},
        "unknown option --verbose: nothing was run; the long options are --help, --version, "
-       "--screen, --no-screen, --quiet, --dry-run[=DIR] and --accept-drop"},
+       "--screen, --no-screen, --quiet, --dry-run[=DIR], --export=DIR and --accept-drop"},
+      {{"--export"},
+       "unknown option --export: nothing was run; the long options are --help, --version, "
+       "--screen, --no-screen, --quiet, --dry-run[=DIR], --export=DIR and --accept-drop"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -1,0 +1,103 @@
+// The export step: the --export switch, the export folder and its three files, each
+// replaced whole, and what the run is told when one cannot be written.
+#include "run/export_step.h"
+
+#include <utility>
+
+#include "inputs/node_names.h"
+#include "listing/echo_list.h"
+#include "listing/export_html.h"
+#include "listing/export_json.h"
+#include "listing/export_model.h"
+#include "platform/file_system.h"
+#include "platform/log.h"
+
+namespace qm {
+
+namespace {
+
+constexpr std::string_view kSwitch = "--export=";
+
+// Makes `folder` and every missing folder above it; false with the system's reason when
+// one cannot be made.
+bool make_folders(const std::string& folder, std::string* reason) {
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (!platform::make_directory(part, reason)) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
+
+// Writes `bytes` aside and renames them into place as `path`; false with what went wrong.
+bool replace_whole(const std::string& path, const std::string& bytes, std::string* reason) {
+  const std::string aside = path + ".tmp";
+  const bool first_failure = platform::failed_writes() == 0;
+  if (platform::write_file(aside, bytes) && platform::replace_file_as_named(aside, path, reason)) {
+    return true;
+  }
+  // A failed write keeps its reason only when it is the run's first.
+  std::string failed_path;
+  if (reason->empty() && first_failure) platform::first_failed_write(&failed_path, reason);
+  platform::remove_file(aside);
+  return false;
+}
+
+}  // namespace
+
+bool is_export_switch(std::string_view arg) {
+  return arg.substr(0, kSwitch.size()) == kSwitch;
+}
+
+std::optional<std::string> export_folder(const std::vector<std::string>& args) {
+  std::optional<std::string> folder;
+  for (const std::string& a : args) {
+    if (is_export_switch(a)) folder = a.substr(kSwitch.size());
+  }
+  return folder;
+}
+
+bool export_list(platform::FileSystem& fs, const std::vector<std::string>& args,
+                 const Options& options, const Config& config, const Tables& tables,
+                 int record_count, bool update, RunSummary* summary) {
+  std::optional<std::string> asked = export_folder(args);
+  if (!asked) return true;
+  std::string folder = std::move(*asked);
+  while (folder.size() > 1 && folder.back() == '/')
+    folder.pop_back();
+  if (folder.empty()) {
+    log_text(0, "--export= names no folder: the list was not exported.");
+    summary->set_cause("--export= names no folder: the list was not exported");
+    return false;
+  }
+  std::string reason;
+  if (!make_folders(folder, &reason)) {
+    log_it(0, "Cannot make the export folder %s!", folder.c_str());
+    summary->set_cause("cannot make the export folder " + folder + ": " + reason);
+    return false;
+  }
+
+  const ExportedList list =
+      gather_export(options, config, tables, record_count, update, read_node_names(fs, config));
+  const std::string dir = folder == "/" ? folder : folder + "/";
+  const std::pair<const char*, std::string> files[] = {
+      {"subs.json", export_json(list)},
+      {"subs.html", export_html(list)},
+      {"subs.na", echo_list(list)},
+  };
+  bool all = true;
+  for (const auto& [name, bytes] : files) {
+    const std::string path = dir + name;
+    reason.clear();
+    if (replace_whole(path, bytes, &reason)) continue;
+    log_it(0, "Cannot write %s!", path.c_str());
+    summary->set_cause("cannot write the export " + path + (reason.empty() ? "" : ": " + reason));
+    all = false;
+  }
+  if (all) {
+    log_it(0, "Exported the list to %s: subs.json, subs.html, subs.na.", dir.c_str());
+    summary->exported(dir);
+  }
+  return all;
+}
+
+}  // namespace qm
