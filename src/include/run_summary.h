@@ -5,8 +5,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -27,13 +29,17 @@ inline constexpr size_t kSsmKinds = 8;
 class RunSummary {
  public:
   // One SSM made for one node, and one made for a list of `nodes` nodes. Packets count
-  // as sent only once they are handed over to P100.NET.
-  void ssm_to(SsmKind kind, uint16_t node);
+  // as sent only once they are handed over to P100.NET. `dir` names the network directory
+  // of a packet for another network than the run's own (the usage notice's copy).
+  void ssm_to(SsmKind kind, uint16_t node, const std::string& dir = "");
   void ssm_to_list(SsmKind kind, size_t nodes);
   void ping(size_t nodes);
   void list_file(size_t nodes);
-  void packets_handed_over();  // what was made so far went to P100.NET
-  void packets_dropped();      // what was made so far was thrown away
+  // What was made so far for `dir` ("" the run's own network) went to its P100.NET, or
+  // was thrown away: all of it, or only what another network's directory was to get.
+  void packets_handed_over(const std::string& dir = "");
+  void packets_dropped();
+  void packets_dropped(const std::string& dir);
   void published(std::string_view name);
   void exported(std::string_view folder) { exported_ = folder; }  // --export wrote its files
   void set_update(bool update) { update_ = update; }
@@ -58,8 +64,12 @@ class RunSummary {
     int list_files = 0;
     size_t list_nodes = 0;
   };
-  Packets made_;  // not handed over yet
+  // "3 fault to 2 hosts, 1 usage notice to 1 host", or "" for none.
+  static std::string ssm_text(const Packets& p);
+
+  std::map<std::string, Packets> made_;  // not handed over yet, by directory ("" own)
   Packets sent_;
+  std::vector<std::pair<std::string, Packets>> dropped_elsewhere_;  // by directory
   std::vector<std::string> published_;
   std::string exported_;
   bool update_ = false;

@@ -66,10 +66,14 @@ void Outbox::discard() {
 }
 
 bool Outbox::take_semaphore(const std::string& dir) {
-  if (network_busy_) return false;
+  if (held_back_ || std::find(busy_dirs_.begin(), busy_dirs_.end(), dir) != busy_dirs_.end()) {
+    return false;
+  }
   const SemaphoreTake taken =
-      qm::take_semaphore(dir, kHandOverSemaphore, "nothing was sent", summary_);
-  network_busy_ = taken == SemaphoreTake::kBusy;
+      own(dir) ? qm::take_semaphore(dir, kHandOverSemaphore, "nothing was sent", summary_)
+               : qm::take_semaphore(dir, kHandOverSemaphore,
+                                    "the packets for that network were not sent", nullptr);
+  if (taken == SemaphoreTake::kBusy) busy_dirs_.push_back(dir);
   return taken == SemaphoreTake::kTaken;
 }
 
@@ -118,6 +122,12 @@ bool Outbox::hand_over() {
       continue;
     }
     if (!take_semaphore(dir)) {
+      // Another network's packets go out with its own run's or not at all.
+      if (!own(dir) && !held_back_) {
+        summary_->packets_dropped(dir);
+        it = pending_.erase(it);
+        continue;
+      }
       ok = false;
       ++it;
       continue;
@@ -140,13 +150,20 @@ bool Outbox::hand_over() {
     }
     release_semaphore(dir, kHandOverSemaphore);
     if (sent) {
+      // The summary keeps another network's packets under its directory; with no own one
+      // known yet, every directory's are counted.
+      summary_->packets_handed_over(own(dir) ? "" : dir);
+      if (own_dir_.empty()) summary_->packets_handed_over(dir);
+      it = pending_.erase(it);
+    } else if (!own(dir)) {
+      warn("The packets for " + dir + " were not sent: its P100.NET could not be written.");
+      summary_->packets_dropped(dir);
       it = pending_.erase(it);
     } else {
       ok = false;
       ++it;
     }
   }
-  if (ok) summary_->packets_handed_over();
   return ok;
 }
 

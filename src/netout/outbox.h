@@ -37,15 +37,21 @@ class Outbox {
   void discard();
   // Hands over nothing more this run: an interrupted update waits for the next one, and
   // its packets, in the work file, go first.
-  void hold_back() { network_busy_ = true; }
+  void hold_back() { held_back_ = true; }
+  // The run's own network directory, once it is known. Packets for another one (the usage
+  // notice's copy) that cannot be handed over are a warning and are dropped: they neither
+  // fail the hand-over nor change what the run reports of its own network. Until it is
+  // set, every directory counts as the run's own.
+  void set_network_dir(const std::string& dir) { own_dir_ = dir; }
   // Hands the gathered packets of every directory to its P100.NET, each in one step with
-  // the semaphore held. False when some could not be (logged); those stay gathered.
-  // Does nothing at all when nothing is gathered, or after the network software was busy.
+  // the semaphore held. False when some for the run's own network could not be (logged);
+  // those stay gathered. Does nothing at all when nothing is gathered, or for a directory
+  // whose network software was busy.
   bool hand_over();
 
   // Creates `dir`'s network1.bsy, waiting while the network software holds it (60 s, or
   // QUILMARK_BUSY_WAIT_MS). False when it stays busy (logged and on standard error; later
-  // hand-overs then give up at once) or cannot be written (logged).
+  // hand-overs there then give up at once) or cannot be written (logged).
   bool take_semaphore(const std::string& dir);
 
  private:
@@ -61,9 +67,13 @@ class Outbox {
   };
   Pending& pending_for(const std::string& dir);
 
+  bool own(const std::string& dir) const { return own_dir_.empty() || dir == own_dir_; }
+
   RunSummary* summary_;
+  std::string own_dir_;
   std::vector<Pending> pending_;
-  bool network_busy_ = false;  // the semaphore stayed taken, or held back: no further waits
+  std::vector<std::string> busy_dirs_;  // whose semaphore stayed taken: no further waits
+  bool held_back_ = false;              // nothing more goes out this run
 };
 
 // Cuts a P100.NET that ends in a cut packet back to its last whole packet (logged), so

@@ -70,6 +70,10 @@ SemaphoreTake take_semaphore(const std::string& dir, const char* name, std::stri
     waited += step;
   }
   const std::string busy = "network software is busy (" + path + "): " + std::string(consequence);
+  if (summary == nullptr) {
+    warn("The " + busy + ".");
+    return SemaphoreTake::kBusy;
+  }
   char line[kMaxLogText + 1];
   std::snprintf(line, sizeof line, "The %s.", busy.c_str());
   log_text(0, line);

@@ -25,7 +25,8 @@ enum class SemaphoreTake {
 // removed whenever it is met, during the wait too, so a run killed a moment ago costs no
 // wait. Once it is taken, `dir` is read again: what the network software made or removed
 // there before is seen. When it stays busy, "The network software is busy (<path>):
-// <consequence>." is logged and told to `summary` as the run's cause.
+// <consequence>." is logged and told to `summary` as the run's cause, or, with no
+// `summary` (another network's directory), given as a warning.
 SemaphoreTake take_semaphore(const std::string& dir, const char* name, std::string_view consequence,
                              RunSummary* summary);
 void release_semaphore(const std::string& dir, const char* name);

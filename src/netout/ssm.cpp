@@ -43,10 +43,10 @@ void Messenger::ssm(uint16_t un, uint16_t sy, std::string_view s, int net_numb, 
   // their own.
   char header[net_header_rec::kSize];
   h.encode(header);
-  outbox_->queue(net_numb == config_.net_index ? config_.net_dir
-                                               : platform::map_dir(config_.networks[net_numb].dir),
-                 std::string_view(header, sizeof header), s);
-  summary_->ssm_to(kind, sy);
+  const bool own = net_numb == config_.net_index;
+  const std::string dir = own ? config_.net_dir : platform::map_dir(config_.networks[net_numb].dir);
+  outbox_->queue(dir, std::string_view(header, sizeof header), s);
+  summary_->ssm_to(kind, sy, own ? "" : dir);
 }
 
 void Messenger::ssm1(uint16_t un, uint16_t sy, std::string_view s) {

@@ -167,6 +167,8 @@ bool commit_update(const Config& config, const InfrBytes& read, Messenger* m, Li
     platform::remove_file(config.net_file(kJournal));
     ok = false;
   }
+  // What the network gets is sent now, whatever the moves: the summary says so.
+  if (ok) m->summary().packets_handed_over();
   // A move that could not be made now keeps the journal: the next run makes it.
   if (ok && finish_rotation(config, &m->summary(), plan)) {
     clear_update_due(config);

@@ -72,8 +72,11 @@ void RunExit::exit_me(int val, int cls) {
   // that went on past a failed write (a message, NO_HOST.NMM, a log line) or a failed copy
   // must not look like a clean one to the batch file.
   const bool handed_over = val != kExitOk || messenger_->outbox().hand_over();
-  if (val == kExitOk && (platform::failed_writes() != 0 || !handed_over)) {
+  if (val == kExitOk && platform::failed_writes() != 0) {
     log_text(0, "Ending with errorlevel 3: a file could not be written.");
+    val = kExitConfig;
+  } else if (val == kExitOk && !handed_over) {
+    log_text(0, "Ending with errorlevel 3: the packets could not be handed over.");
     val = kExitConfig;
   }
   log_it(val, "%s", exit_line(platform::now() - start_, val).c_str());

@@ -437,6 +437,7 @@ void run_quilmark(int argc, char** argv, char** env) {
     summary.set_cause(why);
     help_exit(&run_exit, kExitConfig);
   }
+  outbox.set_network_dir(config.net_dir);
   if (!config.net_dir.empty() && !platform::is_directory(config.net_dir)) {
     log_it(0, "Cannot locate %s!", config.net_dir.c_str());
     summary.set_cause("the network directory " + config.net_dir + " of " + config.network_name() +

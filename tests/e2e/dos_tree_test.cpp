@@ -72,5 +72,33 @@ TEST(DosTreeE2e, AnUpdateMakesItsFilesWhereTheDirectoriesAreOnDisk) {
   EXPECT_TRUE(has_line(r, "Sending the usage notice to @1 on RushNet."));
 }
 
+// The other network's software holding its semaphore is that network's business: the run's
+// own network gets everything, and the run says what did not go out where.
+TEST(DosTreeE2e, AnotherNetworksBusySemaphoreIsAWarningOnly) {
+  BbsTree tree;
+  build_dos_tree(&tree);
+  tree.clock = utc_seconds(2027, 1, 1);
+  tree.write("bbs/wwivnet/network1.bsy", "WWIVnet's network1 at work\r\n");
+  const RunResult r =
+      tree.run(kUpdate, {"QUILMARK_DRIVE_C=" + tree.root(), "QUILMARK_BUSY_WAIT_MS=0"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  const std::string busy = "The network software is busy (" + tree.root() +
+                           "BBS/WWIVNET/network1.bsy): the packets for that network were not sent.";
+  EXPECT_EQ(r.errors, "quilmark: warning: " + busy + "\n");
+  EXPECT_TRUE(has_line(r, "Warning: " + busy));
+  EXPECT_TRUE(has_line(r, "Exiting Program (Time:  0.00 seconds): ErrorLevel 0."));
+  EXPECT_EQ(tree.find("bbs/wwivnet/P100.NET"), "");
+  const std::vector<Packet> own = packets_in(tree, "bbs/net");
+  ASSERT_FALSE(own.empty());
+  EXPECT_EQ(std::count_if(own.begin(), own.end(),
+                          [](const Packet& p) { return p.header.main_type == 9; }),
+            1);
+  EXPECT_NE(tree.find("bbs/net/SUBS.LST"), "");
+  EXPECT_NE(r.screen.find("Not sent to " + tree.root() + "BBS/WWIVNET/: 1 usage notice to 1 host."),
+            std::string::npos)
+      << r.screen;
+  EXPECT_NE(r.screen.find("List packets: 1 file to 40 nodes."), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qm::testing

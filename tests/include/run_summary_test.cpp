@@ -53,6 +53,27 @@ TEST(RunSummary, AnExportHasALineOfItsOwn) {
   EXPECT_EQ(lines[lines.size() - 2], "Published: nothing.");
 }
 
+// The usage notice's copy for another network is counted when that network's directory
+// takes it, and told apart when it could not.
+TEST(RunSummary, AnotherNetworksPacketsCountByTheirDirectory) {
+  RunSummary s;
+  s.ssm_to(SsmKind::kNotice, 1, "wwivnet/");
+  s.ssm_to(SsmKind::kNotice, 1);
+  s.ssm_to(SsmKind::kFault, 5);
+  s.packets_handed_over();
+  s.packets_dropped("wwivnet/");
+  const std::vector<std::string> lines = s.lines(0);
+  EXPECT_EQ(lines[1], "SSMs sent: 1 fault to 1 host, 1 usage notice to 1 host.");
+  EXPECT_EQ(lines[2], "Not sent to wwivnet/: 1 usage notice to 1 host.");
+
+  RunSummary t;
+  t.ssm_to(SsmKind::kNotice, 1, "wwivnet/");
+  t.ssm_to(SsmKind::kNotice, 1);
+  t.packets_handed_over("wwivnet/");
+  t.packets_handed_over();
+  EXPECT_EQ(t.lines(0)[1], "SSMs sent: 2 usage notice to 1 host.");
+}
+
 // Packets thrown away (an update rolled back) were never sent.
 TEST(RunSummary, OnlyPacketsHandedOverCount) {
   RunSummary s;
