@@ -37,7 +37,7 @@ constexpr const char kText[] =
     "  /K             free memory on every log line, and the environment in the log\n"
     "  /U             no announcement to every node after an update\n"
     "  /V             censor the words of VULGAR.TXT in descriptions\n"
-    "  /B             no usage notice (node 1 only)\n"
+    "  /B             no usage notice, on any node and any day\n"
     "  /SEND[:n[-m]]  send the published list files (all, 0 SUBS.LST, n SUBS.n, or\n"
     "                 n to m) and stop\n"
     "  /?             the DOS help screen (errorlevel 5)\n"
