@@ -11,6 +11,7 @@
 #include "include/quilmark.h"
 #include "netout/packets.h"
 #include "support/bbs_tree.h"
+#include "support/command_recorder.h"
 #include "support/tree_files.h"
 
 namespace qm::testing {
@@ -98,6 +99,67 @@ TEST(DosTreeE2e, AnotherNetworksBusySemaphoreIsAWarningOnly) {
             std::string::npos)
       << r.screen;
   EXPECT_NE(r.screen.find("List packets: 1 file to 40 nodes."), std::string::npos);
+}
+
+// Nights of such a coordinator: a split list sent through QUILMARK.CMD, a host's reply
+// that came twice, no usage notice, parts resent, a catch-all category that is gone.
+TEST(DosTreeE2e, TheNightsOfASplitListSentThroughTheCommandFile) {
+  BbsTree tree;
+  build_dos_tree(&tree);
+  write_recorder(tree, "netsend");
+  PathPrefix path(tree.path("bin"));
+  tree.write("bbs/net/QUILMARK.CMD", "netsend %3 %2\r\n");
+  const std::string reply = "CHESS      50 R     Chess by Mail~11\r\n";
+  tree.write("bbs/net/subs.inf", tree.read("bbs/net/subs.inf") + reply + reply);
+  const std::vector<std::string> env = {"QUILMARK_DRIVE_C=" + tree.root()};
+
+  // The update day: every part is published, the gap warned of, the programs get the
+  // directory as it is on disk, and /B stops the notice to both networks.
+  tree.clock = utc_seconds(2027, 2, 1);
+  RunResult r = tree.run({"/N:RUSHNET", "/D:1", "/I", "/B", "/N"}, env);
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const std::string net = tree.root() + "BBS/NET/";
+  EXPECT_EQ(r.errors, "quilmark: warning: " + net +
+                          "SUBS.15 is missing: WWIV's BoardEdit reads the parts up to the first "
+                          "missing number and offers none of " +
+                          net + "SUBS.16 on.\n");
+  for (const char* part : {"bbs/net/SUBS.14", "bbs/net/SUBS.16", "bbs/net/SUBS.99"})
+    EXPECT_NE(tree.find(part), "") << part;
+  EXPECT_EQ(tree.read("ARGV.TXT"), "netsend|" + tree.root() + "bbs/net/|RUSHNET\n");
+  EXPECT_TRUE(has_line(r, "netsend> netsend: 2 arguments"));
+  EXPECT_TRUE(has_line(r, "Passed over 1 line of " + net + "SUBS.INF sent again."));
+  for (const std::string& l : r.log_lines)
+    EXPECT_EQ(l.find("usage notice"), std::string::npos) << l;
+  EXPECT_TRUE(packets_in(tree, "bbs/wwivnet").empty());
+  // The programs send the list: no ping and no list packet, the faults' SSMs and the
+  // announcement after the programs ran.
+  std::vector<Packet> own = packets_in(tree, "bbs/net");
+  ASSERT_FALSE(own.empty());
+  EXPECT_TRUE(std::all_of(own.begin(), own.end(),
+                          [](const Packet& p) { return p.header.main_type == 15; }));
+  EXPECT_EQ(own.back().text, "RushNet: Received SUBS.LST updates from Odalys Wrenfield #1 @7.");
+
+  // Parts resent by hand: one that is not there is named, and announced to nobody.
+  tree.clock = utc_seconds(2027, 2, 2);
+  r = tree.run({"/N:RUSHNET", "/SEND:15"}, env);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.errors, "quilmark: " + net + "SUBS.15 not found: nothing was sent\n");
+  own = packets_in(tree, "bbs/net");
+  EXPECT_EQ(own.back().text, "Quilmark Exited abnormally: EL=3");
+  r = tree.run({"/N:RUSHNET", "/SEND:14-20"}, env);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(has_line(r, "Updating " + net + "SUBS.16 to the entire net!"));
+  EXPECT_TRUE(has_line(r, "Updating " + net + "SUBS.17 to the entire net!"));
+
+  // A catch-all category CATEG.NET no longer has: the subs keep a section of their own.
+  tree.write("bbs/net/subs.inf", reply + "BADCAT     50 R     Nowhere~42\r\n");
+  r = tree.run({"/N:RUSHNET", "/C:15"}, env);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.errors,
+            "quilmark: warning: /C:15 names no category of CATEG.NET: subs with a bad category get "
+            "a section of their own.\n");
+  EXPECT_NE(tree.read("bbs/net/subs_.lst").find("[NONE] \"Invalid CATEGory Number\""),
+            std::string::npos);
 }
 
 }  // namespace
