@@ -63,7 +63,10 @@ std::string failure_cause(const RunSummary& summary, int val) {
 
 }  // namespace
 
-void RunExit::exit_me(int val, int cls) {
+int RunExit::finish(const RunEnd& end) {
+  int val = end.errorlevel;
+  if (end.unsent) messenger_->outbox().discard();
+  if (!end.cause.empty()) messenger_->summary().set_cause(end.cause);
   // Whichever step ends the run, the network software may append to SUBS.INF again.
   subs_semaphore_->release();
   del_files(config_);
@@ -89,7 +92,7 @@ void RunExit::exit_me(int val, int cls) {
   }
   messenger_->outbox().hand_over();  // with the notice of the abnormal end, if any
 
-  if (cls != 0) clear_screen();
+  if (!end.keep_screen) clear_screen();
   const std::string thanks = std::string("Thank you for using Quilmark v") + kVersion + "!!";
   const RunSummary& summary = messenger_->summary();
   // What --quiet lets through: not a normal end, nor the night after an update, whose
@@ -103,13 +106,7 @@ void RunExit::exit_me(int val, int cls) {
                  platform::guard_text(failure_cause(summary, val)).c_str());
   // The log is whole now: its last line is part of the preview.
   if (dry_run_.on) val = finish_dry_run(dry_run_, val);
-  platform::exit_process(val);
-}
-
-void RunExit::stop_unsent(int val, const std::string& cause) {
-  messenger_->outbox().discard();
-  messenger_->summary().set_cause(cause);
-  exit_me(val, 1);
+  return val;
 }
 
 }  // namespace qm

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "include/configuration.h"
+#include "include/quilmark.h"
 #include "netout/semaphore.h"
 #include "netout/ssm.h"
 #include "run/dry_run.h"
@@ -18,24 +20,37 @@ void del_files(const Config& config);
 // "Exiting Program (Time: %5.2f %s): ErrorLevel %d." for a run of `seconds`.
 std::string exit_line(int64_t seconds, int val);
 
+// How a run ends, as the step that ends it says.
+struct RunEnd {
+  int errorlevel = kExitOk;
+  // What standard error names; when empty, the cause a step told the run summary, else the
+  // first write that failed, else a pointer to the log.
+  std::string cause;
+  // A run that cannot be sure of what it would send (an input there but not readable as
+  // text, a list file that cannot be made whole, an update held back): nothing it made
+  // goes out but the abnormal-exit message.
+  bool unsent = false;
+  bool keep_screen = false;  // the help screen stands: it is not cleared
+
+  static RunEnd with(int errorlevel) { return RunEnd{errorlevel, {}, false, false}; }
+  static RunEnd refused(int errorlevel, std::string cause) {
+    return RunEnd{errorlevel, std::move(cause), true, false};
+  }
+};
+
 // The run's way out. The run makes it once it has its configuration (filled later), its
 // messenger, whose outbox holds its packets, its start, its dry run and the semaphore it
-// holds on SUBS.INF; the run sequence alone calls exit_me.
+// holds on SUBS.INF.
 class RunExit {
  public:
   RunExit(const Config& config, Messenger* messenger, int64_t start, const DryRun& dry_run,
           HeldSemaphore* subs_semaphore);
 
-  // Ends the run. An errorlevel other than 0 and 5 also writes one line to standard error,
-  // "quilmark: <cause>": the cause a step set in the run summary, else the first write
-  // that failed, else a pointer to the log. In plain mode the closing line is followed by
-  // the summary's lines. `cls` clears the screen first.
-  [[noreturn]] void exit_me(int val, int cls);
-
-  // Ends a run that cannot be sure of what it would send: an input there but not readable
-  // as text, a list file that cannot be made whole, an update held back. Nothing it made
-  // goes out but the abnormal-exit message; `cause` is what standard error says.
-  [[noreturn]] void stop_unsent(int val, const std::string& cause);
+  // Ends the run as `end` says, once: the work files, the hand-over of the packets, the exit
+  // line, the abnormal-exit message, the closing lines. An errorlevel other than 0 and 5
+  // also writes one line to standard error, "quilmark: <cause>". In plain mode the closing
+  // line is followed by the summary's lines. The errorlevel the process ends with.
+  int finish(const RunEnd& end);
 
  private:
   const Config& config_;

@@ -4,5 +4,6 @@
 
 int main(int argc, char** argv, char** env) {
   qm::platform::tune_allocator();
-  qm::run_quilmark(argc, argv, env);
+  // The one place the process ends, with the run's errorlevel.
+  qm::platform::exit_process(qm::run_quilmark(argc, argv, env));
 }

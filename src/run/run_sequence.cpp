@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,14 +69,17 @@ void show_help() {
   if (!plain_output()) platform::console_write("\x1b[18;1H");  // what follows goes below it
 }
 
-[[noreturn]] void help_exit(RunExit* run_exit, int val) {
+// The help screen stands, with the closing lines below it.
+RunEnd help_end(int val) {
   show_help();
-  run_exit->exit_me(val, 0);
+  RunEnd end = RunEnd::with(val);
+  end.keep_screen = true;
+  return end;
 }
 
 // --help and --version anywhere, as other Linux tools take them: answered before the log
-// is opened, so that typing them leaves no file behind.
-void answer_gnu_query(const std::vector<std::string>& args) {
+// is opened, so that typing them leaves no file behind. True when one was answered.
+bool answer_gnu_query(const std::vector<std::string>& args) {
   for (const std::string& a : args) {
     if (a == "--help") {
       platform::console_write(usage_text());
@@ -86,8 +90,9 @@ void answer_gnu_query(const std::vector<std::string>& args) {
       continue;
     }
     platform::console_flush();
-    platform::exit_process(kExitOk);
+    return true;
   }
+  return false;
 }
 
 void log_environment(char** env) {
@@ -153,26 +158,33 @@ void usage_notice(const Options& options, const Config& config, const Schedule& 
   send(config.coordinator, config.net_index);
 }
 
-void load_node_list(platform::FileSystem& fs, const Options& options, const Config& config,
-                    Tables* tables, RunSummary* summary, RunExit* run_exit) {
+// Ends the run when a reader could not load its file: too large for the tables, or not
+// readable as text.
+std::optional<RunEnd> unless_read(InputStatus status, const std::string& why, RunSummary* summary) {
+  switch (status) {
+    case InputStatus::kRead:
+      return std::nullopt;
+    case InputStatus::kUnreadable:
+      return RunEnd::refused(kExitConfig, why);
+    case InputStatus::kNoRoom:
+      break;
+  }
+  summary->set_cause(why);
+  return RunEnd::with(kExitMemory);
+}
+
+std::optional<RunEnd> load_node_list(platform::FileSystem& fs, const Options& options,
+                                     const Config& config, Tables* tables, RunSummary* summary) {
   tables->node_count = 0;
   platform::remove_file(config.net_file("NODELIST.TXT"));
   std::string why;
-  auto load = [&](const std::string& path) {
-    switch (get_nodes(fs, config, path, options.nodelist, tables, &why)) {
-      case InputStatus::kRead:
-        return;
-      case InputStatus::kUnreadable:
-        run_exit->stop_unsent(kExitConfig, why);
-      case InputStatus::kNoRoom:
-        summary->set_cause(why);
-        run_exit->exit_me(kExitMemory, 1);
-    }
-  };
   const std::string main_list = config.net_file("BBSLIST.NET");
   if (platform::file_exists(main_list)) {
     status("Loading in BBSLIST.NET...");
-    load(main_list);
+    if (auto end = unless_read(get_nodes(fs, config, main_list, options.nodelist, tables, &why),
+                               why, summary)) {
+      return end;
+    }
   }
   // The numbered lists end at the first gap of two missing numbers.
   int misses = 0;
@@ -181,7 +193,10 @@ void load_node_list(platform::FileSystem& fs, const Options& options, const Conf
     if (platform::file_exists(path)) {
       misses = 0;
       prt(23, 13, 65, 1, "Loading in %s...", path.c_str());
-      load(path);
+      if (auto end = unless_read(get_nodes(fs, config, path, options.nodelist, tables, &why), why,
+                                 summary)) {
+        return end;
+      }
     } else {
       ++misses;
     }
@@ -190,8 +205,9 @@ void load_node_list(platform::FileSystem& fs, const Options& options, const Conf
     log_it(0, "No nodes in BBSLIST.* files!");
     summary->set_cause("no nodes in the BBSLIST files of " +
                        (config.net_dir.empty() ? "./" : config.net_dir));
-    run_exit->exit_me(kExitNoNodes, 1);
+    return RunEnd::with(kExitNoNodes);
   }
+  return std::nullopt;
 }
 
 void log_title(std::string_view text) {
@@ -202,11 +218,12 @@ void log_title(std::string_view text) {
 
 // Deletes a work list of an earlier run: one left in place would get this run's list
 // appended behind its own.
-void remove_work_list(const std::string& path, RunExit* run_exit) {
+std::optional<RunEnd> remove_work_list(const std::string& path) {
   if (std::string why; !platform::remove_file(path, &why)) {
     log_it(0, "Cannot delete %s!", path.c_str());
-    run_exit->stop_unsent(kExitConfig, "cannot delete " + path + ": " + why);
+    return RunEnd::refused(kExitConfig, "cannot delete " + path + ": " + why);
   }
+  return std::nullopt;
 }
 
 // What the list's steps return for an update's checks before it publishes.
@@ -214,10 +231,11 @@ struct ComposedList {
   RecordsLoaded loaded;
 };
 
-ComposedList compose_list(platform::FileSystem& fs, Options& options, const Config& config,
-                          Tables& tables, const Schedule& schedule, bool kudos_now,
-                          Messenger* messenger, ListFiles* lists, HeldSemaphore* subs_semaphore,
-                          RunExit* run_exit) {
+// Composes the work list into `lists`, or says how the run ends.
+std::optional<RunEnd> compose_list(platform::FileSystem& fs, Options& options, const Config& config,
+                                   Tables& tables, const Schedule& schedule, bool kudos_now,
+                                   Messenger* messenger, ListFiles* lists,
+                                   HeldSemaphore* subs_semaphore, ComposedList* composed) {
   Counters& counters = tables.counters;
   if (kudos_now) log_it(0, "Sending SSM's to all systems.");
 
@@ -229,38 +247,40 @@ ComposedList compose_list(platform::FileSystem& fs, Options& options, const Conf
     const bool numbered = !ext.empty() && ext[0] != '0' && ext.size() <= 3 &&
                           ext.find_first_not_of("0123456789") == std::string::npos &&
                           std::stoi(ext) <= kMaxWorkLists;
-    if (list || numbered) remove_work_list(config.net_dir + e.name, run_exit);
+    if (list || numbered) {
+      if (auto end = remove_work_list(config.net_dir + e.name)) return end;
+    }
   }
   // Sections go straight into their files now; earlier versions passed them through
   // SUBS_.TMP, which a split run killed half-way left behind.
-  if (options.individual != 0) remove_work_list(config.net_file("SUBS_.TMP"), run_exit);
-  std::string why;
-  // An input found unreadable once the list is begun leaves no part of it behind.
-  auto abandon = [&] {
-    lists->discard();
-    run_exit->stop_unsent(kExitConfig, why);
-  };
-  if (!header(config, lists, &why)) {
-    if (!why.empty()) abandon();
-    run_exit->exit_me(kExitConfig, 1);
+  if (options.individual != 0) {
+    if (auto end = remove_work_list(config.net_file("SUBS_.TMP"))) return end;
   }
+  std::string why;
+  // An input found unreadable once the list is begun leaves no part of it behind; a list
+  // file that cannot be written ends the run with the cause of its failed write.
+  auto abandon = [&] {
+    if (why.empty()) return RunEnd::with(kExitConfig);
+    lists->discard();
+    return RunEnd::refused(kExitConfig, why);
+  };
+  if (!header(config, lists, &why)) return abandon();
 
   if (!platform::file_exists(config.gfiles_file("VULGAR.TXT"))) options.censor = 0;
-  ComposedList composed;
   const InputStatus records =
-      fill_infr(fs, config, options.changes, &tables, &composed.loaded, &why);
-  if (records == InputStatus::kUnreadable) abandon();
+      fill_infr(fs, config, options.changes, &tables, &composed->loaded, &why);
+  if (records == InputStatus::kUnreadable) return abandon();
   if (records == InputStatus::kNoRoom) {
     messenger->summary().set_cause(why);
-    run_exit->exit_me(kExitMemory, 1);
+    return RunEnd::with(kExitMemory);
   }
   // Only an update moves SUBS.INF: another night is done with it once it is read.
   if (schedule.match != 1) subs_semaphore->release();
-  const int record_count = composed.loaded.count;
+  const int record_count = composed->loaded.count;
   VulgarWords words;
   if (uses_vulgar_words(options) &&
       !read_vulgar_words(config.gfiles_file("VULGAR.TXT"), &words, &why)) {
-    abandon();
+    return abandon();
   }
 
   if (options.log_mask != 0) log_title("[ Begin Analyzing of SUBS/VSUBS.INF ]");
@@ -274,7 +294,7 @@ ComposedList compose_list(platform::FileSystem& fs, Options& options, const Conf
   if (options.log_mask != 0) log_title("[ Completed Analyzing of SUBS/VSUBS.INF ]");
 
   if (!report(options, config, &tables, kudos_now, messenger, lists)) {
-    run_exit->exit_me(kExitConfig, 1);
+    return RunEnd::with(kExitConfig);
   }
   status("Creating SUBS_.LST...");
 
@@ -282,13 +302,10 @@ ComposedList compose_list(platform::FileSystem& fs, Options& options, const Conf
   // A list with a section missing must never be published: the run ends at once.
   for (const ListSection& s : list_sections(options.misc_cat, options.changes, tables.categories)) {
     if (!sections.write(s.cat, s.name, record_count, s.misc_cat, options.changes))
-      run_exit->exit_me(kExitConfig, 1);
+      return RunEnd::with(kExitConfig);
   }
-  if (!sections.finish()) run_exit->exit_me(kExitConfig, 1);
-  if (!footer(config, lists, &why)) {
-    if (!why.empty()) abandon();
-    run_exit->exit_me(kExitConfig, 1);
-  }
+  if (!sections.finish()) return RunEnd::with(kExitConfig);
+  if (!footer(config, lists, &why)) return abandon();
 
   uint64_t size = 0;
   if (platform::file_size(config.net_file("SUBS_.LST"), &size) && size >= kListSizeWarning) {
@@ -310,7 +327,7 @@ ComposedList compose_list(platform::FileSystem& fs, Options& options, const Conf
                    SsmKind::kReport);
     messenger->ssm(1, config.coordinator, report_line, config.net_index, SsmKind::kReport);
   }
-  return composed;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -354,7 +371,7 @@ std::string mask_env_entry(std::string_view entry) {
   return std::string(entry);
 }
 
-void run_quilmark(int argc, char** argv, char** env) {
+int run_quilmark(int argc, char** argv, char** env) {
   // A run decides afresh which of two case variants of a file it uses.
   platform::forget_case_variants();
 
@@ -364,21 +381,21 @@ void run_quilmark(int argc, char** argv, char** env) {
   // A mistyped dry run would otherwise run for real: nothing is read or written.
   if (const std::string refused = refused_option(args); !refused.empty()) {
     std::fprintf(stderr, "quilmark: %s\n", platform::guard_text(refused).c_str());
-    platform::exit_process(kExitHelp);
+    return kExitHelp;
   }
-  answer_gnu_query(args);  // whatever the output mode: --quiet --version still answers
+  // Whatever the output mode: --quiet --version still answers.
+  if (answer_gnu_query(args)) return kExitOk;
   set_output_mode(choose_output_mode(args, platform::console_is_screen()));
   const DryRun dry_run = start_dry_run(args);
 
-  // Every way out of the run ends the process inside this call, so the log lives as
-  // long as the run needs it.
   Log log;
   use_log(&log);
   std::string error;
   if (!log.open(&error)) {
     std::fprintf(stderr, "quilmark: cannot open %s/QUILMARK.LOG: %s\n",
                  platform::current_directory().c_str(), error.c_str());
-    platform::exit_process(kExitConfig);
+    use_log(nullptr);
+    return kExitConfig;
   }
   // Two runs on one tree would rotate and send twice; the second one changes nothing.
   if (!log.lock()) {
@@ -386,7 +403,8 @@ void run_quilmark(int argc, char** argv, char** env) {
     std::fprintf(stderr, "quilmark: %s\n", busy);
     log_text(0, busy);
     log.close();
-    platform::exit_process(kExitConfig);
+    use_log(nullptr);
+    return kExitConfig;
   }
 
   // What the readers of the network's files read through.
@@ -406,163 +424,172 @@ void run_quilmark(int argc, char** argv, char** env) {
   // network2.bsy, held from before SUBS.INF is read until it is moved or the run ends.
   HeldSemaphore subs_semaphore(kSubsInfSemaphore);
   RunExit run_exit(config, &messenger, platform::now(), dry_run, &subs_semaphore);
-
-  if (argc > 1 && equal_ignoring_case(argv[1], "/VERSION")) {
-    platform::console_write(std::string("Quilmark v") + kVersion + "\n");
-    platform::console_write(std::string("Compiled on ") + compile_date() + ".\n");
-    run_exit.exit_me(kExitOk, 0);
-  }
-
-  std::string separator;
-  lline(78, "=", 0, &separator);
-  log_text(0, separator);
-  log_it(1, "Quilmark v%s Opening Session: %s @ %s", kVersion, date().c_str(), times().c_str());
-  detect_wwiv();
-
-  Options options = parse_switches(args);
-  if (options.help != 0) help_exit(&run_exit, kExitHelp);
-
-  display();
-  show_banner_fields();
-  if (!options.command_line.empty()) {
-    std::string cmdline = options.command_line;
-    to_capitals(&cmdline);
-    log_it(0, "Command Line: Quilmark %s", cmdline.c_str());
-    prt(22, 21, 74, 2, "%s", cmdline.c_str());
-  }
-  if (options.memory_report == 1) log_environment(env);
-
-  std::string why;
-  if (!get_config(disk, options.net_name, &config, &why)) {
-    summary.set_cause(why);
-    help_exit(&run_exit, kExitConfig);
-  }
-  outbox.set_network_dir(config.net_dir);
-  if (!config.net_dir.empty() && !platform::is_directory(config.net_dir)) {
-    log_it(0, "Cannot locate %s!", config.net_dir.c_str());
-    summary.set_cause("the network directory " + config.net_dir + " of " + config.network_name() +
-                      " does not exist");
-    run_exit.exit_me(kExitConfig, 1);
-  }
-  if (options.individual != 0 && config.wwiv5) {
-    warn(
-        "/I splits the list, but a WWIV 5 node keeps only the last part it gets: each part "
-        "replaces its subs.lst.");
-  }
-  if (!find_coordinator(disk, &config, &tables, &why)) run_exit.stop_unsent(kExitConfig, why);
-  del_files(config);
-
-  if (options.individual != 0 && options.misc_cat >= 1) options.misc_cat = -1;
-
-  log_it(0, "Quilmark operating on: %s", config.net_name.c_str());
-  remove_stale_semaphore(config.net_dir, kHandOverSemaphore);
-  remove_stale_semaphore(config.net_dir, kSubsInfSemaphore);
-  if (!complete_interrupted_update(config, &outbox, &summary, &subs_semaphore)) {
-    run_exit.exit_me(kExitConfig, 1);
-  }
-  if (options.send == -2) {
-    // Before anything is changed: while the network software appends, the run cannot be
-    // sure of SUBS.INF.
-    if (!hold_subs_inf(config, &subs_semaphore, &summary)) run_exit.exit_me(kExitConfig, 1);
-    const std::string subs_inf = config.net_file("SUBS.INF");
-    if (!platform::file_exists(subs_inf)) {
-      log_it(0, "Cannot locate %s!", subs_inf.c_str());
-      summary.set_cause(subs_inf + " not found: no sub lines to build the list from");
-      run_exit.exit_me(kExitNoSubsInf, 1);
+  const int errorlevel = run_exit.finish([&]() -> RunEnd {
+    if (argc > 1 && equal_ignoring_case(argv[1], "/VERSION")) {
+      platform::console_write(std::string("Quilmark v") + kVersion + "\n");
+      platform::console_write(std::string("Compiled on ") + compile_date() + ".\n");
+      RunEnd end = RunEnd::with(kExitOk);
+      end.keep_screen = true;
+      return end;
     }
-  }
-  if (!load_categories(disk, config.net_file("CATEG.NET"), &tables.categories, &why)) {
-    run_exit.stop_unsent(kExitConfig, why);
-  }
-  // Records with a bad category would go to a section that is never written.
-  if (options.misc_cat >= 1 && !tables.categories.valid(options.misc_cat)) {
-    warn("/C:" + std::to_string(options.misc_cat) +
-         " names no category of CATEG.NET: subs with a bad category get a section of their own.");
-    options.misc_cat = -1;
-  }
 
-  Schedule schedule;
-  if ((options.update_age >= 0 || options.update_day != 0) && options.send == -2) {
-    schedule = decide_schedule(config, &options);
-  }
-  // Under the bare /N the programs of QUILMARK.CMD send what this run publishes: without
-  // them, nothing may move.
-  CommandFile commands;
-  const bool commands_run =
-      options.external_send != 0 && (options.send >= -1 || schedule.match == 1);
-  if (commands_run && !read_command_file(config, &commands, &why)) {
-    run_exit.stop_unsent(kExitConfig, why);
-  }
-  if (schedule.match == 1 && options.update_day != 0) record_update_due(config);
-  summary.set_update(schedule.match == 1);
-  usage_notice(options, config, schedule, &messenger);
-  bool kudos_now = false;
-  if (options.kudos != 0 && options.send == -2) {
-    kudos_now = options.kudos == 1 || (options.kudos == 2 && schedule.match == 1);
-  }
+    std::string separator;
+    lline(78, "=", 0, &separator);
+    log_text(0, separator);
+    log_it(1, "Quilmark v%s Opening Session: %s @ %s", kVersion, date().c_str(), times().c_str());
+    detect_wwiv();
 
-  load_node_list(disk, options, config, &tables, &summary, &run_exit);
+    Options options = parse_switches(args);
+    if (options.help != 0) return help_end(kExitHelp);
 
-  if (options.send >= -1) {
-    if (options.external_send == 0) {
-      if (!update(&messenger, 1, 0, options.send, options.send_end, &why)) summary.set_cause(why);
-    } else if (run_command_file(config, commands, &outbox, &why)) {
-      announce(&messenger, options.send, options.send_end);
-    } else {
+    display();
+    show_banner_fields();
+    if (!options.command_line.empty()) {
+      std::string cmdline = options.command_line;
+      to_capitals(&cmdline);
+      log_it(0, "Command Line: Quilmark %s", cmdline.c_str());
+      prt(22, 21, 74, 2, "%s", cmdline.c_str());
+    }
+    if (options.memory_report == 1) log_environment(env);
+
+    std::string why;
+    if (!get_config(disk, options.net_name, &config, &why)) {
       summary.set_cause(why);
+      return help_end(kExitConfig);
     }
-    log_it(0, "SENDING files only.");
-    run_exit.exit_me(summary.cause().empty() ? kExitOk : kExitConfig, 1);
-  }
-  if (options.nodelist == 2 &&
-      ((options.update_age == 0 && options.update_day == 0) || schedule.match != 1)) {
-    update_subs_list_date(config);
-    log_it(0, "Halted processing, /L- switch used.");
-    run_exit.exit_me(kExitOk, 1);
-  }
-
-  ListFiles lists;
-  const ComposedList composed = compose_list(disk, options, config, tables, schedule, kudos_now,
-                                             &messenger, &lists, &subs_semaphore, &run_exit);
-  // The export comes last: a failed one holds nothing back, it only shows in the errorlevel.
-  auto exported = [&](bool update) {
-    return export_list(disk, args, options, config, tables, composed.loaded.count, update, &summary)
-               ? kExitOk
-               : kExitConfig;
-  };
-
-  if (options.external_send == 1) log_it(0, "Internal update/ping code DISABLED!!");
-  if (schedule.match != 1) run_exit.exit_me(exported(false), 1);
-
-  // A list that would drop most of the network at once is held back, unless the sysop
-  // says it is the network's real change.
-  if (const std::string drop = list_collapse(composed.loaded, options, tables); !drop.empty()) {
-    if (!options.accept_drop) {
-      log_it(0, "Update held back: %s.", drop.c_str());
-      log_text(0, "Nothing was rotated or sent; --accept-drop publishes it.");
-      run_exit.stop_unsent(kExitHeldBack, "update held back: " + drop +
-                                              "; run again with --accept-drop to publish it");
+    outbox.set_network_dir(config.net_dir);
+    if (!config.net_dir.empty() && !platform::is_directory(config.net_dir)) {
+      log_it(0, "Cannot locate %s!", config.net_dir.c_str());
+      summary.set_cause("the network directory " + config.net_dir + " of " + config.network_name() +
+                        " does not exist");
+      return RunEnd::with(kExitConfig);
     }
-    log_it(0, "Publishing with --accept-drop although %s.", drop.c_str());
-  }
-  if (!commit_update(config, tables.infr_read, &messenger, &lists, options.external_send == 0,
-                     options.announce)) {
-    run_exit.exit_me(kExitConfig, 1);
-  }
-  subs_semaphore.release();
-  // QUILMARK.CMD's programs send the published lists themselves.
-  int level = kExitOk;
-  if (options.external_send != 0) {
-    if (!run_command_file(config, commands, &outbox, &why)) {
-      summary.set_cause(why);
-      level = kExitConfig;
-    } else if (options.announce != 0) {
-      announce(&messenger, -1, 0);
+    if (options.individual != 0 && config.wwiv5) {
+      warn(
+          "/I splits the list, but a WWIV 5 node keeps only the last part it gets: each part "
+          "replaces its subs.lst.");
     }
-  }
-  // The list is published whatever the programs did: it is exported all the same.
-  const int export_level = exported(true);
-  run_exit.exit_me(level != kExitOk ? level : export_level, 1);
+    if (!find_coordinator(disk, &config, &tables, &why)) return RunEnd::refused(kExitConfig, why);
+    del_files(config);
+
+    if (options.individual != 0 && options.misc_cat >= 1) options.misc_cat = -1;
+
+    log_it(0, "Quilmark operating on: %s", config.net_name.c_str());
+    remove_stale_semaphore(config.net_dir, kHandOverSemaphore);
+    remove_stale_semaphore(config.net_dir, kSubsInfSemaphore);
+    if (!complete_interrupted_update(config, &outbox, &summary, &subs_semaphore)) {
+      return RunEnd::with(kExitConfig);
+    }
+    if (options.send == -2) {
+      // Before anything is changed: while the network software appends, the run cannot be
+      // sure of SUBS.INF.
+      if (!hold_subs_inf(config, &subs_semaphore, &summary)) return RunEnd::with(kExitConfig);
+      const std::string subs_inf = config.net_file("SUBS.INF");
+      if (!platform::file_exists(subs_inf)) {
+        log_it(0, "Cannot locate %s!", subs_inf.c_str());
+        summary.set_cause(subs_inf + " not found: no sub lines to build the list from");
+        return RunEnd::with(kExitNoSubsInf);
+      }
+    }
+    if (!load_categories(disk, config.net_file("CATEG.NET"), &tables.categories, &why)) {
+      return RunEnd::refused(kExitConfig, why);
+    }
+    // Records with a bad category would go to a section that is never written.
+    if (options.misc_cat >= 1 && !tables.categories.valid(options.misc_cat)) {
+      warn("/C:" + std::to_string(options.misc_cat) +
+           " names no category of CATEG.NET: subs with a bad category get a section of their own.");
+      options.misc_cat = -1;
+    }
+
+    Schedule schedule;
+    if ((options.update_age >= 0 || options.update_day != 0) && options.send == -2) {
+      schedule = decide_schedule(config, &options);
+    }
+    // Under the bare /N the programs of QUILMARK.CMD send what this run publishes: without
+    // them, nothing may move.
+    CommandFile commands;
+    const bool commands_run =
+        options.external_send != 0 && (options.send >= -1 || schedule.match == 1);
+    if (commands_run && !read_command_file(config, &commands, &why)) {
+      return RunEnd::refused(kExitConfig, why);
+    }
+    if (schedule.match == 1 && options.update_day != 0) record_update_due(config);
+    summary.set_update(schedule.match == 1);
+    usage_notice(options, config, schedule, &messenger);
+    bool kudos_now = false;
+    if (options.kudos != 0 && options.send == -2) {
+      kudos_now = options.kudos == 1 || (options.kudos == 2 && schedule.match == 1);
+    }
+
+    if (auto end = load_node_list(disk, options, config, &tables, &summary)) return *end;
+
+    if (options.send >= -1) {
+      if (options.external_send == 0) {
+        if (!update(&messenger, 1, 0, options.send, options.send_end, &why)) summary.set_cause(why);
+      } else if (run_command_file(config, commands, &outbox, &why)) {
+        announce(&messenger, options.send, options.send_end);
+      } else {
+        summary.set_cause(why);
+      }
+      log_it(0, "SENDING files only.");
+      return RunEnd::with(summary.cause().empty() ? kExitOk : kExitConfig);
+    }
+    if (options.nodelist == 2 &&
+        ((options.update_age == 0 && options.update_day == 0) || schedule.match != 1)) {
+      update_subs_list_date(config);
+      log_it(0, "Halted processing, /L- switch used.");
+      return RunEnd::with(kExitOk);
+    }
+
+    ListFiles lists;
+    ComposedList composed;
+    if (auto end = compose_list(disk, options, config, tables, schedule, kudos_now, &messenger,
+                                &lists, &subs_semaphore, &composed)) {
+      return *end;
+    }
+    // The export comes last: a failed one holds nothing back, it only shows in the errorlevel.
+    auto exported = [&](bool update) {
+      return export_list(disk, args, options, config, tables, composed.loaded.count, update,
+                         &summary)
+                 ? kExitOk
+                 : kExitConfig;
+    };
+
+    if (options.external_send == 1) log_it(0, "Internal update/ping code DISABLED!!");
+    if (schedule.match != 1) return RunEnd::with(exported(false));
+
+    // A list that would drop most of the network at once is held back, unless the sysop
+    // says it is the network's real change.
+    if (const std::string drop = list_collapse(composed.loaded, options, tables); !drop.empty()) {
+      if (!options.accept_drop) {
+        log_it(0, "Update held back: %s.", drop.c_str());
+        log_text(0, "Nothing was rotated or sent; --accept-drop publishes it.");
+        return RunEnd::refused(kExitHeldBack, "update held back: " + drop +
+                                                  "; run again with --accept-drop to publish it");
+      }
+      log_it(0, "Publishing with --accept-drop although %s.", drop.c_str());
+    }
+    if (!commit_update(config, tables.infr_read, &messenger, &lists, options.external_send == 0,
+                       options.announce)) {
+      return RunEnd::with(kExitConfig);
+    }
+    subs_semaphore.release();
+    // QUILMARK.CMD's programs send the published lists themselves.
+    int level = kExitOk;
+    if (options.external_send != 0) {
+      if (!run_command_file(config, commands, &outbox, &why)) {
+        summary.set_cause(why);
+        level = kExitConfig;
+      } else if (options.announce != 0) {
+        announce(&messenger, -1, 0);
+      }
+    }
+    // The list is published whatever the programs did: it is exported all the same.
+    const int export_level = exported(true);
+    return RunEnd::with(level != kExitOk ? level : export_level);
+  }());
+  use_log(nullptr);
+  return errorlevel;
 }
 
 }  // namespace qm

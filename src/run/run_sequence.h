@@ -14,6 +14,7 @@ const char* compile_date();
 // CREDENTIAL, COOKIE, any case) or that holds a URL with a password is replaced by "*****".
 std::string mask_env_entry(std::string_view entry);
 
-[[noreturn]] void run_quilmark(int argc, char** argv, char** env);
+// The whole run; the errorlevel to end the process with.
+int run_quilmark(int argc, char** argv, char** env);
 
 }  // namespace qm
