@@ -174,8 +174,8 @@ void analyze_infr(int i, const Options& options, const VulgarWords& words, Table
 
   // Descriptions are indexed as loaded: a record is censored only at the end of its own
   // turn, after every pair it is the first of, and later turns pair later records only.
-  Groups<type_of> by_type(tables->records, types ? i : 0);
-  Groups<desc_of> by_desc(tables->records, descs ? i : 0);
+  Groups<type_of> by_type(tables->records.data(), types ? i : 0);
+  Groups<desc_of> by_desc(tables->records.data(), descs ? i : 0);
   for (int k = 0; k < i; ++k) {
     if (types) by_type.add(k);
     if (descs && !desc_of(tables->records[k]).empty()) by_desc.add(k);

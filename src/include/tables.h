@@ -9,6 +9,7 @@
 
 #include "include/quilmark.h"
 #include "include/records.h"
+#include "include/zeroed_table.h"
 
 namespace qm {
 
@@ -53,9 +54,9 @@ struct InfrBytes {
 };
 
 struct Tables {
-  noderec nodes[kMaxNodes];  // the BBSLIST files, in order
+  ZeroedTable<noderec, kMaxNodes> nodes;  // the BBSLIST files, in order
   int16_t node_count = 0;
-  subs_inf_rec records[kMaxRecords];  // SUBS.INF and VSUBS.INF
+  ZeroedTable<subs_inf_rec, kMaxRecords> records;  // SUBS.INF and VSUBS.INF
   // Changes whenever the record table is loaded anew, so a step may keep an index of it.
   uint32_t records_generation = 0;
   InfrBytes infr_read;  // by fill_infr

@@ -412,10 +412,9 @@ int run_quilmark(int argc, char** argv, char** env) {
 
   std::srand(static_cast<unsigned>(platform::now() & 0xffff));
   // The run's state: the configuration and the tables, passed down to every step; the
-  // options follow from the switches. The tables stay in static storage, which costs
-  // nothing until a page of them is used: most of them never are on a small network.
+  // options follow from the switches.
   Config config;
-  static Tables tables;
+  Tables tables;
   // What the run did, for its closing lines and the cause of a failure.
   RunSummary summary;
   // The run's packets wait in the outbox until the way out hands them over.
