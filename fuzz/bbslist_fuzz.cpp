@@ -1,6 +1,6 @@
 // Fuzzes a BBSLIST file: the coordinator scan, the node loader and the BBS names, against
 // the file's lines taken whole, and the names as the export escapes them. The network is
-// the one the shared set-up selects, in NET/.
+// the one every input's run selects, in NET/.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,21 +13,21 @@
 #include "listing/export_html.h"
 #include "listing/export_json.h"
 #include "platform/file_system.h"
-#include "support/shared_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const qm::fuzz::Input input;
-  qm::platform::MemoryFileSystem& disk = qm::fuzz::disk();
+  qm::fuzz::Input input;
+  qm::platform::MemoryFileSystem& disk = input.disk();
+  qm::TestRun& run = input.run();
   const std::string_view file(reinterpret_cast<const char*>(data), size);
   disk.put("NET/BBSLIST.NET", file);
   std::string why;
-  if (!qm::find_coordinator(disk, &qm::g_config, &qm::g_tables, &why)) {
+  if (!qm::find_coordinator(run.io, &run.config, &run.tables, &why)) {
     // Refused, with its cause, only as no text.
     if (why.find("is not a text file") == std::string::npos) __builtin_trap();
     return 0;
   }
-  const bool loaded = qm::get_nodes(disk, qm::g_config, qm::g_config.net_file("BBSLIST.NET"), 1,
-                                    &qm::g_tables, &why) == qm::InputStatus::kRead;
+  const bool loaded = qm::get_nodes(run.io, run.config, run.config.net_file("BBSLIST.NET"), 1,
+                                    &run.tables, &why) == qm::InputStatus::kRead;
 
   // The lines as a whole-file split sees them, after a byte-order mark, each cut where the
   // readers cut a BBSLIST line.
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Each node keeps the first name its lines give; escaped, no name can end a JSON string
   // early, hold a raw control character, or open markup.
-  const qm::NodeNames names = qm::read_node_names(disk, qm::g_config);
+  const qm::NodeNames names = qm::read_node_names(run.io, run.config);
   if (names != first_names) __builtin_trap();
   for (const auto& [node, name] : names) {
     const std::string json = qm::json_string(name);
@@ -64,11 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // More nodes than the table holds are refused whole; anything else is loaded.
   if (!loaded) {
-    if (node_lines <= qm::kMaxNodes || qm::g_tables.node_count != 0) __builtin_trap();
+    if (node_lines <= qm::kMaxNodes || run.tables.node_count != 0) __builtin_trap();
     return 0;
   }
   // The table is the destination list of packets to every node: every node line, once.
-  if (qm::g_tables.node_count != node_lines) __builtin_trap();
-  if (qm::g_config.coordinator != coordinator) __builtin_trap();
+  if (run.tables.node_count != node_lines) __builtin_trap();
+  if (run.config.coordinator != coordinator) __builtin_trap();
   return 0;
 }

@@ -5,25 +5,23 @@
 
 #include "fuzz_support.h"
 #include "inputs/categories.h"
-#include "support/shared_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const qm::fuzz::Input input;
-  qm::fuzz::disk().put("NET/CATEG.NET",
-                       std::string_view(reinterpret_cast<const char*>(data), size));
+  qm::fuzz::Input input;
+  qm::CategoryTable& categories = input.run().tables.categories;
+  input.disk().put("NET/CATEG.NET", std::string_view(reinterpret_cast<const char*>(data), size));
   std::string why;
-  if (!qm::load_categories(qm::fuzz::disk(), "NET/CATEG.NET", &qm::g_tables.categories, &why)) {
+  if (!qm::load_categories(input.run().io, "NET/CATEG.NET", &categories, &why)) {
     // Refused only as no text, and then with no category.
-    if (why.empty() || qm::g_tables.categories.highest != 0) __builtin_trap();
+    if (why.empty() || categories.highest != 0) __builtin_trap();
     return 0;
   }
-  if (qm::g_tables.categories.highest < 0 || qm::g_tables.categories.highest > 255)
-    __builtin_trap();
+  if (categories.highest < 0 || categories.highest > 255) __builtin_trap();
   for (int c = -2; c <= 300; ++c)
-    qm::g_tables.categories.valid(c);
+    categories.valid(c);
   // A section's name comes from the first 99 bytes of its line, after the number's dot,
   // and the next section always has another number.
-  const auto& sections = qm::g_tables.categories.sections;
+  const auto& sections = categories.sections;
   for (size_t i = 0; i < sections.size(); ++i) {
     if (sections[i].name.size() > 98) __builtin_trap();
     if (i > 0 && sections[i].number == sections[i - 1].number) __builtin_trap();

@@ -5,13 +5,11 @@
 
 #include "fuzz_support.h"
 #include "netout/command_file.h"
-#include "support/shared_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool once = (qm::fuzz::select_network(), true);
-  (void)once;
+  qm::fuzz::Input input;
   std::string line(reinterpret_cast<const char*>(data), size);
-  std::string expanded = qm::cmd_in(qm::g_config, line);
+  std::string expanded = qm::cmd_in(input.run().io, input.run().config, line);
   auto args = qm::split_command(expanded);
   if (args.empty() && !expanded.empty()) __builtin_trap();
   return 0;

@@ -6,12 +6,11 @@
 
 #include "fuzz_support.h"
 #include "inputs/config.h"
-#include "support/shared_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const qm::fuzz::Input input;
+  qm::fuzz::Input input;
   auto parts = qm::fuzz::split_parts(data, size, 3);
-  qm::platform::MemoryFileSystem& disk = qm::fuzz::disk();
+  qm::platform::MemoryFileSystem& disk = input.disk();
   disk.put("data/networks.json", parts[1]);
   const std::string net_name =
       std::string(parts[2].substr(0, 24)).c_str();  // as a command line gives it
@@ -23,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                ? R"({"config": {"gfilesdir": "gfiles", "datadir": "data", "sysopname": "S"}})"
                : parts[0]);
   std::string why;
-  qm::get_config(disk, net_name, &qm::g_config, &why);
+  qm::get_config(input.run().io, net_name, &input.run().config, &why);
   return 0;
 }

@@ -4,12 +4,12 @@
 
 #include "fuzz_support.h"
 #include "inputs/subs_info.h"
-#include "support/shared_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const qm::fuzz::Input input;
+  qm::fuzz::Input input;
+  qm::TestRun& run = input.run();
   auto parts = qm::fuzz::split_parts(data, size, 5);
-  qm::platform::MemoryFileSystem& disk = qm::fuzz::disk();
+  qm::platform::MemoryFileSystem& disk = input.disk();
   disk.put("NET/SUBS.INF", parts[0]);
   // An empty part stands for a missing file.
   const char* const optional[] = {"NET/SUB_.INF", "NET/VSUBS.INF", "NET/VSUB_.INF"};
@@ -20,13 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string why;
   qm::RecordsLoaded loaded;
   const qm::InputStatus status =
-      qm::fill_infr(disk, qm::g_config, mode, &qm::g_tables, &loaded, &why);
+      qm::fill_infr(run.io, run.config, mode, &run.tables, &loaded, &why);
   // A refusal comes with its cause: too many records, or a file that is no text.
   if (status != qm::InputStatus::kRead && why.empty()) __builtin_trap();
   const int n = status == qm::InputStatus::kRead ? loaded.count : 0;
   if (n > qm::kMaxRecords || loaded.previous_gone > loaded.previous) __builtin_trap();
   for (int i = 0; i < n; ++i) {
-    const qm::subs_inf_rec& r = qm::g_tables.records[i];
+    const qm::subs_inf_rec& r = run.tables.records[i];
     if (r.desc[60] != '\0' || r.type[7] != '\0' || r.options[5] != '\0') __builtin_trap();
   }
   return 0;

@@ -7,57 +7,32 @@
 
 #include <string_view>
 
-#include "console/screen.h"
-#include "include/run_summary.h"
-#include "platform/system.h"
-#include "support/shared_state.h"
+#include "include/configuration.h"
 
 namespace qm::fuzz {
 
-platform::MemoryFileSystem& disk() {
-  static const bool ready = [] {
-    int null_fd = open("/dev/null", O_WRONLY);
-    if (null_fd >= 0) dup2(null_fd, 1);
-    // The plain output of a redirected run: step texts only, no screen fields drawn for
-    // every line read.
-    set_plain_output(true);
-    platform::set_fixed_free_memory(655360);
-    return true;
-  }();
-  (void)ready;
-  static platform::MemoryFileSystem tree;
-  return tree;
+namespace {
+
+// The plain output of a redirected run, step texts only, is still written: it goes
+// nowhere, once for every target, before any input runs.
+bool discard_standard_output() {
+  const int null_fd = open("/dev/null", O_WRONLY);
+  if (null_fd < 0) return false;
+  dup2(null_fd, 1);
+  if (null_fd != 1) close(null_fd);
+  return true;
 }
 
-void select_network() {
-  g_options = Options{};
-  g_config = Config{};
-  g_tables.node_count = 0;
-  g_tables.categories = CategoryTable{};
-  g_tables.counters = Counters{};
-  g_tables.bbslist_nodes.clear();
-  net_networks_rec rec;
-  rec.name = "FUZZNET";
-  rec.dir = "NET\\";
-  rec.sysnum = 1;
-  g_config.networks.push_back(rec);
-  g_config.net_index = 0;
-  g_config.net_name = "FUZZNET";
-  g_config.net_dir = "NET/";
-  g_config.gfiles_dir = "GFILES/";
-}
+[[maybe_unused]] const bool kStandardOutputDiscarded = discard_standard_output();
+
+}  // namespace
 
 Input::Input() {
-  disk();
-  select_network();
-}
-
-Input::~Input() {
-  disk().clear();
-  g_options = Options{};
-  g_config = Config{};
-  g_tables.categories = CategoryTable{};
-  g_tables.bbslist_nodes = {};  // freed, for the leak check
+  run_.system.set_fixed_free_memory(655360);
+  run_.select_network("FUZZNET", "NET/", 1, "", "GFILES/");
+  // The network's directory as NETWORKS.DAT writes it; the selection's net_dir is the
+  // form the readers use.
+  run_.config.networks[0].dir = "NET\\";
 }
 
 std::vector<std::string_view> split_parts(const uint8_t* data, size_t size, size_t n) {

@@ -9,28 +9,29 @@
 #include <vector>
 
 #include "platform/memory_disk.h"
+#include "support/test_run.h"
 
 namespace qm::fuzz {
 
-// The in-memory tree that the targets put their files in and the readers read. The first
-// call also sends standard output, in plain mode, to /dev/null and fixes the free-memory
-// figure, which would otherwise be read from the system at every table load.
-platform::MemoryFileSystem& disk();
-
-// Resets the options, the configuration and the tables the readers fill (not the record
-// table: a load overwrites every record it counts), and selects a network "FUZZNET" in
-// NET/.
-void select_network();
-
-// One input's run, for the length of the target's call: selects the network, and at the
-// end empties disk() and lets go of what the readers kept, so that every input frees
-// what it took (libFuzzer runs an input again for its leak check otherwise).
+// What one input runs on, made afresh for the length of the target's call so that nothing
+// of one input reaches the next and every input frees what it took (libFuzzer runs an
+// input again for its leak check otherwise): an in-memory tree that the target puts its
+// files in and the readers read, and a run on it: in the plain output mode of a redirected
+// run (step texts only, no screen fields drawn for every line read; standard output goes to
+// /dev/null), with the free-memory figure fixed, which would otherwise be read from the
+// system at every table load, and a network "FUZZNET" selected in NET/.
 class Input {
  public:
   Input();
-  ~Input();
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
+
+  platform::MemoryFileSystem& disk() { return disk_; }
+  TestRun& run() { return run_; }
+
+ private:
+  platform::MemoryFileSystem disk_;  // before the run, which reads through it
+  TestRun run_{disk_, OutputMode::kPlain};
 };
 
 // Splits fuzz input into up to `n` parts at the byte sequence "\n@@\n": views of `data`,

@@ -6,10 +6,9 @@
 
 #include "analysis/vulgarity.h"
 #include "fuzz_support.h"
-#include "support/shared_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const qm::fuzz::Input input;
+  qm::fuzz::Input input;
   auto parts = qm::fuzz::split_parts(data, size, 2);
   const std::string desc(parts[1]);
   std::vector<std::string> words = qm::parse_vulgar_words(parts[0]);
@@ -17,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::strncpy(r.desc, desc.c_str(), 60);
   std::strncpy(r.type, "FUZZ", 7);
   r.node = 2;
-  qm::g_options.log_mask = 16;
+  input.run().options.log_mask = 16;
   size_t before = std::strlen(r.desc);
   qm::check_vulgarity(&r, qm::index_vulgar_words(words), true);
   if (std::strlen(r.desc) != before) __builtin_trap();

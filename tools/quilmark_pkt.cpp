@@ -13,6 +13,7 @@
 #include "include/records.h"
 #include "netout/packets.h"
 #include "platform/console.h"
+#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "run/dry_run.h"
 
@@ -153,20 +154,20 @@ bool first_header_impossible(std::string_view bytes) {
 }
 
 // A preview of a dry run that would send nothing holds no P100.NET.
-bool in_dry_run_preview(const std::string& path) {
+bool in_dry_run_preview(qm::platform::FileSystem& fs, const std::string& path) {
   const size_t slash = path.rfind('/');
   const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
   if (!qm::equal_ignoring_case(name, "P100.NET")) return false;
   const std::string dir = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-  return qm::is_preview_folder(dir);
+  return qm::is_preview_folder(fs, dir);
 }
 
 // Lists one file: 0, 1 when it cannot be read, 2 when it holds no whole packets.
-int list_file(const char* file, bool full) {
+int list_file(qm::platform::FileSystem& fs, const char* file, bool full) {
   const std::string name = escaped(file);
   std::string bytes;
-  if (!qm::platform::read_file(file, &bytes)) {
-    if (!qm::platform::file_exists(file) && in_dry_run_preview(file)) {
+  if (!fs.read_file(file, &bytes)) {
+    if (!fs.file_exists(file) && in_dry_run_preview(fs, file)) {
       std::printf("%s holds no packets: the dry run sends nothing.\n", name.c_str());
       return 0;
     }
@@ -223,13 +224,14 @@ int main(int argc, char** argv) {
   }
 
   // Of several files, each gets a heading, and the worst outcome is the exit status.
+  qm::platform::RealFileSystem disk;
   int status = 0;
   for (size_t i = 0; i < files.size(); ++i) {
     if (files.size() > 1) {
       std::printf("%s==> %s <==\n", i == 0 ? "" : "\n", escaped(files[i]).c_str());
       std::fflush(stdout);
     }
-    status = std::max(status, list_file(files[i], full));
+    status = std::max(status, list_file(disk, files[i], full));
   }
   return status;
 }

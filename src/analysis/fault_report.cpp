@@ -71,7 +71,7 @@ std::string omission_note(std::string_view net_name) {
   return std::string(net_name.size() + 2, ' ') + "This sub was omitted from the current SUBS.LST";
 }
 
-void report_faults(const Faults& faults, const Options& options, const Config& config,
+void report_faults(Log& log, const Faults& faults, const Options& options, const Config& config,
                    const Tables& tables, Messenger* messenger, bool ssm_today) {
   if (faults.empty()) return;
   const std::string note = omission_note(config.net_name);
@@ -84,7 +84,7 @@ void report_faults(const Faults& faults, const Options& options, const Config& c
     const bool omitted = holds(options.reject_mask, f.bit);
     const std::string message = text_of(f, config, tables);
     for (int n = 0; n < f.times; ++n) {
-      if (logged) log_text(0, message);
+      if (logged) log.text(message);
       if (!sent) continue;
       for (int h = 0; h < host_count; ++h)
         messenger->ssm1(1, hosts[h], message);

@@ -13,6 +13,8 @@
 
 namespace qm {
 
+class Log;
+
 // The note sent after a fault SSM when the fault leaves the sub out of the list; its
 // blanks line it up under the text that follows the network-name prefix of ssm1.
 std::string omission_note(std::string_view net_name);
@@ -22,7 +24,7 @@ std::string omission_note(std::string_view net_name);
 // in turn (for a duplicate type the later record's host first) and, when /O holds it
 // too, the omission note to each of them in the same order. Unknown hosts and unreported
 // pairs are only logged.
-void report_faults(const Faults& faults, const Options& options, const Config& config,
+void report_faults(Log& log, const Faults& faults, const Options& options, const Config& config,
                    const Tables& tables, Messenger* messenger, bool ssm_today);
 
 }  // namespace qm

@@ -122,14 +122,14 @@ void description_check(Tables* t, int k, Faults* faults) {
   faults->push_back({FaultKind::kMissingDesc, kFaultNoDesc, k});
 }
 
-void show_record(const subs_inf_rec& r) {
+void show_record(Screen& screen, const subs_inf_rec& r) {
   // As "%-44.44s": the description cut or padded to 44 columns.
   char name[44];
   const std::string_view desc = desc_of(r).substr(0, sizeof name);
   std::fill(std::copy(desc.begin(), desc.end(), name), name + sizeof name, ' ');
-  prt_text(21, 9, 65, 1, std::string_view(name, sizeof name));
-  prt_text(28, 11, 35, 1, "@" + std::to_string(r.node));
-  prt_text(47, 11, 55, 1, type_of(r));
+  screen.prt_text(21, 9, 65, 1, std::string_view(name, sizeof name));
+  screen.prt_text(28, 11, 35, 1, "@" + std::to_string(r.node));
+  screen.prt_text(47, 11, 55, 1, type_of(r));
 }
 
 }  // namespace
@@ -161,8 +161,8 @@ bool uses_vulgar_words(const Options& options) {
   return (checks_of(options) & kFaultVulgar) != 0 || censors(options);
 }
 
-void analyze_infr(int i, const Options& options, const VulgarWords& words, Tables* tables,
-                  Faults* faults) {
+void analyze_infr(Screen& screen, int i, const Options& options, const VulgarWords& words,
+                  Tables* tables, Faults* faults) {
   if (i <= 0) return;
   if (i > kMaxRecords) i = kMaxRecords;
   const uint32_t checks = checks_of(options);
@@ -182,12 +182,12 @@ void analyze_infr(int i, const Options& options, const VulgarWords& words, Table
   }
 
   // Plain output shows none of the record fields: they are not formatted at all.
-  const bool on_screen = !plain_output();
+  const bool on_screen = !screen.plain();
   for (int k = 0; k < i; ++k) {
     subs_inf_rec& r = tables->records[k];
-    if (on_screen) prt_number(29, 7, 35, 1, 5, k + 1);
+    if (on_screen) screen.prt_number(29, 7, 35, 1, 5, k + 1);
     if (r.newline == 2) continue;
-    if (on_screen) show_record(r);
+    if (on_screen) show_record(screen, r);
 
     if (types || descs) {
       // The two chains merged in ascending order; a record in only one of them cannot pass

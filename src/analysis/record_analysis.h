@@ -13,6 +13,8 @@
 
 namespace qm {
 
+class Screen;
+
 // A record's type and description as text (each ends at its NUL or its field's end).
 std::string_view type_of(const subs_inf_rec& r);
 std::string_view desc_of(const subs_inf_rec& r);
@@ -24,7 +26,7 @@ bool uses_vulgar_words(const Options& options);
 // record on the status screen as it is reached. Appends the faults to `faults` in the
 // order of the plain walk: each record in turn, its pairs with every later record, then
 // its category, its description and its words (`words`, as VULGAR.TXT gave them).
-void analyze_infr(int i, const Options& options, const VulgarWords& words, Tables* tables,
-                  Faults* faults);
+void analyze_infr(Screen& screen, int i, const Options& options, const VulgarWords& words,
+                  Tables* tables, Faults* faults);
 
 }  // namespace qm

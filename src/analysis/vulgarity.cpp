@@ -10,7 +10,9 @@
 #include "analysis/record_analysis.h"
 #include "include/ascii.h"
 #include "include/quilmark.h"
+#include "platform/disk.h"
 #include "platform/file_system.h"
+#include "platform/log.h"
 #include "platform/text_input.h"
 
 namespace qm {
@@ -129,12 +131,13 @@ VulgarWords index_vulgar_words(std::vector<std::string> words) {
   return v;
 }
 
-bool read_vulgar_words(const std::string& path, VulgarWords* words, std::string* error) {
+bool read_vulgar_words(const RunIo& io, const std::string& path, VulgarWords* words,
+                       std::string* error) {
   *words = VulgarWords();
-  if (!platform::file_exists(path)) return true;
+  if (!io.fs.file_exists(path)) return true;
   platform::ChunkReader file;
   if (std::string why; !file.open(path, &why)) {
-    *error = cannot_read(path, why);
+    *error = cannot_read(io.log, path, why);
     return false;
   }
   std::vector<std::string> list;
@@ -147,7 +150,7 @@ bool read_vulgar_words(const std::string& path, VulgarWords* words, std::string*
     cutter.feed(chunk);
   }
   cutter.finish();
-  if (!finish_text(shape, file.failure(), path, error)) return false;
+  if (!finish_text(io.log, shape, file.failure(), path, error)) return false;
   *words = index_vulgar_words(std::move(list));
   return true;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "include/records.h"
+#include "include/run_io.h"
 
 namespace qm {
 
@@ -40,7 +41,8 @@ VulgarWords index_vulgar_words(std::vector<std::string> words);
 
 // The words of the VULGAR.TXT at `path`, ready for check_vulgarity; none when the file is
 // missing. False when it is there but cannot be read as text (logged; `error` says why).
-bool read_vulgar_words(const std::string& path, VulgarWords* words, std::string* error);
+bool read_vulgar_words(const RunIo& io, const std::string& path, VulgarWords* words,
+                       std::string* error);
 
 // Censors, in place, every occurrence of `word` in `s` (ignoring case) with symbols from
 // "#@$%&*?_+~" drawn by std::rand(); each window is tested against the text as censored

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/log.h"
 
 namespace qm {
 
@@ -305,29 +306,6 @@ void show(const Painter& p) {
   platform::console_flush();
 }
 
-// A field write held back until the screen is flushed. The per-record fields change for
-// every record, so a held write that a later one covers (same row, no column outside
-// it) is dropped: the screen ends exactly as if every write had been sent.
-struct HeldField {
-  int x, y, flen, color;
-  int last;  // last column it draws
-  int n;
-  char text[kMaxFieldText + 1];
-};
-
-// Everything the screen keeps between writes: the one screen of the process.
-struct ScreenState {
-  OutputMode mode = OutputMode::kScreen;
-  bool plain = false;  // no screen drawn: kPlain or kQuiet
-  std::vector<HeldField> held;
-  bool drain_hooked = false;
-};
-
-ScreenState& screen() {
-  static ScreenState state;
-  return state;
-}
-
 // The Status field: in plain mode the only field that shows, one line per write.
 bool is_status_field(int x, int y) {
   return x == 23 && y == 13;
@@ -335,28 +313,20 @@ bool is_status_field(int x, int y) {
 
 }  // namespace
 
-void set_output_mode(OutputMode mode) {
-  screen().mode = mode;
-  screen().plain = mode != OutputMode::kScreen;
+Screen::Screen(OutputMode mode) : mode_(mode), plain_(mode != OutputMode::kScreen) {
   platform::set_console_muted(mode == OutputMode::kQuiet);
   // Written at once, a warning would land somewhere on the screen and be cleared with it.
   platform::set_hold_warnings(mode == OutputMode::kScreen);
+  platform::set_console_drain([this] { render_held(); });
 }
 
-OutputMode output_mode() {
-  return screen().mode;
+Screen::~Screen() {
+  platform::set_console_drain(nullptr);
+  platform::set_console_muted(false);
 }
 
-void set_plain_output(bool plain) {
-  set_output_mode(plain ? OutputMode::kPlain : OutputMode::kScreen);
-}
-
-bool plain_output() {
-  return screen().plain;
-}
-
-void plain_line(std::string_view text) {
-  if (!screen().plain) return;
+void Screen::plain_line(std::string_view text) {
+  if (!plain_) return;
   std::string line(text);
   platform::guard_in_place(&line, 0);
   // A mail from cron is read without code page 437: its letters and box characters
@@ -370,8 +340,8 @@ void plain_line(std::string_view text) {
   platform::console_flush();
 }
 
-void display() {
-  if (screen().plain) return;
+void Screen::display() {
+  if (plain_) return;
   Painter p;
   clear_to_black(&p);
   draw_banner(&p);
@@ -381,8 +351,8 @@ void display() {
   show(p);
 }
 
-void pr_help() {
-  if (screen().plain) {
+void Screen::pr_help() {
+  if (plain_) {
     // The same rows without the frame, from the first text column on.
     for (int y = 5; y <= 17; ++y) {
       std::string line;
@@ -413,10 +383,6 @@ void pr_help() {
 
 namespace {
 
-std::vector<HeldField>& held() {
-  return screen().held;
-}
-
 void render(int x, int y, int flen, int color, std::string_view text) {
   std::string out;
   append_goto(&out, x, y);
@@ -433,22 +399,20 @@ void render(int x, int y, int flen, int color, std::string_view text) {
   platform::console_write(out);
 }
 
-void render_held() {
-  for (const HeldField& f : held())
-    render(f.x, f.y, f.flen, f.color, std::string_view(f.text, static_cast<size_t>(f.n)));
-  held().clear();
-}
-
 int last_column(int x, int flen, size_t n) {
   return std::max(flen, x + static_cast<int>(n) - 1);
 }
 
+}  // namespace
+
+void Screen::render_held() {
+  for (const HeldField& f : held_)
+    render(f.x, f.y, f.flen, f.color, std::string_view(f.text, static_cast<size_t>(f.n)));
+  held_.clear();
+}
+
 // Holds one field write, or sends it at once when it would wrap.
-void hold(HeldField* f) {
-  if (!screen().drain_hooked) {
-    platform::set_console_drain(render_held);
-    screen().drain_hooked = true;
-  }
+void Screen::hold(HeldField* f) {
   f->last = last_column(f->x, f->flen, static_cast<size_t>(f->n));
   // Past column 80 the terminal wraps and the write is no longer one row: send it now.
   if (f->last > 80) {
@@ -457,30 +421,28 @@ void hold(HeldField* f) {
     return;
   }
   std::erase_if(
-      held(), [&](const HeldField& h) { return h.y == f->y && h.x >= f->x && h.last <= f->last; });
-  held().push_back(*f);
+      held_, [&](const HeldField& h) { return h.y == f->y && h.x >= f->x && h.last <= f->last; });
+  held_.push_back(*f);
   platform::console_flush_soon();
 }
 
-}  // namespace
-
-void prt(int x, int y, int flen, int color, const char* fmt, ...) {
-  if (screen().plain && !is_status_field(x, y)) return;
+void Screen::prt(int x, int y, int flen, int color, const char* fmt, ...) {
+  if (plain_ && !is_status_field(x, y)) return;
   HeldField f{x, y, flen, color, 0, 0, {}};
   va_list args;
   va_start(args, fmt);
   int n = std::vsnprintf(f.text, sizeof f.text, fmt, args);
   va_end(args);
   f.n = n < 0 ? 0 : (n > kMaxFieldText ? kMaxFieldText : n);
-  if (screen().plain) {
+  if (plain_) {
     plain_line(std::string_view(f.text, static_cast<size_t>(f.n)));
     return;
   }
   hold(&f);
 }
 
-void prt_text(int x, int y, int flen, int color, std::string_view text) {
-  if (screen().plain) {
+void Screen::prt_text(int x, int y, int flen, int color, std::string_view text) {
+  if (plain_) {
     if (is_status_field(x, y)) plain_line(text.substr(0, kMaxFieldText));
     return;
   }
@@ -490,8 +452,8 @@ void prt_text(int x, int y, int flen, int color, std::string_view text) {
   hold(&f);
 }
 
-void prt_number(int x, int y, int flen, int color, int width, int value) {
-  if (screen().plain) return;  // a number is never a step text
+void Screen::prt_number(int x, int y, int flen, int color, int width, int value) {
+  if (plain_) return;  // a number is never a step text
   std::string digits;
   append_number(&digits, value < 0 ? 0ull - static_cast<unsigned long long>(value)
                                    : static_cast<unsigned long long>(value));
@@ -501,10 +463,10 @@ void prt_number(int x, int y, int flen, int color, int width, int value) {
   prt_text(x, y, flen, color, digits);
 }
 
-void status(std::string_view txt) {
+void Screen::status(std::string_view txt) {
   // The step texts always go out, in order; the text is data, not a format.
   txt = txt.substr(0, kMaxFieldText);
-  if (screen().plain) {
+  if (plain_) {
     plain_line(txt);
     return;
   }
@@ -512,15 +474,15 @@ void status(std::string_view txt) {
   platform::console_flush();
 }
 
-void clear_screen() {
-  if (screen().plain) return;
+void Screen::clear() {
+  if (plain_) return;
   platform::console_write("\x1b[0m\x1b[2J\x1b[1;1H");
   platform::console_flush();
 }
 
-void show_run_end(std::string_view closing, const std::vector<std::string>& summary,
-                  bool tell_sysop) {
-  switch (screen().mode) {
+void Screen::show_run_end(std::string_view closing, const std::vector<std::string>& summary,
+                          bool tell_sysop) {
+  switch (mode_) {
     case OutputMode::kQuiet:
       if (tell_sysop) {
         for (const std::string& line : summary)

@@ -9,6 +9,7 @@
 
 #include "include/numbers.h"
 #include "inputs/subs_info.h"
+#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/text_input.h"
@@ -31,16 +32,16 @@ std::string_view without_leading_dots(std::string_view s) {
 
 }  // namespace
 
-bool load_categories(platform::FileSystem& fs, const std::string& path, CategoryTable* table,
+bool load_categories(const RunIo& io, const std::string& path, CategoryTable* table,
                      std::string* error) {
   *table = CategoryTable{};
-  if (!fs.file_exists(path)) {
-    log_it(0, "Cannot locate %s!", path.c_str());
+  if (!io.fs.file_exists(path)) {
+    io.log.line("Cannot locate %s!", path.c_str());
     return true;
   }
   platform::TextLineReader reader(kCategLine);
-  if (std::string why; !fs.open_lines(path, &reader, &why)) {
-    *error = cannot_read(path, why);
+  if (std::string why; !io.fs.open_lines(path, &reader, &why)) {
+    *error = cannot_read(io.log, path, why);
     return false;
   }
   // Consecutive lines with the same number define it once and make one section. As the
@@ -70,7 +71,7 @@ bool load_categories(platform::FileSystem& fs, const std::string& path, Category
     name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
     table->sections.push_back({number, std::string(name)});
   }
-  if (finish_text(reader, path, error)) return true;
+  if (finish_text(io.log, reader, path, error)) return true;
   *table = CategoryTable{};
   return false;
 }

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "include/run_io.h"
 #include "include/tables.h"
-#include "platform/disk.h"
 
 namespace qm {
 
 // Reads CATEG.NET at `path` into `table`; a missing file is logged and leaves it empty.
 // False when the file is there but cannot be read as text (logged; `error` says why).
 // The run loads the run's table once, before anything asks it.
-bool load_categories(platform::FileSystem& fs, const std::string& path, CategoryTable* table,
+bool load_categories(const RunIo& io, const std::string& path, CategoryTable* table,
                      std::string* error);
 
 }  // namespace qm

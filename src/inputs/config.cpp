@@ -15,6 +15,7 @@
 #include "include/ascii.h"
 #include "inputs/config_json.h"
 #include "inputs/node_list.h"
+#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
@@ -66,14 +67,14 @@ void select_network(Config* config) {
 }
 
 // The JSON files are read whole, so a huge one is refused by its size first.
-bool read_json_file(platform::FileSystem& fs, const std::string& path, std::string* text,
+bool read_json_file(const RunIo& io, const std::string& path, std::string* text,
                     std::string* error) {
   uint64_t size = 0;
-  if (fs.file_size(path, &size) && size > kMaxJsonFile) {
+  if (io.fs.file_size(path, &size) && size > kMaxJsonFile) {
     *error = "larger than 1 MiB";
     return false;
   }
-  if (!fs.read_file(path, text)) {
+  if (!io.fs.read_file(path, text)) {
     *error = "the file cannot be read";
     return false;
   }
@@ -86,31 +87,30 @@ bool read_json_file(platform::FileSystem& fs, const std::string& path, std::stri
 
 }  // namespace
 
-bool get_config(platform::FileSystem& fs, const std::string& wanted, Config* config,
-                std::string* cause) {
+bool get_config(const RunIo& io, const std::string& wanted, Config* config, std::string* cause) {
   const std::string net_name = wanted;  // `wanted` may be a member of `config`
   *config = Config{};
   config->net_name = net_name;
   configrec syscfg;
   std::string error;
-  const std::string here = fs.current_directory();
-  if (fs.file_exists(kConfigJson)) {
+  const std::string here = io.fs.current_directory();
+  if (io.fs.file_exists(kConfigJson)) {
     std::string text;
-    if (!read_json_file(fs, kConfigJson, &text, &error) ||
+    if (!read_json_file(io, kConfigJson, &text, &error) ||
         !parse_config_json(text, &syscfg, &error)) {
-      log_it(0, "Cannot read %s: %s", kConfigJson, error.c_str());
+      io.log.line("Cannot read %s: %s", kConfigJson, error.c_str());
       *cause = "cannot read " + here + "/" + kConfigJson + ": " + error;
       return false;
     }
-    log_it(0, "Configuration read from %s.", kConfigJson);
+    io.log.line("Configuration read from %s.", kConfigJson);
     config->wwiv5 = true;
   } else {
     std::string config_dat, why;
-    if (!fs.read_file("CONFIG.DAT", &config_dat, &why)) {
-      log_it(0, "No CONFIG.DAT file found.");
-      *cause = fs.file_exists("CONFIG.DAT") ? "cannot read " + here + "/CONFIG.DAT: " + why
-                                            : "CONFIG.DAT (or config.json) not found in " + here +
-                                                  ": run it in the BBS main directory";
+    if (!io.fs.read_file("CONFIG.DAT", &config_dat, &why)) {
+      io.log.line("No CONFIG.DAT file found.");
+      *cause = io.fs.file_exists("CONFIG.DAT") ? "cannot read " + here + "/CONFIG.DAT: " + why
+                                               : "CONFIG.DAT (or config.json) not found in " +
+                                                     here + ": run it in the BBS main directory";
       return false;
     }
     std::memcpy(syscfg.raw, config_dat.data(), std::min(config_dat.size(), configrec::kSize));
@@ -120,26 +120,26 @@ bool get_config(platform::FileSystem& fs, const std::string& wanted, Config* con
 
   const std::string data_dir = platform::map_dir(syscfg.datadir());
   const std::string networks_json = data_dir + "networks.json";
-  if (fs.file_exists(networks_json)) {
+  if (io.fs.file_exists(networks_json)) {
     std::string text;
-    if (!read_json_file(fs, networks_json, &text, &error) ||
+    if (!read_json_file(io, networks_json, &text, &error) ||
         !parse_networks_json(text, &config->networks, &error)) {
       config->networks.clear();
-      log_it(0, "Cannot read %s: %s", networks_json.c_str(), error.c_str());
+      io.log.line("Cannot read %s: %s", networks_json.c_str(), error.c_str());
       *cause = "cannot read " + networks_json + ": " + error;
       return false;
     }
-    log_it(0, "Networks read from %s.", networks_json.c_str());
+    io.log.line("Networks read from %s.", networks_json.c_str());
   } else {
     std::string networks, why;
     const std::string networks_path = data_dir + "NETWORKS.DAT";
-    if (!fs.read_file(networks_path, &networks, &why)) {
-      log_it(0, "Cannot locate NETWORKS.DAT in the data dir!");
+    if (!io.fs.read_file(networks_path, &networks, &why)) {
+      io.log.line("Cannot locate NETWORKS.DAT in the data dir!");
       *cause = "cannot read " + networks_path + ": " + why;
       return false;
     }
     if (!load_networks(networks, &config->networks)) {
-      log_it(1, "Cannot allocate memory to structure NN.");
+      io.log.line(Log::Memory::kShown, "Cannot allocate memory to structure NN.");
       *cause = "not enough memory for the networks of " + networks_path;
       return false;
     }
@@ -152,10 +152,10 @@ bool get_config(platform::FileSystem& fs, const std::string& wanted, Config* con
       known += (known.empty() ? "" : ", ") + n.name;
     if (known.empty()) known = "none";
     if (net_name.empty()) {
-      log_it(0, "You need to use the /N:<netname> parameter.");
+      io.log.line("You need to use the /N:<netname> parameter.");
       *cause = "no network chosen: use /N:<netname>; known: " + known;
     } else {
-      log_it(0, "You do not belong to %s!", net_name.c_str());
+      io.log.line("You do not belong to %s!", net_name.c_str());
       *cause = "no network named " + net_name + "; known: " + known;
     }
     return false;
@@ -165,8 +165,7 @@ bool get_config(platform::FileSystem& fs, const std::string& wanted, Config* con
   return true;
 }
 
-bool find_coordinator(platform::FileSystem& fs, Config* config, Tables* tables,
-                      std::string* error) {
+bool find_coordinator(const RunIo& io, Config* config, Tables* tables, std::string* error) {
   uint16_t& nc_sys = config->coordinator;
   const std::string& net_dir = config->net_dir;
   nc_sys = 0;
@@ -174,10 +173,10 @@ bool find_coordinator(platform::FileSystem& fs, Config* config, Tables* tables,
   size_t room = kMaxNodes + 1;
   platform::TextLineReader reader(kBbslistLine);
   platform::TextLineView line;
-  for (const platform::DirEntry& entry : fs.find_files(net_dir, "BBSLIST.*")) {
+  for (const platform::DirEntry& entry : io.fs.find_files(net_dir, "BBSLIST.*")) {
     const std::string path = net_dir + entry.name;
-    if (std::string why; !fs.open_lines(path, &reader, &why)) {
-      *error = cannot_read(path, why);
+    if (std::string why; !io.fs.open_lines(path, &reader, &why)) {
+      *error = cannot_read(io.log, path, why);
       return false;
     }
     std::vector<uint16_t> nodes;
@@ -188,7 +187,7 @@ bool find_coordinator(platform::FileSystem& fs, Config* config, Tables* tables,
       if (is_node && nc_sys == 0) {
         const unsigned node = coordinator_mark(line.text, &is_node);
         if (node != 0) {
-          log_it(0, "NC Node number is: @%u", node);
+          io.log.line("NC Node number is: @%u", node);
           nc_sys = static_cast<uint16_t>(node);
         }
       }
@@ -200,7 +199,7 @@ bool find_coordinator(platform::FileSystem& fs, Config* config, Tables* tables,
         nodes.push_back(static_cast<uint16_t>(bbslist_node(line.text)));
       }
     }
-    if (!finish_text(reader, path, error)) return false;
+    if (!finish_text(io.log, reader, path, error)) return false;
     if (fits) {
       room -= nodes.size();
       tables->bbslist_nodes.push_back({path, std::move(nodes)});

@@ -9,6 +9,7 @@
 
 #include "include/ascii.h"
 #include "include/quilmark.h"
+#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
@@ -34,10 +35,10 @@ long bbslist_node(std::string_view line) {
   return node;
 }
 
-InputStatus get_nodes(platform::FileSystem& fs, const Config& config, const std::string& fn,
-                      int nodelist, Tables* tables, std::string* error) {
-  if (platform::free_memory() < kNodeMemory) {
-    log_it(1, "Not enough memory for noderec.");
+InputStatus get_nodes(const RunIo& io, const Config& config, const std::string& fn, int nodelist,
+                      Tables* tables, std::string* error) {
+  if (io.system.free_memory() < kNodeMemory) {
+    io.log.line(Log::Memory::kShown, "Not enough memory for noderec.");
     *error = "not enough memory for the node table";
     return InputStatus::kNoRoom;
   }
@@ -47,7 +48,7 @@ InputStatus get_nodes(platform::FileSystem& fs, const Config& config, const std:
     // Stop before anything of this file is stored: every later step relies on the
     // table and NODELIST.TXT holding the same nodes.
     if (nodes.size() >= static_cast<size_t>(kMaxNodes - tables->node_count)) {
-      log_it(0, "Too many nodes in BBSLIST.* files (limit 4000).");
+      io.log.line("Too many nodes in BBSLIST.* files (limit 4000).");
       *error = "too many nodes in the BBSLIST files of " + config.net_dir + " (limit 4000)";
       return false;
     }
@@ -68,8 +69,8 @@ InputStatus get_nodes(platform::FileSystem& fs, const Config& config, const std:
     // its dropped Ctrl-Z bytes were told then.
     platform::TextLineReader reader(kBbslistLine);
     platform::TextLineView line;
-    if (std::string why; !fs.open_lines(fn, &reader, &why)) {
-      *error = cannot_read(fn, why);
+    if (std::string why; !io.fs.open_lines(fn, &reader, &why)) {
+      *error = cannot_read(io.log, fn, why);
       return InputStatus::kUnreadable;
     }
     while (reader.next(&line)) {
@@ -77,7 +78,7 @@ InputStatus get_nodes(platform::FileSystem& fs, const Config& config, const std:
       if (node >= 0 && !take(static_cast<uint16_t>(node))) return InputStatus::kNoRoom;
     }
     if (reader.failed()) {
-      *error = cannot_read(fn, reader.failure());
+      *error = cannot_read(io.log, fn, reader.failure());
       return InputStatus::kUnreadable;
     }
   }
@@ -94,7 +95,7 @@ InputStatus get_nodes(platform::FileSystem& fs, const Config& config, const std:
     }
     text.resize(static_cast<size_t>(p - text.data()));
     const std::string list_path = config.net_file("NODELIST.TXT");
-    if (!fs.append_bytes(list_path, text)) log_it(0, "Cannot write %s!", list_path.c_str());
+    if (!io.fs.append_file(list_path, text)) io.log.line("Cannot write %s!", list_path.c_str());
   }
 
   for (uint16_t node : nodes) {

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "include/configuration.h"
+#include "include/run_io.h"
 #include "include/tables.h"
 #include "inputs/input_status.h"
-#include "platform/disk.h"
 
 namespace qm {
 
@@ -23,7 +23,7 @@ long bbslist_node(std::string_view line);
 // them to the network's NODELIST.TXT. kNoRoom when they do not fit, kUnreadable when the
 // file cannot be read (logged; `error` says why, for the run's end): nothing of the file
 // is stored then.
-InputStatus get_nodes(platform::FileSystem& fs, const Config& config, const std::string& fn,
-                      int nodelist, Tables* tables, std::string* error);
+InputStatus get_nodes(const RunIo& io, const Config& config, const std::string& fn, int nodelist,
+                      Tables* tables, std::string* error);
 
 }  // namespace qm

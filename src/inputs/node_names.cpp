@@ -7,6 +7,7 @@
 
 #include "include/ascii.h"
 #include "inputs/node_list.h"
+#include "platform/disk.h"
 
 namespace qm {
 
@@ -40,9 +41,9 @@ std::string_view bbslist_name(std::string_view line) {
   return line.substr(open + 1, close - open - 1);
 }
 
-NodeNames read_node_names(platform::FileSystem& fs, const Config& config) {
+NodeNames read_node_names(const RunIo& io, const Config& config) {
   std::vector<std::pair<long, std::string>> files;
-  for (const platform::DirEntry& e : fs.find_files(config.net_dir, "BBSLIST.*")) {
+  for (const platform::DirEntry& e : io.fs.find_files(config.net_dir, "BBSLIST.*")) {
     long order = 0;
     if (list_order(e.name, &order)) files.emplace_back(order, config.net_dir + e.name);
   }
@@ -52,7 +53,7 @@ NodeNames read_node_names(platform::FileSystem& fs, const Config& config) {
   platform::TextLineReader reader(kBbslistLine);
   platform::TextLineView line;
   for (const auto& [order, path] : files) {
-    if (!fs.open_lines(path, &reader)) continue;
+    if (!io.fs.open_lines(path, &reader)) continue;
     while (reader.next(&line)) {
       const std::string_view name = bbslist_name(line.text);
       if (name.empty()) continue;

@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "include/configuration.h"
-#include "platform/disk.h"
+#include "include/run_io.h"
 
 namespace qm {
 
@@ -22,6 +22,6 @@ using NodeNames = std::unordered_map<uint16_t, std::string>;
 
 // The names of the node lines of BBSLIST.NET and BBSLIST.<n> in the network directory,
 // BBSLIST.NET first and the others by number; a node named twice keeps its first name.
-NodeNames read_node_names(platform::FileSystem& fs, const Config& config);
+NodeNames read_node_names(const RunIo& io, const Config& config);
 
 }  // namespace qm

@@ -12,6 +12,7 @@
 #include "include/key_table.h"
 #include "include/numbers.h"
 #include "include/quilmark.h"
+#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
@@ -78,14 +79,14 @@ void copy_field(char* dst, size_t cap, std::string_view src) {
 // Shows the walked file's line counter; called once more than there are lines, as the
 // counter is raised before every read, the one that finds the end included. Plain
 // output has no such field.
-void show_line(int* counter, bool on_screen) {
+void show_line(Screen& screen, int* counter, bool on_screen) {
   ++*counter;
-  if (on_screen) prt_number(29, 7, 35, 1, 5, *counter);
+  if (on_screen) screen.prt_number(29, 7, 35, 1, 5, *counter);
 }
 
 // What one load fills and where it reads from.
 struct Load {
-  platform::FileSystem& fs;
+  const RunIo& io;
   const Config& config;
   Tables* tables;
   RecordsLoaded* loaded;
@@ -97,7 +98,7 @@ struct Load {
 bool add_record(Load& load, std::string_view line, int16_t newline, int* n) {
   if (*n >= kMaxRecords) {
     load.failure = InputStatus::kNoRoom;
-    log_it(0, "Too many records in SUBS/VSUBS.INF (limit 5000).");
+    load.io.log.line("Too many records in SUBS/VSUBS.INF (limit 5000).");
     *load.error =
         "too many records in SUBS.INF and VSUBS.INF of " + load.config.net_dir + " (limit 5000)";
     return false;
@@ -164,10 +165,10 @@ class SeenLines {
 // added marks are set afterwards.
 bool load_pair(Load& load, const char* cur_name, const char* prev_name, const char* load_text,
                const char* compare_text, int mode, int* n, std::optional<uint64_t>* read) {
-  platform::FileSystem& fs = load.fs;
+  const RunIo& io = load.io;
   platform::TextLineReader reader(kMaxLine);
   platform::TextLineView line;
-  status(load_text);
+  io.screen.status(load_text);
   int counter = 0;
   const int first = *n;
   const std::string cur_path = load.config.net_file(cur_name);
@@ -175,7 +176,7 @@ bool load_pair(Load& load, const char* cur_name, const char* prev_name, const ch
   // do not grow through copies of themselves; never more than the table's records.
   uint64_t size = 0;
   const size_t expected =
-      fs.file_size(cur_path, &size)
+      io.fs.file_size(cur_path, &size)
           ? static_cast<size_t>(std::min<uint64_t>(size / kShortLine + 1, kMaxRecords - first))
           : 0;
   KeyTable keys(expected);  // the current file's, numbered
@@ -184,15 +185,15 @@ bool load_pair(Load& load, const char* cur_name, const char* prev_name, const ch
   std::vector<bool> in_prev;  // by key number: the previous copy has it
   // The run saw that the file is there: one it cannot read is no empty file.
   std::string why;
-  if (!fs.open_lines(cur_path, &reader, &why)) {
+  if (!io.fs.open_lines(cur_path, &reader, &why)) {
     load.failure = InputStatus::kUnreadable;
-    *load.error = cannot_read(cur_path, why);
+    *load.error = cannot_read(io.log, cur_path, why);
     return false;
   }
   SeenLines seen(expected);
   int repeats = 0;
   while (true) {
-    show_line(&counter, load.on_screen);
+    show_line(io.screen, &counter, load.on_screen);
     if (!reader.next(&line)) break;
     const int key = keys.add(sub_key(line.text));
     if (!line.cut && seen.repeat(key, line.text)) {
@@ -202,31 +203,31 @@ bool load_pair(Load& load, const char* cur_name, const char* prev_name, const ch
     if (!add_record(load, line.text, 0, n)) return false;
     key_of.push_back(key);
   }
-  if (!finish_text(reader, cur_path, load.error)) {
+  if (!finish_text(io.log, reader, cur_path, load.error)) {
     load.failure = InputStatus::kUnreadable;
     return false;
   }
   *read = reader.bytes_read();
   if (repeats > 0) {
-    log_it(0, "Passed over %d line%s of %s sent again.", repeats, repeats == 1 ? "" : "s",
-           cur_path.c_str());
+    io.log.line("Passed over %d line%s of %s sent again.", repeats, repeats == 1 ? "" : "s",
+                cur_path.c_str());
   }
   load.loaded->current += static_cast<int>(key_of.size());
 
   const std::string prev_path = load.config.net_file(prev_name);
-  if (!fs.file_exists(prev_path)) return true;
+  if (!io.fs.file_exists(prev_path)) return true;
   load.loaded->has_previous = true;
   in_prev.assign(keys.size(), false);
   const bool walk_deleted = mode != 1 && mode != 3;
-  if (walk_deleted) status(compare_text);
+  if (walk_deleted) io.screen.status(compare_text);
   counter = 0;
-  if (!fs.open_lines(prev_path, &reader, &why)) {
+  if (!io.fs.open_lines(prev_path, &reader, &why)) {
     load.failure = InputStatus::kUnreadable;
-    *load.error = cannot_read(prev_path, why);
+    *load.error = cannot_read(io.log, prev_path, why);
     return false;
   }
   while (true) {
-    if (walk_deleted) show_line(&counter, load.on_screen);
+    if (walk_deleted) show_line(io.screen, &counter, load.on_screen);
     if (!reader.next(&line)) break;
     ++load.loaded->previous;
     if (const int key = keys.find(sub_key(line.text)); key >= 0) {
@@ -239,7 +240,7 @@ bool load_pair(Load& load, const char* cur_name, const char* prev_name, const ch
       if (!add_record(load, line.text, 2, n)) return false;
     }
   }
-  if (!finish_text(reader, prev_path, load.error)) {
+  if (!finish_text(io.log, reader, prev_path, load.error)) {
     load.failure = InputStatus::kUnreadable;
     return false;
   }
@@ -304,24 +305,25 @@ bool same_sub(std::string_view a, std::string_view b) {
   return sub_key(a) == sub_key(b);
 }
 
-InputStatus fill_infr(platform::FileSystem& fs, const Config& config, int mode, Tables* tables,
+InputStatus fill_infr(const RunIo& io, const Config& config, int mode, Tables* tables,
                       RecordsLoaded* loaded, std::string* error) {
   tables->counters.deleted_subs = 0;
   *loaded = RecordsLoaded{};
-  if (platform::free_memory() < kInfrMemory) {
-    log_it(1, "Not enough memory for your SUBS/VSUBS.INF.");
+  if (io.system.free_memory() < kInfrMemory) {
+    io.log.line(Log::Memory::kShown, "Not enough memory for your SUBS/VSUBS.INF.");
     *error = "not enough memory for the records of SUBS.INF and VSUBS.INF";
     return InputStatus::kNoRoom;
   }
-  Load load{fs, config, tables, loaded, error, !plain_output()};
+  Load load{io, config, tables, loaded, error, !io.screen.plain()};
   int n = 0;
   ++tables->records_generation;
   tables->infr_read = {};
-  const bool read = load_pair(load, "SUBS.INF", "SUB_.INF", "Loading SUBS.INF info...",
-                              "Comparing SUB_.INF info...", mode, &n, &tables->infr_read.subs_inf) &&
-                    (!fs.file_exists(config.net_file("VSUBS.INF")) ||
-                     load_pair(load, "VSUBS.INF", "VSUB_.INF", "Loading VSUBS.INF info...",
-                               "Comparing VSUB_.INF info...", mode, &n, &tables->infr_read.vsubs_inf));
+  const bool read =
+      load_pair(load, "SUBS.INF", "SUB_.INF", "Loading SUBS.INF info...",
+                "Comparing SUB_.INF info...", mode, &n, &tables->infr_read.subs_inf) &&
+      (!io.fs.file_exists(config.net_file("VSUBS.INF")) ||
+       load_pair(load, "VSUBS.INF", "VSUB_.INF", "Loading VSUBS.INF info...",
+                 "Comparing VSUB_.INF info...", mode, &n, &tables->infr_read.vsubs_inf));
   loaded->count = n;
   return read ? InputStatus::kRead : load.failure;
 }

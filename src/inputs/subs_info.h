@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "include/configuration.h"
+#include "include/run_io.h"
 #include "include/tables.h"
 #include "inputs/input_status.h"
-#include "platform/disk.h"
 
 namespace qm {
 
@@ -41,9 +41,10 @@ struct RecordsLoaded {
 };
 
 // Loads the records of the network's SUBS.INF and VSUBS.INF into `tables`. `mode` is the
-// /G setting, and tables->infr_read gets the bytes the records came from. kNoRoom when they do not fit, kUnreadable when a file that is there cannot
-// be read as text (both logged; `error` says why, for the run's end).
-InputStatus fill_infr(platform::FileSystem& fs, const Config& config, int mode, Tables* tables,
+// /G setting, and tables->infr_read gets the bytes the records came from. kNoRoom when they do not
+// fit, kUnreadable when a file that is there cannot be read as text (both logged; `error` says why,
+// for the run's end).
+InputStatus fill_infr(const RunIo& io, const Config& config, int mode, Tables* tables,
                       RecordsLoaded* loaded, std::string* error);
 
 }  // namespace qm

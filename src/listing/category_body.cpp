@@ -13,9 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "include/run_io.h"
 #include "listing/layout.h"
 #include "listing/list_file.h"
 #include "netout/ssm.h"
+#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 
@@ -136,9 +138,14 @@ std::vector<ListSection> list_sections(int misc_cat, int mode, const CategoryTab
   return out;
 }
 
-ListSections::ListSections(const Options& options, const Config& config, const Tables& tables,
-                           Messenger* messenger, ListFiles* lists)
-    : options_(options), config_(config), tables_(tables), messenger_(messenger), lists_(lists) {}
+ListSections::ListSections(const RunIo& io, const Options& options, const Config& config,
+                           const Tables& tables, Messenger* messenger, ListFiles* lists)
+    : io_(io),
+      options_(options),
+      config_(config),
+      tables_(tables),
+      messenger_(messenger),
+      lists_(lists) {}
 
 // Built once per table, so that each of the sections does not walk the whole table. The
 // records of the valid categories are laid out by a counting sort, which keeps table
@@ -202,26 +209,26 @@ std::string ListSections::destination(int cat, uint64_t section_size) {
   if (cat < 0 && cat >= kDeletedSection) return config_.net_file("SUBS_.LST");
   if (options_.individual == 1) {
     std::string path = group_file(cat);
-    platform::remove_file(path);
+    io_.fs.remove_file(path);
     return path;
   }
   if (options_.individual >= 2) {
     if (cat % options_.individual != 0) return group_file(group_number_);
     group_number_ = static_cast<int16_t>(group_number_ + 1);
     std::string path = group_file(group_number_);
-    platform::remove_file(path);
+    io_.fs.remove_file(path);
     return path;
   }
   // Every negative value groups by size, as /I+ does. The group file's size is asked
   // once; after that it grows by what this list puts in it, written or still gathered.
   if (group_path_.empty()) {
     group_path_ = group_file(group_number_);
-    if (!platform::file_size(group_path_, &group_size_)) group_size_ = 0;
+    if (!io_.fs.file_size(group_path_, &group_size_)) group_size_ = 0;
   }
   if (section_size + group_size_ >= kGroupLimit) {
     group_number_ = static_cast<int16_t>(group_number_ + 1);
     group_path_ = group_file(group_number_);
-    platform::remove_file(group_path_);
+    io_.fs.remove_file(group_path_);
     group_size_ = 0;
   }
   group_size_ += section_size;
@@ -287,7 +294,7 @@ bool ListSections::write(int cat, std::string_view desc, int count, int misc_cat
   // where the sections written one by one would have logged it.
   if (lines == 0 && cat >= 1) {
     if (!flush()) return false;
-    log_it(0, "No subs hosted for category %d.", cat);
+    io_.log.line("No subs hosted for category %d.", cat);
   }
 
   // In the split modes an empty section is dropped, so it never opens a group file.
@@ -307,7 +314,7 @@ bool ListSections::write(int cat, std::string_view desc, int count, int misc_cat
     char msg[80];
     std::snprintf(msg, sizeof msg, "Possibly too many subs in cat #%d, manual editing required!",
                   cat);
-    log_text(0, msg);
+    io_.log.text(msg);
     messenger_->ssm(1, config_.own_node(), msg, config_.net_index);
   }
   return true;

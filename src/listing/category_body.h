@@ -10,6 +10,7 @@
 
 #include "include/configuration.h"
 #include "include/options.h"
+#include "include/run_io.h"
 #include "include/tables.h"
 #include "listing/list_file.h"
 #include "netout/ssm.h"
@@ -46,7 +47,7 @@ std::vector<ListSection> list_sections(int misc_cat, int mode, const CategoryTab
 class ListSections {
  public:
   // The long-section warning goes to the own sysop through `messenger`.
-  ListSections(const Options& options, const Config& config, const Tables& tables,
+  ListSections(const RunIo& io, const Options& options, const Config& config, const Tables& tables,
                Messenger* messenger, ListFiles* lists);
 
   // Section `cat`'s text from the first `count` records; writes nothing.
@@ -87,6 +88,7 @@ class ListSections {
   std::string destination(int cat, uint64_t section_size);
   bool flush();
 
+  RunIo io_;
   const Options& options_;
   const Config& config_;
   const Tables& tables_;

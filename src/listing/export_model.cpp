@@ -8,7 +8,9 @@
 #include <unordered_set>
 #include <utility>
 
+#include "include/run_io.h"
 #include "listing/category_body.h"
+#include "platform/disk.h"
 #include "platform/system.h"
 
 namespace qm {
@@ -21,10 +23,10 @@ std::string field(const char* text, size_t size) {
 
 // A sysop text with LF line ends, as the list has it: without a byte-order mark, and
 // without Ctrl-Z bytes (the end-of-file mark, or a stray one the list drops).
-std::string sysop_text(const Config& config, const char* name) {
+std::string sysop_text(const RunIo& io, const Config& config, const char* name) {
   std::string bytes;
-  if (!platform::file_exists(config.net_file(name)) ||
-      !platform::read_file(config.net_file(name), &bytes)) {
+  if (!io.fs.file_exists(config.net_file(name)) ||
+      !io.fs.read_file(config.net_file(name), &bytes)) {
     return "";
   }
   std::string text;
@@ -73,18 +75,18 @@ std::string ExportedList::iso_date() const {
   return text;
 }
 
-ExportedList gather_export(const Options& options, const Config& config, const Tables& tables,
-                           int record_count, bool update, NodeNames names) {
+ExportedList gather_export(const RunIo& io, const Options& options, const Config& config,
+                           const Tables& tables, int record_count, bool update, NodeNames names) {
   ExportedList list;
   list.network = config.network_name();
   list.own_node = config.own_node();
   list.sysop = config.sysop_name;
   list.coordinator = config.coordinator;
-  list.date = platform::local_time(platform::now());
+  list.date = io.system.local_now();
   list.update = update;
-  list.header1 = sysop_text(config, "HEADER1.TXT");
-  list.header2 = sysop_text(config, "HEADER2.TXT");
-  list.footer = sysop_text(config, "FOOTER.TXT");
+  list.header1 = sysop_text(io, config, "HEADER1.TXT");
+  list.header2 = sysop_text(io, config, "HEADER2.TXT");
+  list.footer = sysop_text(io, config, "FOOTER.TXT");
   list.names = std::move(names);
 
   const int count = std::clamp(record_count, 0, kMaxRecords);
@@ -100,7 +102,7 @@ ExportedList gather_export(const Options& options, const Config& config, const T
     return at;
   };
   // The sections only read the tables here: nothing is written or sent.
-  ListSections sections(options, config, tables, nullptr, nullptr);
+  ListSections sections(io, options, config, tables, nullptr, nullptr);
   for (const ListSection& s : list_sections(options.misc_cat, options.changes, tables.categories)) {
     ExportSection section;
     section.cat = s.cat;

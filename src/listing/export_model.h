@@ -10,6 +10,7 @@
 
 #include "include/configuration.h"
 #include "include/options.h"
+#include "include/run_io.h"
 #include "include/tables.h"
 #include "inputs/node_names.h"
 #include "platform/file_system.h"
@@ -70,7 +71,7 @@ struct ExportedList {
 
 // Gathers the list built from the first `record_count` records of `tables`, as the
 // options placed them; reads the sysop's texts from the network directory.
-ExportedList gather_export(const Options& options, const Config& config, const Tables& tables,
-                           int record_count, bool update, NodeNames names);
+ExportedList gather_export(const RunIo& io, const Options& options, const Config& config,
+                           const Tables& tables, int record_count, bool update, NodeNames names);
 
 }  // namespace qm

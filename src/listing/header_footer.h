@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "include/configuration.h"
+#include "include/run_io.h"
 #include "listing/list_file.h"
 
 namespace qm {
@@ -20,7 +21,7 @@ inline constexpr std::string_view kFlagLegend =
 // Each appends its part to SUBS_.LST, with the sysop's files that belong there; false when
 // it could not be written, or a sysop file is there but cannot be read as text (logged;
 // `error` then says why).
-bool header(const Config& config, ListFiles* lists, std::string* error);
-bool footer(const Config& config, ListFiles* lists, std::string* error);
+bool header(const RunIo& io, const Config& config, ListFiles* lists, std::string* error);
+bool footer(const RunIo& io, const Config& config, ListFiles* lists, std::string* error);
 
 }  // namespace qm

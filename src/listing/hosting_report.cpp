@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "include/run_io.h"
 #include "listing/layout.h"
 #include "listing/list_file.h"
 #include "netout/ssm.h"
+#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 
@@ -82,14 +84,14 @@ void send_to_subset(Messenger* m, const std::vector<uint16_t>& subset, const std
 
 }  // namespace
 
-bool report(const Options& options, const Config& config, Tables* tables, bool kudos,
-            Messenger* messenger, ListFiles* lists) {
+bool report(const RunIo& io, const Options& options, const Config& config, Tables* tables,
+            bool kudos, Messenger* messenger, ListFiles* lists) {
   const bool not_hosting_part = options.headers == 2 || options.headers == 3;
   const bool hosting_part = options.headers == 1 || options.headers == 3;
   const std::string& name = config.net_name;
   const std::string nmm_path = config.gfiles_file("NO_HOST.NMM");
-  if (options.no_host_mail) log_it(0, "Creating %s.", nmm_path.c_str());
-  if (options.headers == 0) log_text(0, "Not using status headers.");
+  if (options.no_host_mail) io.log.line("Creating %s.", nmm_path.c_str());
+  if (options.headers == 0) io.log.text("Not using status headers.");
 
   // Built with CR LF line ends in place, as DOS text mode would write them: none of the
   // texts holds a line feed of its own.
@@ -101,7 +103,7 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
   if (options.no_host_mail) nmm.reserve(nodes * 11);
 
   if (not_hosting_part) {
-    status("Creating NOT Hosting report header...");
+    io.screen.status("Creating NOT Hosting report header...");
     title("\xC4", "\xB6 BBS's NOT Hosting Subs \xC7", 0, &bar);
     text += bar;
     text += "\r\n ";
@@ -145,7 +147,7 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
   if (not_hosting_part) text += "\r\n\r\n";
 
   if (hosting_part) {
-    status("Creating Hosting report header...");
+    io.screen.status("Creating Hosting report header...");
     title("\xC4", "\xB6 BBS's Hosting Subs \xC7", 0, &bar);
     text += bar;
     text += "\r\n ";
@@ -198,8 +200,8 @@ bool report(const Options& options, const Config& config, Tables* tables, bool k
     text += "\r\n";
   }
 
-  if (options.no_host_mail && !platform::write_file(nmm_path, nmm))
-    log_it(0, "Cannot write %s!", nmm_path.c_str());
+  if (options.no_host_mail && !io.fs.write_file(nmm_path, nmm))
+    io.log.line("Cannot write %s!", nmm_path.c_str());
   return text.empty() || lists->append_bytes(config.net_file("SUBS_.LST"), text);
 }
 

@@ -3,6 +3,7 @@
 
 #include "include/configuration.h"
 #include "include/options.h"
+#include "include/run_io.h"
 #include "include/tables.h"
 #include "listing/list_file.h"
 #include "netout/ssm.h"
@@ -12,7 +13,7 @@ namespace qm {
 // Appends the report to SUBS_.LST (as /H asks) and counts the listed subs into the
 // tables' counters; with `kudos` (/S) the hosts get their SSMs through `messenger`. False when the
 // list could not be written (logged).
-bool report(const Options& options, const Config& config, Tables* tables, bool kudos,
-            Messenger* messenger, ListFiles* lists);
+bool report(const RunIo& io, const Options& options, const Config& config, Tables* tables,
+            bool kudos, Messenger* messenger, ListFiles* lists);
 
 }  // namespace qm

@@ -1,6 +1,7 @@
 // Appending to the list files, and what was appended to each.
 #include "listing/list_file.h"
 
+#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 
@@ -20,10 +21,10 @@ bool ListFiles::append_bytes(const std::string& path, std::string_view bytes) {
     // not what was written, and is read back when it is sent.
     uint64_t size = 0;
     file = &files_.emplace_back(
-        File{path, std::string(), !platform::file_size(path, &size) || size == 0});
+        File{path, std::string(), !io_.fs.file_size(path, &size) || size == 0});
   }
-  if (!platform::append_file(path, bytes)) {
-    log_it(0, "Cannot write %s!", path.c_str());
+  if (!io_.fs.append_file(path, bytes)) {
+    io_.log.line("Cannot write %s!", path.c_str());
     return false;
   }
   file->bytes.append(bytes);
@@ -42,7 +43,7 @@ std::optional<std::string> ListFiles::take_written(const std::string& path) {
 
 void ListFiles::discard() {
   for (const File& f : files_)
-    platform::remove_file(f.path);
+    io_.fs.remove_file(f.path);
   files_.clear();
 }
 

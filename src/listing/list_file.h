@@ -9,10 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "include/run_io.h"
+
 namespace qm {
 
 class ListFiles {
  public:
+  explicit ListFiles(const RunIo& io) : io_(io) {}
+
   // Appends `text` in DOS text mode ("\n" becomes CR LF); false when it could not be
   // written ("Cannot write <path>!" is logged).
   bool append_text(const std::string& path, std::string_view text);
@@ -34,6 +38,7 @@ class ListFiles {
     std::string bytes;  // appended so far
     bool whole;         // empty or absent before the first block
   };
+  RunIo io_;
   std::vector<File> files_;
 };
 

@@ -12,9 +12,12 @@
 
 #include "console/screen.h"
 #include "include/quilmark.h"
+#include "include/run_io.h"
 #include "include/run_summary.h"
+#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
+#include "platform/system.h"
 
 namespace qm {
 
@@ -34,41 +37,44 @@ bool contains(const std::vector<int>& v, int n) {
   return std::find(v.begin(), v.end(), n) != v.end();
 }
 
-bool move_file(const Config& config, const std::string& from_name, const std::string& to_name) {
+bool move_file(const RunIo& io, const Config& config, const std::string& from_name,
+               const std::string& to_name) {
   const std::string dst = config.net_file(to_name);
-  platform::remove_file(dst);
-  return platform::rename_file(config.net_file(from_name), dst);
+  io.fs.remove_file(dst);
+  return io.fs.rename_file(config.net_file(from_name), dst);
 }
 
 // A staged copy takes its final name, replacing the old one.
-void place_staged(const Config& config, const char* staged, const char* name, const char* shown) {
-  if (!platform::file_exists(config.net_file(staged))) return;
-  status(std::string("Renaming ") + shown + "...");
-  move_file(config, staged, name);
+void place_staged(const RunIo& io, const Config& config, const char* staged, const char* name,
+                  const char* shown) {
+  if (!io.fs.file_exists(config.net_file(staged))) return;
+  io.screen.status(std::string("Renaming ") + shown + "...");
+  move_file(io, config, staged, name);
 }
 
 }  // namespace
 
-std::vector<int> present_lists(const Config& config, const char* base) {
+std::vector<int> present_lists(const RunIo& io, const Config& config, const char* base) {
   std::vector<int> found;
-  if (platform::file_exists(config.net_file(list_name(base, 0)))) found.push_back(0);
-  for (int n : platform::numbered_files(config.net_dir, base, kMaxListFiles))
+  if (io.fs.file_exists(config.net_file(list_name(base, 0)))) found.push_back(0);
+  for (int n : io.fs.numbered_files(config.net_dir, base, kMaxListFiles))
     found.push_back(n);
   return found;
 }
 
-bool stage_copy(const std::string& in, const std::string& staged, uint64_t length) {
+bool stage_copy(const RunIo& io, const std::string& in, const std::string& staged,
+                uint64_t length) {
   // The staged name is used only once the journal names it, after every copy is whole, so
   // the copy is written in place: one file made, not a work file renamed as well.
-  if (platform::copy_file(in, staged, length)) return true;
-  platform::remove_file(staged);
+  if (io.fs.copy_file(in, staged, length)) return true;
+  io.fs.remove_file(staged);
   return false;
 }
 
-bool plan_rotation(const Config& config, const InfrBytes& read, RunSummary* summary,
-                   RotationPlan* plan) {
+bool plan_rotation(const RunIo& io, const Config& config, const InfrBytes& read,
+                   RunSummary* summary, RotationPlan* plan) {
   *plan = RotationPlan{};
-  log_text(0, "Backing up SUBS.* to SUB_.*");
+  io.log.text("Backing up SUBS.* to SUB_.*");
   const struct {
     const char* from;
     const char* to;
@@ -83,22 +89,23 @@ bool plan_rotation(const Config& config, const InfrBytes& read, RunSummary* summ
     if (!c.length) continue;
     const std::string from = config.net_file(c.from);
     // A directory in the copy's place could not be replaced when the files move.
-    if (platform::is_directory(config.net_file(c.to)) ||
-        !stage_copy(from, config.net_file(c.staged), *c.length)) {
-      log_it(0, "Cannot copy %s to %s!", from.c_str(), config.net_file(c.to).c_str());
+    if (io.fs.is_directory(config.net_file(c.to)) ||
+        !stage_copy(io, from, config.net_file(c.staged), *c.length)) {
+      io.log.line("Cannot copy %s to %s!", from.c_str(), config.net_file(c.to).c_str());
       summary->set_cause("cannot copy " + from + " to " + config.net_file(c.to) +
                          "; nothing was rotated or sent");
-      drop_rotation(config, *plan);
+      drop_rotation(io, config, *plan);
       return false;
     }
     *c.flag = true;
   }
-  plan->backups = present_lists(config, "SUBS.");
-  plan->publish = present_lists(config, "SUBS_.");
+  plan->backups = present_lists(io, config, "SUBS.");
+  plan->publish = present_lists(io, config, "SUBS_.");
   return true;
 }
 
-bool finish_rotation(const Config& config, RunSummary* summary, const RotationPlan& plan) {
+bool finish_rotation(const RunIo& io, const Config& config, RunSummary* summary,
+                     const RotationPlan& plan) {
   bool done = true;
   const std::string subs_inf = config.net_file("SUBS.INF");
   // A writer that ignores network2.bsy and had the old SUBS.INF open as it was cut may
@@ -106,53 +113,54 @@ bool finish_rotation(const Config& config, RunSummary* summary, const RotationPl
   // is done with the old one, at the end.
   platform::FrontCut cut;
   const auto carried = [&](bool ok) {
-    if (!ok) log_it(0, "Cannot write %s!", subs_inf.c_str());
+    if (!ok) io.log.line("Cannot write %s!", subs_inf.c_str());
   };
   if (plan.subs_inf) {
-    place_staged(config, kStagedSubs, "SUB_.INF", "SUBS.INF to SUB_.INF");
+    place_staged(io, config, kStagedSubs, "SUB_.INF", "SUBS.INF to SUB_.INF");
     // SUBS.INF loses the bytes SUB_.INF now holds and keeps the lines that arrived after
     // the read. One that does not start with them was cut already (a repeated finish) or
     // replaced, and stays as it is.
     const std::string rest = config.net_file(kRestOfSubs);
     if (cut.cut(subs_inf, config.net_file("SUB_.INF"), rest) ==
         platform::FrontCut::Result::kFailed) {
-      log_it(0, "Cannot write %s!", rest.c_str());
+      io.log.line("Cannot write %s!", rest.c_str());
       done = false;
     }
     carried(cut.carry_over());
   }
-  if (plan.vsubs_inf) place_staged(config, kStagedVsubs, "VSUB_.INF", "VSUBS.INF to VSUB_.INF");
+  if (plan.vsubs_inf) place_staged(io, config, kStagedVsubs, "VSUB_.INF", "VSUBS.INF to VSUB_.INF");
   // A published list is still the old one while its successor waits as a work list,
   // or when it has none.
   for (int n : plan.backups) {
     const std::string from = list_name("SUBS.", n), to = list_name("SUB_.", n);
-    if (!platform::file_exists(config.net_file(from))) continue;
+    if (!io.fs.file_exists(config.net_file(from))) continue;
     if (contains(plan.publish, n) &&
-        !platform::file_exists(config.net_file(list_name("SUBS_.", n))))
+        !io.fs.file_exists(config.net_file(list_name("SUBS_.", n))))
       continue;
-    status("Renaming " + from + " to " + to + "...");
-    move_file(config, from, to);
+    io.screen.status("Renaming " + from + " to " + to + "...");
+    move_file(io, config, from, to);
   }
   for (int n : plan.publish) {
     const std::string from = list_name("SUBS_.", n), to = list_name("SUBS.", n);
-    if (!platform::file_exists(config.net_file(from))) continue;
-    status("Renaming " + from + " to " + to + "...");
-    if (move_file(config, from, to)) summary->published(to);
+    if (!io.fs.file_exists(config.net_file(from))) continue;
+    io.screen.status("Renaming " + from + " to " + to + "...");
+    if (move_file(io, config, from, to)) summary->published(to);
   }
   carried(cut.finish());
   return done;
 }
 
-void drop_rotation(const Config& config, const RotationPlan& plan) {
-  if (plan.subs_inf) platform::remove_file(config.net_file(kStagedSubs));
-  if (plan.vsubs_inf) platform::remove_file(config.net_file(kStagedVsubs));
+void drop_rotation(const RunIo& io, const Config& config, const RotationPlan& plan) {
+  if (plan.subs_inf) io.fs.remove_file(config.net_file(kStagedSubs));
+  if (plan.vsubs_inf) io.fs.remove_file(config.net_file(kStagedVsubs));
 }
 
-std::vector<PlannedList> lists_after(const Config& config, const RotationPlan& plan) {
+std::vector<PlannedList> lists_after(const RunIo& io, const Config& config,
+                                     const RotationPlan& plan) {
   // SUBS.n exists afterwards when it is published now, or was there and stays (one the
   // rotation did not back up).
   std::vector<int> numbers = plan.publish;
-  for (int n : present_lists(config, "SUBS.")) {
+  for (int n : present_lists(io, config, "SUBS.")) {
     if (!contains(plan.backups, n)) numbers.push_back(n);
   }
   std::sort(numbers.begin(), numbers.end());
@@ -166,11 +174,11 @@ std::vector<PlannedList> lists_after(const Config& config, const RotationPlan& p
   return lists;
 }
 
-void update_subs_list_date(const Config& config) {
+void update_subs_list_date(const RunIo& io, const Config& config) {
   // Setting the time in place never leaves the list under another name.
   const std::string list = config.net_file("SUBS_.LST");
-  if (platform::file_exists(list) && !platform::touch_file(list)) {
-    log_it(0, "Cannot write %s!", list.c_str());
+  if (io.fs.file_exists(list) && !io.fs.touch_file(list, io.system.now())) {
+    io.log.line("Cannot write %s!", list.c_str());
   }
 }
 

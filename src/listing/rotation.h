@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "include/configuration.h"
+#include "include/run_io.h"
 #include "include/run_summary.h"
 #include "include/tables.h"
 
@@ -13,12 +14,12 @@ namespace qm {
 
 // The numbers n of the lists <base>n there are ("SUBS." or "SUBS_."), 0 for <base>LST and
 // 1 up to 256, ascending, whatever the gaps: a split list's parts are numbered by category.
-std::vector<int> present_lists(const Config& config, const char* base);
+std::vector<int> present_lists(const RunIo& io, const Config& config, const char* base);
 
 // Writes `staged`, a work name nobody reads, as a byte copy of the first `length` bytes of
 // `in`; true when the copy is complete. A copy that fails, or of a file that holds fewer
 // bytes, is removed: no part of one stays.
-bool stage_copy(const std::string& in, const std::string& staged, uint64_t length);
+bool stage_copy(const RunIo& io, const std::string& in, const std::string& staged, uint64_t length);
 
 // What an update's rotation moves, fixed before anything moves, so that a run stopped
 // halfway can be completed by the next one from a record of it.
@@ -33,15 +34,16 @@ struct RotationPlan {
 // under names of their own, each of the bytes `read` says the records came from (a file
 // not read is not copied); nothing visible changes. False when a copy failed (logged, and
 // the cause told to `summary`; nothing stays staged).
-bool plan_rotation(const Config& config, const InfrBytes& read, RunSummary* summary,
-                   RotationPlan* plan);
+bool plan_rotation(const RunIo& io, const Config& config, const InfrBytes& read,
+                   RunSummary* summary, RotationPlan* plan);
 // Moves the files as planned, telling `summary` what was published: SUBS.INF keeps only
 // the bytes beyond those SUB_.INF now holds. A step already done is skipped, so it may be
 // repeated. False when SUBS.INF could not be cut (logged, a failed write): the plan must
 // then be finished by the next run.
-bool finish_rotation(const Config& config, RunSummary* summary, const RotationPlan& plan);
+bool finish_rotation(const RunIo& io, const Config& config, RunSummary* summary,
+                     const RotationPlan& plan);
 // Removes the staged copies (an update rolled back).
-void drop_rotation(const Config& config, const RotationPlan& plan);
+void drop_rotation(const RunIo& io, const Config& config, const RotationPlan& plan);
 
 // The lists published once `plan` is done, in sending order: the name each will have
 // and the file that holds its bytes now.
@@ -50,9 +52,10 @@ struct PlannedList {
   std::string name;
   std::string source;
 };
-std::vector<PlannedList> lists_after(const Config& config, const RotationPlan& plan);
+std::vector<PlannedList> lists_after(const RunIo& io, const Config& config,
+                                     const RotationPlan& plan);
 
 // Gives the work list SUBS_.LST today's date (a night that only writes the node list).
-void update_subs_list_date(const Config& config);
+void update_subs_list_date(const RunIo& io, const Config& config);
 
 }  // namespace qm

@@ -6,7 +6,9 @@
 
 #include "console/screen.h"
 #include "include/quilmark.h"
+#include "include/run_io.h"
 #include "netout/outbox.h"
+#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
@@ -17,35 +19,36 @@ namespace qm {
 namespace {
 
 // A program's line in the log: its name, "> ", and what it wrote.
-void log_output(std::string_view program, std::string_view line) {
+void log_output(const RunIo& io, std::string_view program, std::string_view line) {
   std::string text(program);
   text += "> ";
   text.append(line);
-  log_text(0, text);
+  io.log.text(text);
 }
 
 }  // namespace
 
-bool read_command_file(const Config& config, CommandFile* file, std::string* error) {
+bool read_command_file(const RunIo& io, const Config& config, CommandFile* file,
+                       std::string* error) {
   *file = CommandFile{config.net_file("QUILMARK.CMD"), {}};
   const std::string& fn = file->path;
-  if (!platform::file_exists(fn)) {
-    log_it(0, "Cannot locate %s!", fn.c_str());
+  if (!io.fs.file_exists(fn)) {
+    io.log.line("Cannot locate %s!", fn.c_str());
     *error = fn + " not found: the bare /N sends through its programs";
     return false;
   }
   platform::TextLineReader reader(kCommandLine);
-  if (std::string why; !reader.open(fn, &why)) {
-    *error = cannot_read(fn, why);
+  if (std::string why; !io.fs.open_lines(fn, &reader, &why)) {
+    *error = cannot_read(io.log, fn, why);
     return false;
   }
   for (platform::TextLine line; reader.next(&line);)
     file->lines.push_back(std::move(line));
-  return finish_text(reader, fn, error);
+  return finish_text(io.log, reader, fn, error);
 }
 
-bool run_command_file(const Config& config, const CommandFile& file, Outbox* outbox,
-                      std::string* error) {
+bool run_command_file(const RunIo& io, const Config& config, const CommandFile& file,
+                      Outbox* outbox, std::string* error) {
   // A program may be the network software: it must find every packet made so far.
   outbox->hand_over();
   bool ok = true;
@@ -57,17 +60,17 @@ bool run_command_file(const Config& config, const CommandFile& file, Outbox* out
     if (line.text.find_first_not_of(' ') == std::string::npos) continue;
     // Run cut short, a command would act on other words than the sysop wrote.
     if (line.cut) {
-      log_it(0, "Line %d of %s is longer than %zu characters: not run.", number, file.path.c_str(),
-             kCommandLine);
+      io.log.line("Line %d of %s is longer than %zu characters: not run.", number,
+                  file.path.c_str(), kCommandLine);
       continue;
     }
-    const std::string cl = cmd_in(config, line.text);
-    status("Running " + cl + "...");
-    const platform::ProgramEnd end = do_it(cl);
+    const std::string cl = cmd_in(io, config, line.text);
+    io.screen.status("Running " + cl + "...");
+    const platform::ProgramEnd end = do_it(io, cl);
     if (end.started && end.status == 0) continue;
     const std::string how =
         end.started ? "exit status " + std::to_string(end.status) : std::string(end.why);
-    log_it(0, "Line %d of %s failed (%s).", number, file.path.c_str(), how.c_str());
+    io.log.line("Line %d of %s failed (%s).", number, file.path.c_str(), how.c_str());
     if (ok) {
       *error =
           "line " + std::to_string(number) + " of " + file.path + " failed (" + how + "): " + cl;
@@ -77,7 +80,7 @@ bool run_command_file(const Config& config, const CommandFile& file, Outbox* out
   return ok;
 }
 
-std::string cmd_in(const Config& config, std::string_view s) {
+std::string cmd_in(const RunIo& io, const Config& config, std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
@@ -89,7 +92,7 @@ std::string cmd_in(const Config& config, std::string_view s) {
         out += config.net_name;
       } else if (code == '3') {
         // As it is on disk: a configured C:\BBS\NET\ may be bbs/net here.
-        out += platform::resolve_existing(config.net_dir);
+        out += io.fs.resolve_existing(config.net_dir);
       } else {
         out += s[i];
         continue;
@@ -115,16 +118,18 @@ std::vector<std::string> split_command(std::string_view cl) {
   return args;
 }
 
-platform::ProgramEnd do_it(std::string_view cl) {
+platform::ProgramEnd do_it(const RunIo& io, std::string_view cl) {
   const std::vector<std::string> argv = split_command(cl);
   const std::string line(cl);
-  log_it(1, "Attempting to execute \"%s\"", line.c_str());
+  io.log.line(Log::Memory::kShown, "Attempting to execute \"%s\"", line.c_str());
   const std::string& program = argv[0];
+  // What the program uses is the system's again afterwards, or not: read anew.
+  io.system.forget_memory_reading();
   const platform::ProgramEnd end = platform::run_program(
-      argv, [&](std::string_view text) { log_output(program, text); }, kMaxLogText);
+      argv, [&](std::string_view text) { log_output(io, program, text); }, kMaxLogText);
   if (!end.started) {
-    log_it(0, ">> Did not succeed: %lu mem left",
-           static_cast<unsigned long>(platform::free_memory()));
+    io.log.line(">> Did not succeed: %lu mem left",
+                static_cast<unsigned long>(io.system.free_memory()));
   }
   return end;
 }

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "include/configuration.h"
+#include "include/run_io.h"
 #include "netout/outbox.h"
 #include "platform/file_system.h"
+#include "platform/log.h"
 #include "platform/system.h"
 
 namespace qm {
@@ -27,22 +29,23 @@ struct CommandFile {
 
 // Reads the network's QUILMARK.CMD. False when it is missing or cannot be read as text
 // (logged; `error` says why, for the run's end).
-bool read_command_file(const Config& config, CommandFile* file, std::string* error);
+bool read_command_file(const RunIo& io, const Config& config, CommandFile* file,
+                       std::string* error);
 
 // Runs each command of `file` but comments, after handing `outbox`'s packets over, and
 // logs what each program writes. False when a line could not run or its program ended
 // with a status other than 0 (each logged; `error` names the first).
-bool run_command_file(const Config& config, const CommandFile& file, Outbox* outbox,
-                      std::string* error);
+bool run_command_file(const RunIo& io, const Config& config, const CommandFile& file,
+                      Outbox* outbox, std::string* error);
 
 // Expands %1 %2 %3 (the network's number, name and directory) in one line (whose line
 // break, if any, is already removed).
-std::string cmd_in(const Config& config, std::string_view s);
+std::string cmd_in(const RunIo& io, const Config& config, std::string_view s);
 
 // Splits a command at every blank, keeping empty arguments.
 std::vector<std::string> split_command(std::string_view cl);
 
 // Runs a command, its output logged a line each, and tells how it ended.
-platform::ProgramEnd do_it(std::string_view cl);
+platform::ProgramEnd do_it(const RunIo& io, std::string_view cl);
 
 }  // namespace qm

@@ -8,9 +8,11 @@
 
 #include "console/screen.h"
 #include "include/quilmark.h"
+#include "include/run_io.h"
 #include "include/run_summary.h"
 #include "listing/rotation.h"
 #include "netout/ssm.h"
+#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 
@@ -41,17 +43,18 @@ uint16_t minor_type_of(const std::string& fn) {
 }
 
 // Sends list file `n`, which exists.
-void send_present(Messenger* m, int n, bool show) {
+void send_present(const RunIo& io, Messenger* m, int n, bool show) {
   const std::string fn = list_file(m->config(), n);
-  if (show) status("Updating " + fn + "...");
-  send_list_file(m, fn, fn);
+  if (show) io.screen.status("Updating " + fn + "...");
+  send_list_file(io, m, fn, fn);
 }
 
 }  // namespace
 
-bool update(Messenger* m, int sup, int ping, int files, int end, std::string* error) {
+bool update(const RunIo& io, Messenger* m, int sup, int ping, int files, int end,
+            std::string* error) {
   const bool one = end == 0 && files >= 0;
-  const std::vector<int> present = present_lists(m->config(), "SUBS.");
+  const std::vector<int> present = present_lists(io, m->config(), "SUBS.");
   const bool any = std::any_of(present.begin(), present.end(), [&](int n) {
     return one ? n == files : n >= std::max(files, 0) && (end == 0 || n <= end);
   });
@@ -60,37 +63,37 @@ bool update(Messenger* m, int sup, int ping, int files, int end, std::string* er
                                  : "a list file " + (files < 0 ? std::string("at all")
                                                                : "from " + std::to_string(files) +
                                                                      " to " + std::to_string(end));
-    log_it(0, "Cannot locate %s!", what.c_str());
+    io.log.line("Cannot locate %s!", what.c_str());
     *error = (one ? what + " not found" : "no " + what.substr(2) + " in " + m->config().net_dir) +
              ": nothing was sent";
     return false;
   }
-  if (ping != 0) send_ping(m);
-  send_updates(m, files, end);
+  if (ping != 0) send_ping(io, m);
+  send_updates(io, m, files, end);
   if (sup != 0) announce(m, files, end);
   return true;
 }
 
-void warn_of_gaps(const Config& config, const std::vector<int>& parts) {
+void warn_of_gaps(const RunIo& io, const Config& config, const std::vector<int>& parts) {
   int expected = 1;
   for (int n : parts) {
     if (n == 0) continue;
     if (n != expected) {
-      warn(list_file(config, expected) +
-           " is missing: WWIV's BoardEdit reads the parts up to "
-           "the first missing number and offers none of " +
-           list_file(config, n) + " on.");
+      io.log.warn(list_file(config, expected) +
+                  " is missing: WWIV's BoardEdit reads the parts up to "
+                  "the first missing number and offers none of " +
+                  list_file(config, n) + " on.");
       return;
     }
     ++expected;
   }
 }
 
-void send_update(Messenger* m, std::vector<ListToSend> lists, int sup) {
-  send_ping(m);
+void send_update(const RunIo& io, Messenger* m, std::vector<ListToSend> lists, int sup) {
+  send_ping(io, m);
   for (ListToSend& list : lists) {
-    status("Updating " + list.name + "...");
-    send_list_file(m, list.name, list.source, std::move(list.bytes));
+    io.screen.status("Updating " + list.name + "...");
+    send_list_file(io, m, list.name, list.source, std::move(list.bytes));
   }
   if (sup != 0) announce(m, -1, 0);
 }
@@ -106,30 +109,30 @@ void announce(Messenger* m, int files, int end) {
   m->send_ssm_all(text);
 }
 
-std::vector<int> send_updates(Messenger* m, int files, int end) {
+std::vector<int> send_updates(const RunIo& io, Messenger* m, int files, int end) {
   std::vector<int> sent;
   const bool one = end == 0 && files >= 0;
   const int first = end != 0 && files >= 0 ? files : 0;
   const int last = end != 0 ? end : kMaxListFiles;
   // Every part there is, whatever the gaps: a split list's parts are numbered by category.
-  const std::vector<int> present = present_lists(m->config(), "SUBS.");
+  const std::vector<int> present = present_lists(io, m->config(), "SUBS.");
   for (int n : present) {
     if (one ? n != files : n < first || n > last) continue;
-    send_present(m, n, !one);
+    send_present(io, m, n, !one);
     sent.push_back(n);
   }
-  if (!one) warn_of_gaps(m->config(), present);
+  if (!one) warn_of_gaps(io, m->config(), present);
   return sent;
 }
 
-void send_list_file(Messenger* m, const std::string& name, const std::string& source,
-                    std::optional<std::string> held) {
-  log_it(0, "Updating %s to the entire net!", name.c_str());
+void send_list_file(const RunIo& io, Messenger* m, const std::string& name,
+                    const std::string& source, std::optional<std::string> held) {
+  io.log.line("Updating %s to the entire net!", name.c_str());
   std::string bytes;
   if (held) {
     bytes = std::move(*held);
-  } else if (!platform::read_file(source, &bytes)) {
-    log_it(0, "Cannot read %s!", source.c_str());
+  } else if (!io.fs.read_file(source, &bytes)) {
+    io.log.line("Cannot read %s!", source.c_str());
     return;
   }
   const size_t nodes =
@@ -137,9 +140,9 @@ void send_list_file(Messenger* m, const std::string& name, const std::string& so
   if (m->finish_list_packet(std::move(bytes))) m->summary().list_file(nodes);
 }
 
-void send_ping(Messenger* m) {
-  log_it(0, "Sending SUBS.INF *PING*!");
-  status("Sending SUBS.INF *PING*");
+void send_ping(const RunIo& io, Messenger* m) {
+  io.log.line("Sending SUBS.INF *PING*!");
+  io.screen.status("Sending SUBS.INF *PING*");
   const size_t nodes = m->write_main_header(20, 0, 1);
   if (m->finish_packet("!")) m->summary().ping(nodes);
 }

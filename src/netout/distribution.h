@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "include/run_io.h"
 #include "netout/ssm.h"
 
 namespace qm {
@@ -14,10 +15,11 @@ namespace qm {
 // `end`, or `files` alone when `end` is 0), with the ping first when `ping` is set and the
 // announcement unless `sup` is 0 or nothing was sent. False when the one part named, or
 // every part of the range, is missing (logged; `error` says so): then nothing is sent.
-bool update(Messenger* m, int sup, int ping, int files, int end, std::string* error);
+bool update(const RunIo& io, Messenger* m, int sup, int ping, int files, int end,
+            std::string* error);
 // Warns when the parts of a split list (`parts`, 0 for SUBS.LST) have a gap: WWIV's sub
 // editor reads SUBS.1, SUBS.2, ... up to the first missing number.
-void warn_of_gaps(const Config& config, const std::vector<int>& parts);
+void warn_of_gaps(const RunIo& io, const Config& config, const std::vector<int>& parts);
 // "<net>: Received SUBS.LST update(s) from <sysop> #1 @<node>." to every node, for the list
 // files `files` and `end` name as update() takes them.
 void announce(Messenger* m, int files, int end);
@@ -31,12 +33,12 @@ struct ListToSend {
 
 // The built-in sending of an update run, before its lists are published: the ping, each
 // list, and the announcement unless `sup` is 0.
-void send_update(Messenger* m, std::vector<ListToSend> lists, int sup);
+void send_update(const RunIo& io, Messenger* m, std::vector<ListToSend> lists, int sup);
 // The numbers of the list files sent, in order.
-std::vector<int> send_updates(Messenger* m, int files, int end);
+std::vector<int> send_updates(const RunIo& io, Messenger* m, int files, int end);
 // One list file's packet; its bytes are `held` or, when there are none, read from `source`.
-void send_list_file(Messenger* m, const std::string& name, const std::string& source,
-                    std::optional<std::string> held = std::nullopt);
-void send_ping(Messenger* m);
+void send_list_file(const RunIo& io, Messenger* m, const std::string& name,
+                    const std::string& source, std::optional<std::string> held = std::nullopt);
+void send_ping(const RunIo& io, Messenger* m);
 
 }  // namespace qm

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "include/quilmark.h"
+#include "include/run_io.h"
 #include "include/run_summary.h"
 #include "netout/packets.h"
 #include "netout/semaphore.h"
+#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 
@@ -70,18 +72,18 @@ bool Outbox::take_semaphore(const std::string& dir) {
     return false;
   }
   const SemaphoreTake taken =
-      own(dir) ? qm::take_semaphore(dir, kHandOverSemaphore, "nothing was sent", summary_)
-               : qm::take_semaphore(dir, kHandOverSemaphore,
+      own(dir) ? qm::take_semaphore(io_, dir, kHandOverSemaphore, "nothing was sent", summary_)
+               : qm::take_semaphore(io_, dir, kHandOverSemaphore,
                                     "the packets for that network were not sent", nullptr);
   if (taken == SemaphoreTake::kBusy) busy_dirs_.push_back(dir);
   return taken == SemaphoreTake::kTaken;
 }
 
-void repair_p100(const std::string& dir, int64_t* size) {
+void repair_p100(const RunIo& io, const std::string& dir, int64_t* size) {
   const std::string path = dir + "P100.NET";
   std::string bytes;
-  if (!platform::file_exists(path) || !platform::read_file(path, &bytes)) {
-    *size = platform::file_exists(path) ? 0 : -1;
+  if (!io.fs.file_exists(path) || !io.fs.read_file(path, &bytes)) {
+    *size = io.fs.file_exists(path) ? 0 : -1;
     return;
   }
   *size = static_cast<int64_t>(bytes.size());
@@ -89,26 +91,27 @@ void repair_p100(const std::string& dir, int64_t* size) {
   std::string error;
   if (decode_packets(bytes, &packets, &error)) return;
   const size_t whole = packets.empty() ? 0 : packet_end(packets.back());
-  if (!platform::truncate_file(path, whole)) {
-    log_it(0, "Cannot write %s!", path.c_str());
+  if (!io.fs.truncate_file(path, whole)) {
+    io.log.line("Cannot write %s!", path.c_str());
     return;
   }
-  log_it(0, "%s ended in a cut packet at byte %zu: cut back, %zu bytes dropped.", path.c_str(),
-         whole, bytes.size() - whole);
+  io.log.line("%s ended in a cut packet at byte %zu: cut back, %zu bytes dropped.", path.c_str(),
+              whole, bytes.size() - whole);
   *size = static_cast<int64_t>(whole);
 }
 
-bool hand_over_work_file(const std::string& dir, std::span<const std::string> pieces) {
+bool hand_over_work_file(const RunIo& io, const std::string& dir,
+                         std::span<const std::string> pieces) {
   const std::string p100 = dir + "P100.NET";
   const std::string work = dir + kOutboxWork;
   // The rename takes no new name over an existing one: a P100.NET that appeared since
   // gets the packets appended instead.
-  if (!platform::file_exists(p100) && platform::rename_file(work, p100)) return true;
-  if (!platform::append_file(p100, pieces)) {
-    log_it(0, "Cannot write %s!", p100.c_str());
+  if (!io.fs.file_exists(p100) && io.fs.rename_file(work, p100)) return true;
+  if (!io.fs.append_file(p100, pieces)) {
+    io.log.line("Cannot write %s!", p100.c_str());
     return false;
   }
-  platform::remove_file(work);
+  io.fs.remove_file(work);
   return true;
 }
 
@@ -133,22 +136,22 @@ bool Outbox::hand_over() {
       continue;
     }
     int64_t size = 0;
-    repair_p100(dir, &size);
+    repair_p100(io_, dir, &size);
     bool sent;
     if (size < 0) {
       const std::string work = dir + kOutboxWork;
-      sent = platform::write_file(work, bytes);
+      sent = io_.fs.write_file(work, bytes);
       if (!sent) {
-        platform::remove_file(work);
-        log_it(0, "Cannot write %s!", work.c_str());
+        io_.fs.remove_file(work);
+        io_.log.line("Cannot write %s!", work.c_str());
       } else {
-        sent = hand_over_work_file(dir, bytes);
+        sent = hand_over_work_file(io_, dir, bytes);
       }
     } else {
-      sent = platform::append_file(dir + "P100.NET", bytes);
-      if (!sent) log_it(0, "Cannot write %sP100.NET!", dir.c_str());
+      sent = io_.fs.append_file(dir + "P100.NET", bytes);
+      if (!sent) io_.log.line("Cannot write %sP100.NET!", dir.c_str());
     }
-    release_semaphore(dir, kHandOverSemaphore);
+    release_semaphore(io_, dir, kHandOverSemaphore);
     if (sent) {
       // The summary keeps another network's packets under its directory; with no own one
       // known yet, every directory's are counted.
@@ -156,7 +159,7 @@ bool Outbox::hand_over() {
       if (own_dir_.empty()) summary_->packets_handed_over(dir);
       it = pending_.erase(it);
     } else if (!own(dir)) {
-      warn("The packets for " + dir + " were not sent: its P100.NET could not be written.");
+      io_.log.warn("The packets for " + dir + " were not sent: its P100.NET could not be written.");
       summary_->packets_dropped(dir);
       it = pending_.erase(it);
     } else {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "include/run_io.h"
 #include "include/run_summary.h"
 
 namespace qm {
@@ -23,7 +24,7 @@ inline constexpr const char kOutboxWork[] = "OUTBOX.TMP";
 class Outbox {
  public:
   // What is handed over, or dropped, is told to `summary`.
-  explicit Outbox(RunSummary* summary) : summary_(summary) {}
+  Outbox(const RunIo& io, RunSummary* summary) : io_(io), summary_(summary) {}
 
   // Adds one whole packet for the P100.NET of the network directory `dir`: `packet`,
   // then `text` (a header and its text need not be joined first).
@@ -69,6 +70,7 @@ class Outbox {
 
   bool own(const std::string& dir) const { return own_dir_.empty() || dir == own_dir_; }
 
+  RunIo io_;
   RunSummary* summary_;
   std::string own_dir_;
   std::vector<Pending> pending_;
@@ -78,12 +80,13 @@ class Outbox {
 
 // Cuts a P100.NET that ends in a cut packet back to its last whole packet (logged), so
 // nothing is appended behind a cut. `size` gets its size, -1 when there is none.
-void repair_p100(const std::string& dir, int64_t* size);
+void repair_p100(const RunIo& io, const std::string& dir, int64_t* size);
 
 // Gives P100.NET the bytes of the work file already written as kOutboxWork: renamed
 // into place when there is no P100.NET (never over one that appeared meanwhile), else
 // appended in one write, P100.NET being cut back to its old length on a failure. The work
 // file is gone afterwards unless the hand-over failed. Logs a failure.
-bool hand_over_work_file(const std::string& dir, std::span<const std::string> pieces);
+bool hand_over_work_file(const RunIo& io, const std::string& dir,
+                         std::span<const std::string> pieces);
 
 }  // namespace qm

@@ -9,7 +9,9 @@
 
 #include "include/numbers.h"
 #include "include/quilmark.h"
+#include "include/run_io.h"
 #include "include/run_summary.h"
+#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
@@ -33,9 +35,9 @@ std::string semaphore_text() {
 }
 
 // The process id of a semaphore's "Quilmark pid <n>" line; 0 when another program wrote it.
-int semaphore_owner(const std::string& path) {
+int semaphore_owner(const RunIo& io, const std::string& path) {
   std::string text;
-  if (!platform::read_file(path, &text)) return 0;
+  if (!io.fs.read_file(path, &text)) return 0;
   constexpr std::string_view kHead = "Quilmark pid ";
   if (text.compare(0, kHead.size(), kHead) != 0) return 0;
   const int64_t pid = read_count(std::string_view(text).substr(kHead.size()));
@@ -44,26 +46,26 @@ int semaphore_owner(const std::string& path) {
 
 }  // namespace
 
-SemaphoreTake take_semaphore(const std::string& dir, const char* name, std::string_view consequence,
-                             RunSummary* summary) {
+SemaphoreTake take_semaphore(const RunIo& io, const std::string& dir, const char* name,
+                             std::string_view consequence, RunSummary* summary) {
   const std::string path = dir + name;
   const int64_t wait = semaphore_wait_ms();
   for (int64_t waited = 0;;) {
-    switch (platform::create_new_file(path, semaphore_text())) {
+    switch (io.fs.create_new_file(path, semaphore_text())) {
       case platform::CreateResult::kCreated:
         // The network software may have taken P100.NET away, added to SUBS.INF or made
         // it, or another program made files, since the directory was read: it holds
         // still now.
-        platform::reread_directory(dir);
+        io.fs.reread_directory(dir);
         return SemaphoreTake::kTaken;
       case platform::CreateResult::kFailed:
-        log_it(0, "Cannot write %s!", path.c_str());
+        io.log.line("Cannot write %s!", path.c_str());
         return SemaphoreTake::kFailed;
       case platform::CreateResult::kExists:
         break;
     }
     // Its owner may have been killed since the last look.
-    if (remove_stale_semaphore(dir, name)) continue;
+    if (remove_stale_semaphore(io, dir, name)) continue;
     if (waited >= wait) break;
     const int64_t step = std::min<int64_t>(kPollMs, wait - waited);
     platform::sleep_ms(static_cast<int>(step));
@@ -71,36 +73,36 @@ SemaphoreTake take_semaphore(const std::string& dir, const char* name, std::stri
   }
   const std::string busy = "network software is busy (" + path + "): " + std::string(consequence);
   if (summary == nullptr) {
-    warn("The " + busy + ".");
+    io.log.warn("The " + busy + ".");
     return SemaphoreTake::kBusy;
   }
   char line[kMaxLogText + 1];
   std::snprintf(line, sizeof line, "The %s.", busy.c_str());
-  log_text(0, line);
+  io.log.text(line);
   summary->set_cause("the " + busy);
   return SemaphoreTake::kBusy;
 }
 
-void release_semaphore(const std::string& dir, const char* name) {
-  platform::remove_file(dir + name);
+void release_semaphore(const RunIo& io, const std::string& dir, const char* name) {
+  io.fs.remove_file(dir + name);
 }
 
-bool remove_stale_semaphore(const std::string& dir, const char* name) {
+bool remove_stale_semaphore(const RunIo& io, const std::string& dir, const char* name) {
   const std::string path = dir + name;
-  const int owner = semaphore_owner(path);
+  const int owner = semaphore_owner(io, path);
   if (owner == 0 || owner == platform::process_id() ||
       platform::process_running(owner, "quilmark")) {
     return false;
   }
-  if (!platform::remove_file(path)) return false;
-  log_it(0, "Removed %s left by Quilmark process %d, which no longer runs.", path.c_str(), owner);
+  if (!io.fs.remove_file(path)) return false;
+  io.log.line("Removed %s left by Quilmark process %d, which no longer runs.", path.c_str(), owner);
   return true;
 }
 
 SemaphoreTake HeldSemaphore::take(const std::string& dir, std::string_view consequence,
                                   RunSummary* summary) {
   if (held_) return SemaphoreTake::kTaken;
-  const SemaphoreTake taken = take_semaphore(dir, name_, consequence, summary);
+  const SemaphoreTake taken = take_semaphore(io_, dir, name_, consequence, summary);
   if (taken == SemaphoreTake::kTaken) {
     dir_ = dir;
     held_ = true;
@@ -110,7 +112,7 @@ SemaphoreTake HeldSemaphore::take(const std::string& dir, std::string_view conse
 
 void HeldSemaphore::release() {
   if (!held_) return;
-  release_semaphore(dir_, name_);
+  release_semaphore(io_, dir_, name_);
   held_ = false;
 }
 

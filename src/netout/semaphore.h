@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "include/run_io.h"
 #include "include/run_summary.h"
 
 namespace qm {
@@ -27,18 +28,18 @@ enum class SemaphoreTake {
 // there before is seen. When it stays busy, "The network software is busy (<path>):
 // <consequence>." is logged and told to `summary` as the run's cause, or, with no
 // `summary` (another network's directory), given as a warning.
-SemaphoreTake take_semaphore(const std::string& dir, const char* name, std::string_view consequence,
-                             RunSummary* summary);
-void release_semaphore(const std::string& dir, const char* name);
+SemaphoreTake take_semaphore(const RunIo& io, const std::string& dir, const char* name,
+                             std::string_view consequence, RunSummary* summary);
+void release_semaphore(const RunIo& io, const std::string& dir, const char* name);
 // Removes `dir` + `name` when a Quilmark process that no longer runs left it (logged);
 // true when it did.
-bool remove_stale_semaphore(const std::string& dir, const char* name);
+bool remove_stale_semaphore(const RunIo& io, const std::string& dir, const char* name);
 
 // A semaphore held across steps of the run (network2.bsy from the read of SUBS.INF through
 // its rotation), so that whichever step ends the run lets it go.
 class HeldSemaphore {
  public:
-  explicit HeldSemaphore(const char* name) : name_(name) {}
+  HeldSemaphore(const RunIo& io, const char* name) : io_(io), name_(name) {}
 
   // Takes it in `dir` as take_semaphore does; at once when it is held already.
   SemaphoreTake take(const std::string& dir, std::string_view consequence, RunSummary* summary);
@@ -46,6 +47,7 @@ class HeldSemaphore {
   const char* name() const { return name_; }
 
  private:
+  RunIo io_;
   const char* name_;
   std::string dir_;
   bool held_ = false;

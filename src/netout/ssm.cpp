@@ -8,6 +8,7 @@
 #include "include/coding.h"
 #include "include/quilmark.h"
 #include "include/records.h"
+#include "include/run_io.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
@@ -20,9 +21,9 @@ constexpr size_t kMaxListEntries = 0xffff;  // list_len is 16 bits
 
 }  // namespace
 
-Messenger::Messenger(const Config& config, const Tables& tables, Outbox* outbox,
+Messenger::Messenger(const RunIo& io, const Config& config, const Tables& tables, Outbox* outbox,
                      RunSummary* summary)
-    : config_(config), tables_(tables), outbox_(outbox), summary_(summary) {}
+    : io_(io), config_(config), tables_(tables), outbox_(outbox), summary_(summary) {}
 
 // Never ends the run on a failure: the run's end itself sends an SSM.
 void Messenger::ssm(uint16_t un, uint16_t sy, std::string_view s, int net_numb, SsmKind kind) {
@@ -36,7 +37,7 @@ void Messenger::ssm(uint16_t un, uint16_t sy, std::string_view s, int net_numb, 
   h.fromsys = config_.networks[net_numb].sysnum;
   h.fromuser = 1;
   h.main_type = 15;
-  h.daten = static_cast<uint32_t>(platform::now());
+  h.daten = static_cast<uint32_t>(io_.system.now());
   h.length = static_cast<uint32_t>(s.size());
 
   // Every fault can bring one: header and text go into the outbox without a string of
@@ -79,7 +80,7 @@ size_t Messenger::write_main_header(uint16_t main, uint16_t minor, uint32_t leng
   h.main_type = main;
   h.minor_type = minor;
   h.list_len = static_cast<uint16_t>(entries);
-  h.daten = main == 9 ? kSubListDaten : static_cast<uint32_t>(platform::now());
+  h.daten = main == 9 ? kSubListDaten : static_cast<uint32_t>(io_.system.now());
   h.length = length;
 
   // The header and the node list are laid out in place, the list straight after it.
@@ -105,7 +106,7 @@ bool Messenger::take_started(size_t text_size, std::string* header) {
   *header = std::move(started_);
   started_.clear();
   if (header->empty() || net_header_rec::decode(header->data()).length != text_size) {
-    log_text(0, "A packet whose text does not fit its header was not sent.");
+    io_.log.text("A packet whose text does not fit its header was not sent.");
     return false;
   }
   return true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "include/configuration.h"
+#include "include/run_io.h"
 #include "include/run_summary.h"
 #include "include/tables.h"
 #include "netout/outbox.h"
@@ -18,7 +19,8 @@ class Messenger {
  public:
   // Packets go from this BBS in `config`'s network, to the nodes of `tables`, into
   // `outbox`; what is made is counted in `summary`.
-  Messenger(const Config& config, const Tables& tables, Outbox* outbox, RunSummary* summary);
+  Messenger(const RunIo& io, const Config& config, const Tables& tables, Outbox* outbox,
+            RunSummary* summary);
 
   // One line to user `user` at node `node` of network number `network`. `kind` is what
   // the run summary counts a delivered message as.
@@ -53,6 +55,7 @@ class Messenger {
   // length is not `text_size`.
   bool take_started(size_t text_size, std::string* header);
 
+  RunIo io_;
   const Config& config_;
   const Tables& tables_;
   Outbox* outbox_;

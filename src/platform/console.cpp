@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "include/ascii.h"
@@ -25,7 +27,7 @@ constexpr size_t kFlushAt = 64 * 1024;
 struct ConsoleState {
   std::string pending;  // encoded bytes not yet written
   int utf8_mode = -1;   // -1 until decided
-  void (*drain_hook)() = nullptr;
+  std::function<void()> drain_hook;
   bool draining = false;
   std::chrono::steady_clock::time_point last_flush;
   unsigned flush_soon_calls = 0;
@@ -163,8 +165,8 @@ void release_warnings() {
   c.held_warnings.clear();
 }
 
-void set_console_drain(void (*drain)()) {
-  state().drain_hook = drain;
+void set_console_drain(std::function<void()> drain) {
+  state().drain_hook = std::move(drain);
 }
 
 void console_flush_soon() {

@@ -2,6 +2,7 @@
 // the locale asks for it, and a guard that keeps outside text from steering the terminal.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,8 @@ void console_write(std::string_view cp437);
 void console_write_guarded(std::string_view cp437);
 // Output that a caller holds back (the screen's pending fields) is queued by `drain`,
 // which runs before anything else is queued or flushed, so output keeps its order.
-void set_console_drain(void (*drain)());
+// Empty: none.
+void set_console_drain(std::function<void()> drain);
 void console_flush();
 // Flushes when the last flush is at least a tenth of a second old: a field that changes
 // for every record must not cost a write each time.

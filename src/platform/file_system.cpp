@@ -703,8 +703,8 @@ bool file_date(const std::string& path, DateTime* when) {
   return true;
 }
 
-bool touch_file(const std::string& path) {
-  if (overlay().on()) return overlay().touch_file(path);
+bool touch_file(const std::string& path, int64_t seconds) {
+  if (overlay().on()) return overlay().touch_file(path, seconds);
   release_append();
   const std::string target = resolve_existing(path);
   if (injected_failure("touch", path)) {
@@ -712,7 +712,7 @@ bool touch_file(const std::string& path) {
     return counted(false, target);
   }
   struct timespec times[2];
-  times[0].tv_sec = static_cast<time_t>(now());
+  times[0].tv_sec = static_cast<time_t>(seconds);
   times[0].tv_nsec = 0;
   times[1] = times[0];
   return counted(::utimensat(AT_FDCWD, target.c_str(), times, 0) == 0, target);

@@ -75,8 +75,8 @@ bool replace_file(const std::string& from, const std::string& to);
 bool replace_file_as_named(const std::string& from, const std::string& to,
                            std::string* error = nullptr);
 bool file_size(const std::string& path, uint64_t* size);
-bool file_date(const std::string& path, DateTime* when);  // modification time, local
-bool touch_file(const std::string& path);  // modification time := the program clock's now
+bool file_date(const std::string& path, DateTime* when);    // modification time, local
+bool touch_file(const std::string& path, int64_t seconds);  // modification time := `seconds`
 
 struct DirEntry {
   std::string name;  // the name as found on disk

@@ -1,4 +1,4 @@
-// The log's lines, each in one write, and the date and time texts from the program clock.
+// The log's lines, each in one write, and the date and time texts of its lines.
 #include "platform/log.h"
 
 #include <charconv>
@@ -10,17 +10,6 @@
 #include "platform/system.h"
 
 namespace qm {
-
-namespace {
-
-// The one process-wide resource of this file: which Log the steps write to.
-Log* g_current_log = nullptr;
-
-platform::DateTime now_local() {
-  return platform::local_time(platform::now());
-}
-
-}  // namespace
 
 bool Log::open(std::string* error) {
   told_failure_ = false;
@@ -39,7 +28,7 @@ void Log::close() {
 
 // Each line goes out in one write, so the file never holds half a line and a crash
 // loses nothing already logged.
-void Log::write(int mmck, std::string_view text) {
+void Log::write(Memory memory, std::string_view text) {
   if (!file_.is_open()) return;
   // The text is a C string in the format's sense: it ends at a NUL.
   text = text.substr(0, text.find('\0'));
@@ -48,9 +37,9 @@ void Log::write(int mmck, std::string_view text) {
   // text with each line feed after a CR, and CR LF.
   char line[sizeof "[4294967295] " + 2 * kMaxLogText + 2];
   char* p = line;
-  if (memory_figures_ || mmck != 0) {
+  if (memory_figures_ || memory == Memory::kShown) {
     *p++ = '[';
-    p = std::to_chars(p, p + 10, platform::free_memory()).ptr;
+    p = std::to_chars(p, p + 10, system_.free_memory()).ptr;
     *p++ = ']';
     *p++ = ' ';
   }
@@ -68,51 +57,43 @@ void Log::write(int mmck, std::string_view text) {
   }
 }
 
-void use_log(Log* log) {
-  g_current_log = log;
-}
-
-Log* current_log() {
-  return g_current_log;
-}
-
-void log_it(int mmck, const char* fmt, ...) {
-  if (g_current_log == nullptr) return;
+void Log::vline(Memory memory, const char* fmt, va_list args) {
+  if (!file_.is_open()) return;
   char buf[kMaxLogText + 1];
-  va_list ap;
-  va_start(ap, fmt);
-  int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
+  int n = std::vsnprintf(buf, sizeof buf, fmt, args);
   if (n < 0) buf[0] = '\0';
-  g_current_log->write(mmck, buf);
+  write(memory, buf);
 }
 
-void log_text(int mmck, std::string_view text) {
-  if (g_current_log != nullptr) g_current_log->write(mmck, text);
+void Log::line(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  vline(Memory::kWhenAsked, fmt, args);
+  va_end(args);
 }
 
-void warn(std::string_view text) {
-  log_text(0, "Warning: " + std::string(text));
+void Log::line(Memory memory, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  vline(memory, fmt, args);
+  va_end(args);
+}
+
+void Log::warn(std::string_view text) {
+  write(Memory::kWhenAsked, "Warning: " + std::string(text));
   platform::console_warn(text);
 }
 
-std::string date() {
-  platform::DateTime t = now_local();
+std::string date_text(const platform::DateTime& t) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", t.month, t.day, t.year % 100);
   return buf;
 }
 
-std::string times() {
-  platform::DateTime t = now_local();
+std::string time_text(const platform::DateTime& t) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%-2.2d:%-2.2d:%-2.2d", t.hour, t.minute, t.second);
   return buf;
-}
-
-int get_day(int month) {
-  platform::DateTime t = now_local();
-  return month != 0 ? t.month : t.day;
 }
 
 }  // namespace qm

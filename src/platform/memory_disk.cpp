@@ -3,8 +3,10 @@
 #include "platform/memory_disk.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "include/ascii.h"
+#include "platform/system.h"
 
 namespace qm::platform {
 
@@ -103,11 +105,136 @@ std::vector<DirEntry> MemoryFileSystem::find_files(const std::string& dir,
   return found;
 }
 
-bool MemoryFileSystem::append_bytes(const std::string& path, std::string_view bytes) {
+MemoryFileSystem::File* MemoryFileSystem::find(const std::string& path) {
+  const auto it = files_.find(std::string_view(path));
+  return it == files_.end() ? nullptr : &it->second;
+}
+
+MemoryFileSystem::File& MemoryFileSystem::made(const std::string& path) {
   auto [it, added] = files_.try_emplace(ascii_lowered(path));
   if (added) it->second.path = path;
-  it->second.bytes += bytes;
+  return it->second;
+}
+
+namespace {
+
+std::string without_slash(std::string path) {
+  while (path.size() > 1 && path.back() == '/')
+    path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+bool MemoryFileSystem::is_directory(const std::string& path) {
+  const std::string dir = ascii_lowered(without_slash(path));
+  if (std::find(directories_.begin(), directories_.end(), dir) != directories_.end()) return true;
+  const std::string prefix = dir + "/";
+  const auto it = files_.lower_bound(prefix);
+  return it != files_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string MemoryFileSystem::resolve_existing(const std::string& path) {
+  const File* f = find(path);
+  return f == nullptr ? path : f->path;
+}
+
+bool MemoryFileSystem::write_file(const std::string& path, std::string_view data) {
+  File& f = made(path);
+  f.bytes.assign(data);
   return true;
+}
+
+bool MemoryFileSystem::write_file(const std::string& path, std::span<const std::string> pieces) {
+  File& f = made(path);
+  f.bytes.clear();
+  for (const std::string& piece : pieces)
+    f.bytes += piece;
+  return true;
+}
+
+bool MemoryFileSystem::append_file(const std::string& path, std::string_view data) {
+  made(path).bytes += data;
+  return true;
+}
+
+bool MemoryFileSystem::append_file(const std::string& path, std::span<const std::string> pieces) {
+  File& f = made(path);
+  for (const std::string& piece : pieces)
+    f.bytes += piece;
+  return true;
+}
+
+bool MemoryFileSystem::copy_bytes(const std::string& from, const std::string& to,
+                                  uint64_t length, bool exact) {
+  const File* source = find(from);
+  if (source == nullptr || !source->readable || (exact && source->bytes.size() < length))
+    return false;
+  const std::string bytes =
+      source->bytes.substr(0, static_cast<size_t>(std::min<uint64_t>(length, SIZE_MAX)));
+  made(to).bytes = bytes;
+  return true;
+}
+
+bool MemoryFileSystem::remove_file(const std::string& path, std::string*) {
+  files_.erase(ascii_lowered(path));
+  return true;
+}
+
+bool MemoryFileSystem::move(const std::string& from, const std::string& to, bool replace,
+                            bool as_named) {
+  const File* source = find(from);
+  if (source == nullptr || (!replace && find(to) != nullptr)) return false;
+  File moved = *source;
+  files_.erase(ascii_lowered(from));
+  File& target = made(to);
+  moved.path = as_named ? to : target.path;
+  target = std::move(moved);
+  return true;
+}
+
+bool MemoryFileSystem::rename_file(const std::string& from, const std::string& to) {
+  return move(from, to, false, false);
+}
+
+bool MemoryFileSystem::replace_file(const std::string& from, const std::string& to) {
+  return move(from, to, true, false);
+}
+
+bool MemoryFileSystem::replace_file_as_named(const std::string& from, const std::string& to,
+                                             std::string* error) {
+  if (move(from, to, true, true)) return true;
+  if (error != nullptr) *error = "No such file or directory";
+  return false;
+}
+
+bool MemoryFileSystem::touch_file(const std::string& path, int64_t seconds) {
+  File* f = find(path);
+  if (f == nullptr) return false;
+  f->date = local_time(seconds);
+  return true;
+}
+
+bool MemoryFileSystem::truncate_file(const std::string& path, uint64_t size) {
+  File* f = find(path);
+  if (f == nullptr) return false;
+  f->bytes.resize(static_cast<size_t>(std::min<uint64_t>(size, SIZE_MAX)), '\0');
+  return true;
+}
+
+bool MemoryFileSystem::make_directory(const std::string& path, std::string* error) {
+  if (find(without_slash(path)) != nullptr) {
+    if (error != nullptr) *error = "File exists";
+    return false;
+  }
+  if (!is_directory(path)) directories_.push_back(ascii_lowered(without_slash(path)));
+  return true;
+}
+
+CreateResult MemoryFileSystem::create_new_file(const std::string& path, std::string_view data) {
+  if (find(path) != nullptr) return CreateResult::kExists;
+  made(path).bytes.assign(data);
+  return CreateResult::kCreated;
 }
 
 }  // namespace qm::platform

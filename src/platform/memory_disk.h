@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,11 +35,35 @@ class MemoryFileSystem : public FileSystem {
   bool open_lines(const std::string& path, TextLineReader* lines,
                   std::string* error = nullptr) override;
   bool file_exists(const std::string& path) override;
+  // A directory made, or one that holds a file.
+  bool is_directory(const std::string& path) override;
   bool file_size(const std::string& path, uint64_t* size) override;
   bool file_date(const std::string& path, DateTime* when) override;
   std::vector<DirEntry> find_files(const std::string& dir, std::string_view pattern) override;
+  std::string resolve_existing(const std::string& path) override;
   std::string current_directory() override { return current_directory_; }
-  bool append_bytes(const std::string& path, std::string_view bytes) override;
+
+  // Every change lands whole and at once; a write never fails here (a failing decorator
+  // makes it fail). A file written keeps no date of its own unless touched.
+  bool write_file(const std::string& path, std::string_view data) override;
+  bool write_file(const std::string& path, std::span<const std::string> pieces) override;
+  bool append_file(const std::string& path, std::string_view data) override;
+  bool append_file(const std::string& path, std::span<const std::string> pieces) override;
+  bool copy_bytes(const std::string& from, const std::string& to, uint64_t length,
+                  bool exact) override;
+  bool remove_file(const std::string& path, std::string* error = nullptr) override;
+  bool rename_file(const std::string& from, const std::string& to) override;
+  bool replace_file(const std::string& from, const std::string& to) override;
+  bool replace_file_as_named(const std::string& from, const std::string& to,
+                             std::string* error = nullptr) override;
+  bool touch_file(const std::string& path, int64_t seconds) override;
+  bool truncate_file(const std::string& path, uint64_t size) override;
+  bool make_directory(const std::string& path, std::string* error = nullptr) override;
+  CreateResult create_new_file(const std::string& path, std::string_view data) override;
+  void reread_directory(const std::string&) override {}
+  std::vector<IgnoredVariant> take_ignored_variants() override { return {}; }
+  uint64_t failed_writes() const override { return 0; }
+  bool first_failed_write(std::string*, std::string*) const override { return false; }
 
  private:
   struct File {
@@ -54,8 +79,13 @@ class MemoryFileSystem : public FileSystem {
     bool operator()(std::string_view a, std::string_view b) const;
   };
   const File* find(const std::string& path) const;
+  File* find(const std::string& path);
+  // The file `path` names, made empty when there is none.
+  File& made(const std::string& path);
+  bool move(const std::string& from, const std::string& to, bool replace, bool as_named);
 
   std::map<std::string, File, LowerLess> files_;  // by path with ASCII letters in lower case
+  std::vector<std::string> directories_;  // made, in lower case, without a trailing '/'
   std::string current_directory_;
 };
 

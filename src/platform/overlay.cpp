@@ -307,10 +307,10 @@ bool Overlay::rename_file(const std::string& from, const std::string& to, bool r
   return remove_file(from);
 }
 
-bool Overlay::touch_file(const std::string& path) {
+bool Overlay::touch_file(const std::string& path, int64_t seconds) {
   Entry* e = current(path);
   if (e == nullptr) return false;
-  e->mtime = now();
+  e->mtime = seconds;
   return true;
 }
 

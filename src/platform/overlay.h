@@ -82,7 +82,7 @@ class Overlay {
   // With `as_named`, `to` keeps its name exactly as given.
   bool rename_file(const std::string& from, const std::string& to, bool replace,
                    bool as_named = false);
-  bool touch_file(const std::string& path);
+  bool touch_file(const std::string& path, int64_t seconds);
   bool truncate_file(const std::string& path, uint64_t size);
   CreateResult create_new_file(const std::string& path, std::string_view data);
   // A directory made: held until the run ends, and seen as one meanwhile.

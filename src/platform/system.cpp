@@ -25,40 +25,13 @@ namespace qm::platform {
 
 namespace {
 
-// The last MemAvailable read. A run asks for the figure many times within milliseconds;
-// while it is far above the cap, a reading a moment later would print the same capped
-// figure and pass the same checks, so it is reused for up to a second.
-struct MemoryReading {
-  bool taken = false;
-  uint64_t bytes = 0;
-  struct timespec at = {};
-};
-
-// What this file keeps between calls: the test seams' fixed values, when a test or the
-// environment set them, and the last free-memory reading. QUILMARK_CLOCK is read once,
-// at the first look at the clock (a run stamps hundreds of messages), and again after
-// clear_fixed_clock.
-struct Seams {
-  bool clock_read = false;  // fixed_clock_set and fixed_clock say what the seam holds
-  bool fixed_clock_set = false;
-  int64_t fixed_clock = 0;
-  bool fixed_memory_set = false;
-  uint32_t fixed_memory = 0;
-  MemoryReading last_reading;
-};
-
-Seams& seams() {
-  static Seams values;
-  return values;
-}
 constexpr uint64_t kReuseAbove = 2 * uint64_t{4294967295u};
 
-bool recent(const struct timespec& then) {
+// The monotonic clock in nanoseconds; -1 when it cannot be read.
+int64_t monotonic_ns() {
   struct timespec now;
-  if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0) return false;
-  const int64_t ns =
-      (now.tv_sec - then.tv_sec) * int64_t{1000000000} + (now.tv_nsec - then.tv_nsec);
-  return ns >= 0 && ns < 1000000000;
+  if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0) return -1;
+  return now.tv_sec * int64_t{1000000000} + now.tv_nsec;
 }
 
 // A whole decimal number, optionally signed; false for anything else.
@@ -124,25 +97,31 @@ std::string find_program(const std::string& name) {
 
 }  // namespace
 
-int64_t now() {
-  Seams& s = seams();
-  if (!s.clock_read) {
-    s.clock_read = true;
-    s.fixed_clock_set = parse_int64(get_env("QUILMARK_CLOCK"), &s.fixed_clock);
+System::System() {
+  clock_fixed_ = parse_int64(get_env("QUILMARK_CLOCK"), &fixed_clock_);
+  int64_t memory = 0;
+  if (parse_int64(get_env("QUILMARK_FREE_MEMORY"), &memory) && memory >= 0) {
+    memory_fixed_ = true;
+    fixed_memory_ = cap_u32(static_cast<uint64_t>(memory));
   }
-  if (s.fixed_clock_set) return s.fixed_clock;
-  return static_cast<int64_t>(std::time(nullptr));
 }
 
-void set_fixed_clock(int64_t seconds) {
-  seams().fixed_clock = seconds;
-  seams().fixed_clock_set = true;
-  seams().clock_read = true;
+int64_t System::now() const {
+  return clock_fixed_ ? fixed_clock_ : static_cast<int64_t>(std::time(nullptr));
 }
 
-void clear_fixed_clock() {
-  seams().fixed_clock_set = false;
-  seams().clock_read = false;
+DateTime System::local_now() const {
+  return local_time(now());
+}
+
+void System::set_fixed_clock(int64_t seconds) {
+  clock_fixed_ = true;
+  fixed_clock_ = seconds;
+}
+
+void System::set_fixed_free_memory(uint32_t bytes) {
+  memory_fixed_ = true;
+  fixed_memory_ = bytes;
 }
 
 DateTime local_time(int64_t seconds) {
@@ -159,33 +138,24 @@ DateTime local_time(int64_t seconds) {
   return when;
 }
 
-uint32_t free_memory() {
-  if (seams().fixed_memory_set) return seams().fixed_memory;
-  int64_t fixed;
-  if (parse_int64(get_env("QUILMARK_FREE_MEMORY"), &fixed) && fixed >= 0) {
-    return cap_u32(static_cast<uint64_t>(fixed));
+uint32_t System::free_memory() {
+  if (memory_fixed_) return fixed_memory_;
+  const int64_t at = monotonic_ns();
+  if (reading_taken_ && reading_bytes_ >= kReuseAbove && at >= reading_at_ns_ &&
+      at - reading_at_ns_ < 1000000000) {
+    return cap_u32(reading_bytes_);
   }
-  MemoryReading& last = seams().last_reading;
-  if (last.taken && last.bytes >= kReuseAbove && recent(last.at)) return cap_u32(last.bytes);
   uint64_t bytes;
   if (meminfo_available(&bytes)) {
-    last.taken = ::clock_gettime(CLOCK_MONOTONIC, &last.at) == 0;
-    last.bytes = bytes;
+    reading_taken_ = at >= 0;
+    reading_at_ns_ = at;
+    reading_bytes_ = bytes;
     return cap_u32(bytes);
   }
   long pages = ::sysconf(_SC_AVPHYS_PAGES);
   long page_size = ::sysconf(_SC_PAGESIZE);
   if (pages < 0 || page_size < 0) return 0;
   return cap_u32(static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size));
-}
-
-void set_fixed_free_memory(uint32_t bytes) {
-  seams().fixed_memory = bytes;
-  seams().fixed_memory_set = true;
-}
-
-void clear_fixed_free_memory() {
-  seams().fixed_memory_set = false;
 }
 
 const char* get_env(const char* name) {
@@ -272,8 +242,6 @@ ProgramEnd run_program(const std::vector<std::string>& argv,
     args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   console_flush();
-  // What the program used is the system's again afterwards, or not: read anew.
-  seams().last_reading.taken = false;
 
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {

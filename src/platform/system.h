@@ -12,22 +12,40 @@
 
 namespace qm::platform {
 
-// Seconds since 1 January 1970. QUILMARK_CLOCK=<seconds> in the environment fixes the
-// clock (reproducible runs for tests); set_fixed_clock does the same inside a process.
-// The variable is read at the first call, and again after clear_fixed_clock.
-int64_t now();
-void set_fixed_clock(int64_t seconds);
-void clear_fixed_clock();
+// The clock and the free memory as a run reads them. Two test seams are read once, when
+// it is made: QUILMARK_CLOCK=<seconds> fixes the clock and QUILMARK_FREE_MEMORY=<bytes> the
+// free-memory figure (reproducible runs, and low-memory runs, for the end-to-end tests);
+// a test that runs the program's code in its own process fixes them with the setters.
+class System {
+ public:
+  System();
+
+  // Seconds since 1 January 1970.
+  int64_t now() const;
+  // The same moment as a local date and time (TZ applies).
+  DateTime local_now() const;
+  // Memory still available to the program, in bytes, capped at 4294967295. A reading far
+  // above the cap is reused for up to a second: a run asks for the figure many times
+  // within milliseconds, and every figure printed is the one a new reading would give.
+  uint32_t free_memory();
+  // What a program the run started used is the system's again, or not: read anew.
+  void forget_memory_reading() { reading_taken_ = false; }
+
+  void set_fixed_clock(int64_t seconds);
+  void set_fixed_free_memory(uint32_t bytes);
+
+ private:
+  bool clock_fixed_ = false;
+  int64_t fixed_clock_ = 0;
+  bool memory_fixed_ = false;
+  uint32_t fixed_memory_ = 0;
+  bool reading_taken_ = false;
+  uint64_t reading_bytes_ = 0;
+  int64_t reading_at_ns_ = 0;  // monotonic
+};
 
 // The local date and time of a moment (TZ applies).
 DateTime local_time(int64_t seconds);
-
-// Memory still available to the program, in bytes, capped at 4294967295.
-// QUILMARK_FREE_MEMORY=<bytes> in the environment fixes the figure (reproducible logs and
-// low-memory runs for tests); set_fixed_free_memory does the same inside a process.
-uint32_t free_memory();
-void set_fixed_free_memory(uint32_t bytes);
-void clear_fixed_free_memory();
 
 // nullptr when the variable is not set.
 const char* get_env(const char* name);

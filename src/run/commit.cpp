@@ -16,12 +16,15 @@
 
 #include "include/numbers.h"
 #include "include/quilmark.h"
+#include "include/run_io.h"
 #include "listing/rotation.h"
 #include "netout/distribution.h"
 #include "netout/outbox.h"
 #include "netout/semaphore.h"
+#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
+#include "platform/system.h"
 #include "run/schedule.h"
 
 namespace qm {
@@ -45,7 +48,7 @@ std::string numbers_line(const char* key, const std::vector<int>& v) {
   return line + "\n";
 }
 
-bool write_journal(const Config& config, const Journal& j) {
+bool write_journal(const RunIo& io, const Config& config, const Journal& j) {
   std::string text = std::string(kJournalHead) + j.date + "\n";
   text += j.p100 < 0 ? "p100\n" : "p100 " + std::to_string(j.p100) + "\n";
   text += "subs_inf " + std::to_string(j.plan.subs_inf ? 1 : 0) + "\n";
@@ -54,9 +57,9 @@ bool write_journal(const Config& config, const Journal& j) {
   text += numbers_line("publish", j.plan.publish);
   text += std::string(kJournalEnd) + "\n";
   const std::string path = config.net_file(kJournal);
-  if (platform::write_file(path, platform::to_dos_text(text))) return true;
-  platform::remove_file(path);
-  log_it(0, "Cannot write %s!", path.c_str());
+  if (io.fs.write_file(path, platform::to_dos_text(text))) return true;
+  io.fs.remove_file(path);
+  io.log.line("Cannot write %s!", path.c_str());
   return false;
 }
 
@@ -79,11 +82,11 @@ bool read_numbers(std::string_view line, std::string_view key, std::vector<int64
 constexpr size_t kJournalLine = 4096;
 
 // False for a journal cut short (the run stopped while writing it).
-bool read_journal(const Config& config, Journal* j) {
+bool read_journal(const RunIo& io, const Config& config, Journal* j) {
   // The journal is ours and small: a line longer than any it holds, or an eighth line,
   // makes it no journal.
   platform::TextLineReader reader(kJournalLine);
-  if (!reader.open(config.net_file(kJournal))) return false;
+  if (!io.fs.open_lines(config.net_file(kJournal), &reader)) return false;
   std::vector<platform::TextLine> lines;
   for (platform::TextLine line; lines.size() < 8 && reader.next(&line);) {
     if (line.cut) return false;
@@ -113,83 +116,85 @@ bool read_journal(const Config& config, Journal* j) {
   return true;
 }
 
-bool roll_back(const Config& config, Outbox* outbox, const RotationPlan& plan) {
-  drop_rotation(config, plan);
-  platform::remove_file(config.net_file(kOutboxWork));
+bool roll_back(const RunIo& io, const Config& config, Outbox* outbox, const RotationPlan& plan) {
+  drop_rotation(io, config, plan);
+  io.fs.remove_file(config.net_file(kOutboxWork));
   outbox->discard();
-  log_text(0, "Nothing was rotated or sent; the update will run again.");
+  io.log.text("Nothing was rotated or sent; the update will run again.");
   return false;
 }
 
 }  // namespace
 
-bool hold_subs_inf(const Config& config, HeldSemaphore* semaphore, RunSummary* summary) {
+bool hold_subs_inf(const Config& config, HeldSemaphore* semaphore,
+                   RunSummary* summary) {
   // Replies may be half appended: nothing read now could be trusted.
   return semaphore->take(config.net_dir, "SUBS.INF may be half written, nothing was done",
                          summary) == SemaphoreTake::kTaken;
 }
 
-bool commit_update(const Config& config, const InfrBytes& read, Messenger* m, ListFiles* written,
-                   bool built_in, int sup) {
+bool commit_update(const RunIo& io, const Config& config, const InfrBytes& read, Messenger* m,
+                   ListFiles* written, bool built_in, int sup) {
   Outbox* outbox = &m->outbox();
-  const uint64_t failed_before = platform::failed_writes();
+  const uint64_t failed_before = io.fs.failed_writes();
   RotationPlan plan;
-  if (!plan_rotation(config, read, &m->summary(), &plan)) return roll_back(config, outbox, plan);
-  const std::vector<PlannedList> published = lists_after(config, plan);
+  if (!plan_rotation(io, config, read, &m->summary(), &plan))
+    return roll_back(io, config, outbox, plan);
+  const std::vector<PlannedList> published = lists_after(io, config, plan);
   std::vector<int> parts;
   for (const PlannedList& l : published)
     parts.push_back(l.number);
-  warn_of_gaps(config, parts);
+  warn_of_gaps(io, config, parts);
   if (built_in) {
     // A work list goes out as this run wrote it, without reading it back.
     std::vector<ListToSend> lists;
     for (const PlannedList& l : published)
       lists.push_back({l.name, l.source, written->take_written(l.source)});
-    send_update(m, std::move(lists), sup);
+    send_update(io, m, std::move(lists), sup);
   }
   // A packet that could not be assembled, or any other write that failed on the way.
-  if (platform::failed_writes() != failed_before) return roll_back(config, outbox, plan);
+  if (io.fs.failed_writes() != failed_before) return roll_back(io, config, outbox, plan);
 
   const std::vector<std::string> packets = outbox->take(config.net_dir);
   const std::string work = config.net_file(kOutboxWork);
-  if (!packets.empty() && !platform::write_file(work, packets)) {
-    log_it(0, "Cannot write %s!", work.c_str());
-    return roll_back(config, outbox, plan);
+  if (!packets.empty() && !io.fs.write_file(work, packets)) {
+    io.log.line("Cannot write %s!", work.c_str());
+    return roll_back(io, config, outbox, plan);
   }
-  if (!outbox->take_semaphore(config.net_dir)) return roll_back(config, outbox, plan);
+  if (!outbox->take_semaphore(config.net_dir)) return roll_back(io, config, outbox, plan);
   Journal journal;
-  journal.date = date();
+  journal.date = date_text(io.system.local_now());
   journal.plan = plan;
-  repair_p100(config.net_dir, &journal.p100);
-  bool ok = write_journal(config, journal);
+  repair_p100(io, config.net_dir, &journal.p100);
+  bool ok = write_journal(io, config, journal);
   // The commit point: once the packets are handed over, the rotation must follow.
-  if (ok && !packets.empty() && !hand_over_work_file(config.net_dir, packets)) {
-    platform::remove_file(config.net_file(kJournal));
+  if (ok && !packets.empty() && !hand_over_work_file(io, config.net_dir, packets)) {
+    io.fs.remove_file(config.net_file(kJournal));
     ok = false;
   }
   // What the network gets is sent now, whatever the moves: the summary says so.
   if (ok) m->summary().packets_handed_over();
   // A move that could not be made now keeps the journal: the next run makes it.
-  if (ok && finish_rotation(config, &m->summary(), plan)) {
-    clear_update_due(config);
-    platform::remove_file(config.net_file(kJournal));
+  if (ok && finish_rotation(io, config, &m->summary(), plan)) {
+    clear_update_due(io, config);
+    io.fs.remove_file(config.net_file(kJournal));
   }
-  release_semaphore(config.net_dir, kHandOverSemaphore);
-  return ok || roll_back(config, outbox, plan);
+  release_semaphore(io, config.net_dir, kHandOverSemaphore);
+  return ok || roll_back(io, config, outbox, plan);
 }
 
-bool complete_interrupted_update(const Config& config, Outbox* outbox, RunSummary* summary,
-                                 HeldSemaphore* subs_semaphore) {
+bool complete_interrupted_update(const RunIo& io, const Config& config, Outbox* outbox,
+                                 RunSummary* summary, HeldSemaphore* subs_semaphore) {
   const std::string path = config.net_file(kJournal);
-  if (!platform::file_exists(path)) return true;
+  if (!io.fs.file_exists(path)) return true;
   const std::string work = config.net_file(kOutboxWork);
   Journal j;
-  if (!read_journal(config, &j)) {
+  if (!read_journal(io, config, &j)) {
     // Cut while it was written: nothing had been handed over or moved yet.
-    drop_rotation(config, RotationPlan{true, true, {}, {}});
-    platform::remove_file(work);
-    platform::remove_file(path);
-    log_text(0, "An interrupted update was rolled back: nothing of it had been sent.");
+    drop_rotation(io, config, RotationPlan{true, true, {}, {}});
+    io.fs.remove_file(work);
+    io.fs.remove_file(path);
+    io.log.text("An interrupted update was rolled back: nothing of it had been sent.");
     return true;
   }
   // A failure from here on ends the run, whose way out lets go of network2.bsy.
@@ -203,34 +208,34 @@ bool complete_interrupted_update(const Config& config, Outbox* outbox, RunSummar
   // P100.NET had before mean the hand-over was made.
   std::string packets, p100;
   bool hand_over = false;
-  if (platform::file_exists(work) && platform::read_file(work, &packets)) {
+  if (io.fs.file_exists(work) && io.fs.read_file(work, &packets)) {
     const std::string p100_path = config.net_file("P100.NET");
-    if (!platform::read_file(p100_path, &p100)) p100.clear();
+    if (!io.fs.read_file(p100_path, &p100)) p100.clear();
     const size_t before = j.p100 < 0 ? 0 : static_cast<size_t>(j.p100);
     const std::string_view tail =
         p100.size() > before ? std::string_view(p100).substr(before) : std::string_view();
     if (tail.size() >= packets.size() && tail.substr(0, packets.size()) == packets) {
-      platform::remove_file(work);
+      io.fs.remove_file(work);
     } else {
       // Only part of them, from a write the kill cut: that part goes, the whole follows.
       if (!tail.empty() && std::string_view(packets).substr(0, tail.size()) == tail)
-        platform::truncate_file(p100_path, before);
+        io.fs.truncate_file(p100_path, before);
       hand_over = true;
     }
   }
-  log_it(0, "Completing the update of %s: %s.", j.date.c_str(),
-         hand_over ? "handing over its packets and moving its files" : "moving its files");
+  io.log.line("Completing the update of %s: %s.", j.date.c_str(),
+              hand_over ? "handing over its packets and moving its files" : "moving its files");
   if (hand_over &&
-      !hand_over_work_file(config.net_dir, std::span<const std::string>(&packets, 1))) {
-    release_semaphore(config.net_dir, kHandOverSemaphore);
+      !hand_over_work_file(io, config.net_dir, std::span<const std::string>(&packets, 1))) {
+    release_semaphore(io, config.net_dir, kHandOverSemaphore);
     return false;
   }
-  const bool done = finish_rotation(config, summary, j.plan);
+  const bool done = finish_rotation(io, config, summary, j.plan);
   if (done) {
-    clear_update_due(config);
-    platform::remove_file(path);
+    clear_update_due(io, config);
+    io.fs.remove_file(path);
   }
-  release_semaphore(config.net_dir, kHandOverSemaphore);
+  release_semaphore(io, config.net_dir, kHandOverSemaphore);
   subs_semaphore->release();
   return done;
 }

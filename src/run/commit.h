@@ -3,6 +3,7 @@
 #pragma once
 
 #include "include/configuration.h"
+#include "include/run_io.h"
 #include "include/tables.h"
 #include "listing/list_file.h"
 #include "netout/outbox.h"
@@ -15,21 +16,22 @@ namespace qm {
 // nothing to SUBS.INF while the run reads it and, on an update, moves it. False when it
 // stays busy or cannot be written (logged; the cause told to `summary`): the run must end
 // before it changes anything.
-bool hold_subs_inf(const Config& config, HeldSemaphore* semaphore, RunSummary* summary);
+bool hold_subs_inf(const Config& config, HeldSemaphore* semaphore,
+                   RunSummary* summary);
 
 // Rotates the files and hands over every packet gathered for the network, the update's
 // own (the ping, the lists, the announcement) when `built_in`; the lists `written` holds
 // are moved into their packets, SUB_.INF and VSUB_.INF take the bytes `read` says the
 // records came from. False when it rolled back (logged): nothing was rotated or sent, and
 // the run must end with errorlevel 3.
-bool commit_update(const Config& config, const InfrBytes& read, Messenger* m, ListFiles* written,
-                   bool built_in, int sup);
+bool commit_update(const RunIo& io, const Config& config, const InfrBytes& read, Messenger* m,
+                   ListFiles* written, bool built_in, int sup);
 
 // Completes an update that an earlier run recorded but did not finish (logged), or
 // drops one that had not reached its hand-over; SUBS.INF is moved holding `subs_semaphore`
 // (network2.bsy), which it lets go again. False when it cannot be done now (the network
 // software is busy, or a write failed; logged): the run must then end.
-bool complete_interrupted_update(const Config& config, Outbox* outbox, RunSummary* summary,
-                                 HeldSemaphore* subs_semaphore);
+bool complete_interrupted_update(const RunIo& io, const Config& config, Outbox* outbox,
+                                 RunSummary* summary, HeldSemaphore* subs_semaphore);
 
 }  // namespace qm

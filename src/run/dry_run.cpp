@@ -9,7 +9,9 @@
 #include "console/screen.h"
 #include "include/ascii.h"
 #include "include/quilmark.h"
+#include "include/run_io.h"
 #include "platform/console.h"
+#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/overlay.h"
@@ -61,23 +63,23 @@ std::string describe(const platform::HeldChange& c, const std::string& here) {
   return c.name;
 }
 
-bool write_preview(const std::string& dir, std::string* error) {
+bool write_preview(const RunIo& io, const std::string& dir, std::string* error) {
   const std::string folder = dir.substr(0, dir.size() - 1);
-  if (!platform::make_directory(folder)) {
+  if (!io.fs.make_directory(folder)) {
     *error = "cannot make the folder " + folder;
     return false;
   }
-  const std::vector<platform::DirEntry> old = platform::find_files(dir, "*");
-  if (!old.empty() && !is_preview_folder(dir)) {
+  const std::vector<platform::DirEntry> old = io.fs.find_files(dir, "*");
+  if (!old.empty() && !is_preview_folder(io.fs, dir)) {
     *error = folder + " holds files of its own: it is no earlier preview, so it is left alone";
     return false;
   }
   for (const platform::DirEntry& e : old)
-    platform::remove_file(dir + e.name);
+    io.fs.remove_file(dir + e.name);
 
   const platform::Overlay& overlay = platform::overlay();
-  std::string changes =
-      std::string(kChangesHead) + " of " + date() + " " + times() + ": none of this was done.\n";
+  std::string changes = std::string(kChangesHead) + " of " + date_text(io.system.local_now()) +
+                        " " + time_text(io.system.local_now()) + ": none of this was done.\n";
   std::set<std::string> used{kPreviewChanges, kPreviewCommands};
   std::vector<std::pair<std::string, std::string>> files;  // name, bytes
   for (platform::HeldChange& c : overlay.changes()) {
@@ -98,7 +100,7 @@ bool write_preview(const std::string& dir, std::string* error) {
   // The marker first: a preview cut short is still one the next dry run may replace.
   files.insert(files.begin(), {kPreviewChanges, platform::to_dos_text(changes)});
   for (const auto& [name, bytes] : files) {
-    if (!platform::write_file(dir + name, bytes)) {
+    if (!io.fs.write_file(dir + name, bytes)) {
       *error = "cannot write " + dir + name;
       return false;
     }
@@ -108,9 +110,9 @@ bool write_preview(const std::string& dir, std::string* error) {
 
 }  // namespace
 
-bool is_preview_folder(const std::string& dir) {
+bool is_preview_folder(platform::FileSystem& fs, const std::string& dir) {
   std::string text;
-  return platform::read_file(dir + kPreviewChanges, &text) &&
+  return fs.read_file(dir + kPreviewChanges, &text) &&
          text.compare(0, kChangesHead.size(), kChangesHead) == 0;
 }
 
@@ -132,16 +134,16 @@ DryRun start_dry_run(const std::vector<std::string>& args) {
   return dry;
 }
 
-int finish_dry_run(const DryRun& dry, int errorlevel) {
+int finish_dry_run(const RunIo& io, const DryRun& dry, int errorlevel) {
   platform::overlay().stop();
   const std::string& dir = dry.dir;
   std::string error;
-  if (!write_preview(dir, &error)) {
+  if (!write_preview(io, dir, &error)) {
     platform::console_flush();
     std::fprintf(stderr, "quilmark: dry run: %s\n", platform::guard_text(error).c_str());
     return errorlevel == kExitOk ? kExitConfig : errorlevel;
   }
-  const std::string where = dir[0] == '/' ? dir : platform::current_directory() + "/" + dir;
+  const std::string where = dir[0] == '/' ? dir : io.fs.current_directory() + "/" + dir;
   platform::console_write("Dry run: nothing in the BBS tree was changed. The preview is in " +
                           where + ".\n");
   platform::console_flush();

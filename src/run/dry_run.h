@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "include/run_io.h"
+
 namespace qm {
 
 inline constexpr const char kPreviewDir[] = "quilmark-dry-run";
@@ -17,7 +19,7 @@ bool is_dry_run_switch(std::string_view arg);
 
 // Whether `dir` (ending in '/') holds a preview a dry run wrote: its CHANGES.TXT says so.
 // A folder that holds files is only emptied when it does.
-bool is_preview_folder(const std::string& dir);
+bool is_preview_folder(platform::FileSystem& fs, const std::string& dir);
 
 // What the run keeps of a dry run between its start and its end.
 struct DryRun {
@@ -31,6 +33,6 @@ DryRun start_dry_run(const std::vector<std::string>& args);
 // Ends a dry run: writes the preview with the real file system and says where it is
 // (the run's summary is already out). The errorlevel to exit with: `errorlevel`, or 3
 // when the preview could not be written (said on standard error).
-int finish_dry_run(const DryRun& dry, int errorlevel);
+int finish_dry_run(const RunIo& io, const DryRun& dry, int errorlevel);
 
 }  // namespace qm

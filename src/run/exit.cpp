@@ -6,10 +6,12 @@
 
 #include "console/screen.h"
 #include "include/quilmark.h"
+#include "include/run_io.h"
 #include "include/run_summary.h"
 #include "netout/outbox.h"
 #include "netout/ssm.h"
 #include "platform/console.h"
+#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
@@ -17,19 +19,20 @@
 
 namespace qm {
 
-RunExit::RunExit(const Config& config, Messenger* messenger, int64_t start, const DryRun& dry_run,
-                 HeldSemaphore* subs_semaphore)
-    : config_(config),
+RunExit::RunExit(const RunIo& io, const Config& config, Messenger* messenger, int64_t start,
+                 const DryRun& dry_run, HeldSemaphore* subs_semaphore)
+    : io_(io),
+      config_(config),
       messenger_(messenger),
       start_(start),
       dry_run_(dry_run),
       subs_semaphore_(subs_semaphore) {}
 
-void del_files(const Config& config) {
+void del_files(const RunIo& io, const Config& config) {
   if (config.net_index == -1) return;
-  platform::remove_file(config.net_file("SUBNODEH.DAT"));
-  platform::remove_file(config.net_file("NODEHEAD.DAT"));
-  platform::remove_file(config.net_file("MAINHEAD.DAT"));
+  io.fs.remove_file(config.net_file("SUBNODEH.DAT"));
+  io.fs.remove_file(config.net_file("NODEHEAD.DAT"));
+  io.fs.remove_file(config.net_file("MAINHEAD.DAT"));
 }
 
 std::string exit_line(int64_t seconds, int val) {
@@ -48,16 +51,16 @@ std::string exit_line(int64_t seconds, int val) {
 namespace {
 
 // Logs each file left alone because another case variant of it is the one used.
-void log_ignored_variants() {
-  for (const platform::IgnoredVariant& v : platform::take_ignored_variants()) {
-    log_it(0, "Ignoring %s: %s is the one used.", v.path.c_str(), v.used.c_str());
+void log_ignored_variants(const RunIo& io) {
+  for (const platform::IgnoredVariant& v : io.fs.take_ignored_variants()) {
+    io.log.line("Ignoring %s: %s is the one used.", v.path.c_str(), v.used.c_str());
   }
 }
 
-std::string failure_cause(const RunSummary& summary, int val) {
+std::string failure_cause(platform::FileSystem& fs, const RunSummary& summary, int val) {
   if (!summary.cause().empty()) return summary.cause();
   std::string path, reason;
-  if (platform::first_failed_write(&path, &reason)) return "cannot write " + path + ": " + reason;
+  if (fs.first_failed_write(&path, &reason)) return "cannot write " + path + ": " + reason;
   return "ended with errorlevel " + std::to_string(val) + ": QUILMARK.LOG says why";
 }
 
@@ -69,43 +72,44 @@ int RunExit::finish(const RunEnd& end) {
   if (!end.cause.empty()) messenger_->summary().set_cause(end.cause);
   // Whichever step ends the run, the network software may append to SUBS.INF again.
   subs_semaphore_->release();
-  del_files(config_);
-  log_ignored_variants();
+  del_files(io_, config_);
+  log_ignored_variants(io_);
   // The run's packets go to P100.NET now, in one step, so a failure still counts. A run
   // that went on past a failed write (a message, NO_HOST.NMM, a log line) or a failed copy
   // must not look like a clean one to the batch file.
   const bool handed_over = val != kExitOk || messenger_->outbox().hand_over();
-  if (val == kExitOk && platform::failed_writes() != 0) {
-    log_text(0, "Ending with errorlevel 3: a file could not be written.");
+  if (val == kExitOk && io_.fs.failed_writes() != 0) {
+    io_.log.text("Ending with errorlevel 3: a file could not be written.");
     val = kExitConfig;
   } else if (val == kExitOk && !handed_over) {
-    log_text(0, "Ending with errorlevel 3: the packets could not be handed over.");
+    io_.log.text("Ending with errorlevel 3: the packets could not be handed over.");
     val = kExitConfig;
   }
-  log_it(val, "%s", exit_line(platform::now() - start_, val).c_str());
-  if (val == kExitOk && platform::failed_writes() != 0) val = kExitConfig;  // that very line
+  io_.log.write(val != 0 ? Log::Memory::kShown : Log::Memory::kWhenAsked,
+                exit_line(io_.system.now() - start_, val));
+  if (val == kExitOk && io_.fs.failed_writes() != 0) val = kExitConfig;  // that very line
   // A network directory that is not there takes no message.
   if (val != 0 && config_.net_index != -1 &&
-      (config_.net_dir.empty() || platform::is_directory(config_.net_dir))) {
+      (config_.net_dir.empty() || io_.fs.is_directory(config_.net_dir))) {
     messenger_->ssm(1, config_.own_node(), "Quilmark Exited abnormally: EL=" + std::to_string(val),
                     config_.net_index);
   }
   messenger_->outbox().hand_over();  // with the notice of the abnormal end, if any
 
-  if (!end.keep_screen) clear_screen();
+  if (!end.keep_screen) io_.screen.clear();
   const std::string thanks = std::string("Thank you for using Quilmark v") + kVersion + "!!";
   const RunSummary& summary = messenger_->summary();
   // What --quiet lets through: not a normal end, nor the night after an update, whose
   // SUBS.INF comes back with the first host's reply.
   const bool tell_sysop = val != kExitOk && val != kExitNoSubsInf;
-  show_run_end(thanks, summary.lines(val), tell_sysop);
-  if (Log* log = current_log()) log->close();
+  io_.screen.show_run_end(thanks, summary.lines(val), tell_sysop);
+  io_.log.close();
   // After the screen, so that clearing it cannot hide the line on a terminal.
-  if (val != kExitOk && val != kExitHelp && (tell_sysop || output_mode() != OutputMode::kQuiet))
+  if (val != kExitOk && val != kExitHelp && (tell_sysop || io_.screen.mode() != OutputMode::kQuiet))
     std::fprintf(stderr, "quilmark: %s\n",
-                 platform::guard_text(failure_cause(summary, val)).c_str());
+                 platform::guard_text(failure_cause(io_.fs, summary, val)).c_str());
   // The log is whole now: its last line is part of the preview.
-  if (dry_run_.on) val = finish_dry_run(dry_run_, val);
+  if (dry_run_.on) val = finish_dry_run(io_, dry_run_, val);
   return val;
 }
 

@@ -8,14 +8,16 @@
 
 #include "include/configuration.h"
 #include "include/quilmark.h"
+#include "include/run_io.h"
 #include "netout/semaphore.h"
 #include "netout/ssm.h"
+#include "platform/log.h"
 #include "run/dry_run.h"
 
 namespace qm {
 
 // Deletes SUBNODEH.DAT, NODEHEAD.DAT and MAINHEAD.DAT of the selected network.
-void del_files(const Config& config);
+void del_files(const RunIo& io, const Config& config);
 
 // "Exiting Program (Time: %5.2f %s): ErrorLevel %d." for a run of `seconds`.
 std::string exit_line(int64_t seconds, int val);
@@ -43,8 +45,8 @@ struct RunEnd {
 // holds on SUBS.INF.
 class RunExit {
  public:
-  RunExit(const Config& config, Messenger* messenger, int64_t start, const DryRun& dry_run,
-          HeldSemaphore* subs_semaphore);
+  RunExit(const RunIo& io, const Config& config, Messenger* messenger, int64_t start,
+          const DryRun& dry_run, HeldSemaphore* subs_semaphore);
 
   // Ends the run as `end` says, once: the work files, the hand-over of the packets, the exit
   // line, the abnormal-exit message, the closing lines. An errorlevel other than 0 and 5
@@ -53,6 +55,7 @@ class RunExit {
   int finish(const RunEnd& end);
 
  private:
+  RunIo io_;
   const Config& config_;
   Messenger* messenger_;
   int64_t start_;  // seconds since 1970

@@ -9,6 +9,7 @@
 
 #include "include/configuration.h"
 #include "include/options.h"
+#include "include/run_io.h"
 #include "include/run_summary.h"
 #include "include/tables.h"
 #include "platform/disk.h"
@@ -28,8 +29,8 @@ std::optional<std::string> export_folder(const std::vector<std::string>& args);
 // Only then are the BBSLIST files read again, for the BBS names. Logged either way. False
 // when the folder or a file could not be written (the cause told to `summary`): the run
 // then ends with errorlevel 3.
-bool export_list(platform::FileSystem& fs, const std::vector<std::string>& args,
-                 const Options& options, const Config& config, const Tables& tables,
-                 int record_count, bool update, RunSummary* summary);
+bool export_list(const RunIo& io, const std::vector<std::string>& args, const Options& options,
+                 const Config& config, const Tables& tables, int record_count, bool update,
+                 RunSummary* summary);
 
 }  // namespace qm

@@ -17,6 +17,7 @@
 #include "console/usage.h"
 #include "include/ascii.h"
 #include "include/quilmark.h"
+#include "include/run_io.h"
 #include "include/run_summary.h"
 #include "inputs/categories.h"
 #include "inputs/config.h"
@@ -53,25 +54,25 @@ constexpr int kMaxWorkLists = 99;
 constexpr uint64_t kListSizeWarning = 35841;
 
 // The version and build date in the banner of both screens.
-void show_banner_fields() {
-  prt(13, 2, 0, 3, "%s,", kVersion);
-  prt(57, 2, 0, 3, "%s", compile_date());
+void show_banner_fields(Screen& screen) {
+  screen.prt(13, 2, 0, 3, "%s,", kVersion);
+  screen.prt(57, 2, 0, 3, "%s", compile_date());
 }
 
 // The help screen, or its text with the banner's version line on top.
-void show_help() {
-  if (plain_output()) {
-    plain_line(std::string("Quilmark v") + kVersion + ", " + compile_date());
-    plain_line("");
+void show_help(Screen& screen) {
+  if (screen.plain()) {
+    screen.plain_line(std::string("Quilmark v") + kVersion + ", " + compile_date());
+    screen.plain_line("");
   }
-  pr_help();
-  show_banner_fields();
-  if (!plain_output()) platform::console_write("\x1b[18;1H");  // what follows goes below it
+  screen.pr_help();
+  show_banner_fields(screen);
+  if (!screen.plain()) platform::console_write("\x1b[18;1H");  // what follows goes below it
 }
 
 // The help screen stands, with the closing lines below it.
-RunEnd help_end(int val) {
-  show_help();
+RunEnd help_end(Screen& screen, int val) {
+  show_help(screen);
   RunEnd end = RunEnd::with(val);
   end.keep_screen = true;
   return end;
@@ -95,7 +96,7 @@ bool answer_gnu_query(const std::vector<std::string>& args) {
   return false;
 }
 
-void log_environment(char** env) {
+void log_environment(Log& log, char** env) {
   std::vector<std::string> entries;
   if (env != nullptr) {
     for (char** e = env; *e != nullptr; ++e)
@@ -104,30 +105,30 @@ void log_environment(char** env) {
     entries = platform::environment();
   }
   // The listing itself carries no free-memory figures.
-  Log* log = current_log();
-  const bool figures = log != nullptr && log->memory_figures();
-  if (log != nullptr) log->set_memory_figures(false);
-  log_it(0, "DOS Enviroment Values:");
+  const bool figures = log.memory_figures();
+  log.set_memory_figures(false);
+  log.line("DOS Enviroment Values:");
   for (const std::string& e : entries)
-    log_it(0, "\t\t%s", mask_env_entry(e).c_str());
-  if (log != nullptr) log->set_memory_figures(figures);
+    log.line("\t\t%s", mask_env_entry(e).c_str());
+  log.set_memory_figures(figures);
 }
 
-void detect_wwiv() {
+void detect_wwiv(Log& log) {
   if (const char* bbs = platform::get_env("BBS")) {
-    if (std::string_view(bbs).substr(0, 4) == "WWIV") log_it(1, "Running under WWIV.");
+    if (std::string_view(bbs).substr(0, 4) == "WWIV")
+      log.line(Log::Memory::kShown, "Running under WWIV.");
     return;
   }
   if (const char* inst = platform::get_env("WWIV_INSTANCE")) {
     int n = read_number(inst);
-    if (n >= 1 && n <= 999) log_it(1, "Running under WWIV (Inst=%d).", n);
+    if (n >= 1 && n <= 999) log.line(Log::Memory::kShown, "Running under WWIV (Inst=%d).", n);
   }
 }
 
 // Tells the coordinator (and, on the three networks that keep a fixed contact, that
 // node too) that this BBS ran the program.
-void usage_notice(const Options& options, const Config& config, const Schedule& schedule,
-                  Messenger* messenger) {
+void usage_notice(const RunIo& io, const Options& options, const Config& config,
+                  const Schedule& schedule, Messenger* messenger) {
   bool due = false;
   if (options.usage_notice != 0 && options.send == -2) {
     if (options.update_age == 0 && options.update_day == 0) {
@@ -143,12 +144,12 @@ void usage_notice(const Options& options, const Config& config, const Schedule& 
   }
   const std::string text = config.net_name + ": " + config.sysop_name + " #1 @" +
                            std::to_string(config.own_node()) + " used Quilmark v" + kVersion +
-                           " on " + date();
+                           " on " + date_text(io.system.local_now());
   // Each copy is logged with where it goes; a system gets one.
   auto send = [&](uint16_t node, int net_index) {
     if (node == 0) return;  // no coordinator found: nobody to tell
-    log_it(0, "Sending the usage notice to @%u on %s.", unsigned{node},
-           config.networks[static_cast<size_t>(net_index)].name.c_str());
+    io.log.line("Sending the usage notice to @%u on %s.", unsigned{node},
+                config.networks[static_cast<size_t>(net_index)].name.c_str());
     messenger->ssm(1, node, text, net_index, SsmKind::kNotice);
   };
   if (config.alt_net_index >= 0 &&
@@ -173,15 +174,15 @@ std::optional<RunEnd> unless_read(InputStatus status, const std::string& why, Ru
   return RunEnd::with(kExitMemory);
 }
 
-std::optional<RunEnd> load_node_list(platform::FileSystem& fs, const Options& options,
-                                     const Config& config, Tables* tables, RunSummary* summary) {
+std::optional<RunEnd> load_node_list(const RunIo& io, const Options& options, const Config& config,
+                                     Tables* tables, RunSummary* summary) {
   tables->node_count = 0;
-  platform::remove_file(config.net_file("NODELIST.TXT"));
+  io.fs.remove_file(config.net_file("NODELIST.TXT"));
   std::string why;
   const std::string main_list = config.net_file("BBSLIST.NET");
-  if (platform::file_exists(main_list)) {
-    status("Loading in BBSLIST.NET...");
-    if (auto end = unless_read(get_nodes(fs, config, main_list, options.nodelist, tables, &why),
+  if (io.fs.file_exists(main_list)) {
+    io.screen.status("Loading in BBSLIST.NET...");
+    if (auto end = unless_read(get_nodes(io, config, main_list, options.nodelist, tables, &why),
                                why, summary)) {
       return end;
     }
@@ -190,10 +191,10 @@ std::optional<RunEnd> load_node_list(platform::FileSystem& fs, const Options& op
   int misses = 0;
   for (int n = 0; n <= kMaxBbslist && misses < 2; ++n) {
     const std::string path = config.net_file("BBSLIST." + std::to_string(n));
-    if (platform::file_exists(path)) {
+    if (io.fs.file_exists(path)) {
       misses = 0;
-      prt(23, 13, 65, 1, "Loading in %s...", path.c_str());
-      if (auto end = unless_read(get_nodes(fs, config, path, options.nodelist, tables, &why), why,
+      io.screen.prt(23, 13, 65, 1, "Loading in %s...", path.c_str());
+      if (auto end = unless_read(get_nodes(io, config, path, options.nodelist, tables, &why), why,
                                  summary)) {
         return end;
       }
@@ -202,7 +203,7 @@ std::optional<RunEnd> load_node_list(platform::FileSystem& fs, const Options& op
     }
   }
   if (tables->node_count < 1) {
-    log_it(0, "No nodes in BBSLIST.* files!");
+    io.log.line("No nodes in BBSLIST.* files!");
     summary->set_cause("no nodes in the BBSLIST files of " +
                        (config.net_dir.empty() ? "./" : config.net_dir));
     return RunEnd::with(kExitNoNodes);
@@ -210,17 +211,17 @@ std::optional<RunEnd> load_node_list(platform::FileSystem& fs, const Options& op
   return std::nullopt;
 }
 
-void log_title(std::string_view text) {
+void log_title(Log& log, std::string_view text) {
   std::string s;
   title("-", text, 0, &s);
-  log_text(0, s);
+  log.text(s);
 }
 
 // Deletes a work list of an earlier run: one left in place would get this run's list
 // appended behind its own.
-std::optional<RunEnd> remove_work_list(const std::string& path) {
-  if (std::string why; !platform::remove_file(path, &why)) {
-    log_it(0, "Cannot delete %s!", path.c_str());
+std::optional<RunEnd> remove_work_list(const RunIo& io, const std::string& path) {
+  if (std::string why; !io.fs.remove_file(path, &why)) {
+    io.log.line("Cannot delete %s!", path.c_str());
     return RunEnd::refused(kExitConfig, "cannot delete " + path + ": " + why);
   }
   return std::nullopt;
@@ -232,29 +233,29 @@ struct ComposedList {
 };
 
 // Composes the work list into `lists`, or says how the run ends.
-std::optional<RunEnd> compose_list(platform::FileSystem& fs, Options& options, const Config& config,
+std::optional<RunEnd> compose_list(const RunIo& io, Options& options, const Config& config,
                                    Tables& tables, const Schedule& schedule, bool kudos_now,
                                    Messenger* messenger, ListFiles* lists,
                                    HeldSemaphore* subs_semaphore, ComposedList* composed) {
   Counters& counters = tables.counters;
-  if (kudos_now) log_it(0, "Sending SSM's to all systems.");
+  if (kudos_now) io.log.line("Sending SSM's to all systems.");
 
   // The work lists of an earlier run: SUBS_.LST and SUBS_.1 to SUBS_.99, found with one
   // directory search rather than a lookup for each number.
-  for (const platform::DirEntry& e : platform::find_files(config.net_dir, "SUBS_.*")) {
+  for (const platform::DirEntry& e : io.fs.find_files(config.net_dir, "SUBS_.*")) {
     const std::string ext = e.name.substr(e.name.find('.') + 1);
     const bool list = equal_ignoring_case(ext, "LST");
     const bool numbered = !ext.empty() && ext[0] != '0' && ext.size() <= 3 &&
                           ext.find_first_not_of("0123456789") == std::string::npos &&
                           std::stoi(ext) <= kMaxWorkLists;
     if (list || numbered) {
-      if (auto end = remove_work_list(config.net_dir + e.name)) return end;
+      if (auto end = remove_work_list(io, config.net_dir + e.name)) return end;
     }
   }
   // Sections go straight into their files now; earlier versions passed them through
   // SUBS_.TMP, which a split run killed half-way left behind.
   if (options.individual != 0) {
-    if (auto end = remove_work_list(config.net_file("SUBS_.TMP"))) return end;
+    if (auto end = remove_work_list(io, config.net_file("SUBS_.TMP"))) return end;
   }
   std::string why;
   // An input found unreadable once the list is begun leaves no part of it behind; a list
@@ -264,11 +265,11 @@ std::optional<RunEnd> compose_list(platform::FileSystem& fs, Options& options, c
     lists->discard();
     return RunEnd::refused(kExitConfig, why);
   };
-  if (!header(config, lists, &why)) return abandon();
+  if (!header(io, config, lists, &why)) return abandon();
 
-  if (!platform::file_exists(config.gfiles_file("VULGAR.TXT"))) options.censor = 0;
+  if (!io.fs.file_exists(config.gfiles_file("VULGAR.TXT"))) options.censor = 0;
   const InputStatus records =
-      fill_infr(fs, config, options.changes, &tables, &composed->loaded, &why);
+      fill_infr(io, config, options.changes, &tables, &composed->loaded, &why);
   if (records == InputStatus::kUnreadable) return abandon();
   if (records == InputStatus::kNoRoom) {
     messenger->summary().set_cause(why);
@@ -279,39 +280,40 @@ std::optional<RunEnd> compose_list(platform::FileSystem& fs, Options& options, c
   const int record_count = composed->loaded.count;
   VulgarWords words;
   if (uses_vulgar_words(options) &&
-      !read_vulgar_words(config.gfiles_file("VULGAR.TXT"), &words, &why)) {
+      !read_vulgar_words(io, config.gfiles_file("VULGAR.TXT"), &words, &why)) {
     return abandon();
   }
 
-  if (options.log_mask != 0) log_title("[ Begin Analyzing of SUBS/VSUBS.INF ]");
-  status("Analyzing SUBS.INF info....");
+  if (options.log_mask != 0) log_title(io.log, "[ Begin Analyzing of SUBS/VSUBS.INF ]");
+  io.screen.status("Analyzing SUBS.INF info....");
   Faults faults;
   counters.bad_nodes = static_cast<int16_t>(invalid_nodes(record_count, &tables, &faults));
   counters.duplicates = 0;
-  analyze_infr(record_count, options, words, &tables, &faults);
+  analyze_infr(io.screen, record_count, options, words, &tables, &faults);
   count_subs_per_node(record_count, options, &tables);
-  report_faults(faults, options, config, tables, messenger, error_ssm_today(options, schedule));
-  if (options.log_mask != 0) log_title("[ Completed Analyzing of SUBS/VSUBS.INF ]");
+  report_faults(io.log, faults, options, config, tables, messenger,
+                error_ssm_today(options, schedule));
+  if (options.log_mask != 0) log_title(io.log, "[ Completed Analyzing of SUBS/VSUBS.INF ]");
 
-  if (!report(options, config, &tables, kudos_now, messenger, lists)) {
+  if (!report(io, options, config, &tables, kudos_now, messenger, lists)) {
     return RunEnd::with(kExitConfig);
   }
-  status("Creating SUBS_.LST...");
+  io.screen.status("Creating SUBS_.LST...");
 
-  ListSections sections(options, config, tables, messenger, lists);
+  ListSections sections(io, options, config, tables, messenger, lists);
   // A list with a section missing must never be published: the run ends at once.
   for (const ListSection& s : list_sections(options.misc_cat, options.changes, tables.categories)) {
     if (!sections.write(s.cat, s.name, record_count, s.misc_cat, options.changes))
       return RunEnd::with(kExitConfig);
   }
   if (!sections.finish()) return RunEnd::with(kExitConfig);
-  if (!footer(config, lists, &why)) return abandon();
+  if (!footer(io, config, lists, &why)) return abandon();
 
   uint64_t size = 0;
-  if (platform::file_size(config.net_file("SUBS_.LST"), &size) && size >= kListSizeWarning) {
+  if (io.fs.file_size(config.net_file("SUBS_.LST"), &size) && size >= kListSizeWarning) {
     const char* warning =
         "SUBS_.LST is > 35k, during update part could be lost, please use /I mode.";
-    log_it(0, "%s", warning);
+    io.log.line("%s", warning);
     messenger->ssm(1, config.own_node(), warning, config.net_index);
   }
 
@@ -320,7 +322,7 @@ std::optional<RunEnd> compose_list(platform::FileSystem& fs, Options& options, c
                 "  CATEG=%d DESCR=%d DUPES=%d BADSY=%d DELET=%d SUBST=%d SYSTM=%d",
                 counters.category_errors, counters.missing_descriptions, counters.duplicates,
                 counters.bad_nodes, counters.deleted_subs, counters.listed_subs, tables.node_count);
-  log_it(0, "Report:%s", report_line);
+  io.log.line("Report:%s", report_line);
   if (kudos_now) {
     messenger->ssm(1, config.coordinator,
                    std::string("Quilmark v") + kVersion + " Report: ", config.net_index,
@@ -385,32 +387,30 @@ int run_quilmark(int argc, char** argv, char** env) {
   }
   // Whatever the output mode: --quiet --version still answers.
   if (answer_gnu_query(args)) return kExitOk;
-  set_output_mode(choose_output_mode(args, platform::console_is_screen()));
+  Screen screen(choose_output_mode(args, platform::console_is_screen()));
   const DryRun dry_run = start_dry_run(args);
 
-  Log log;
-  use_log(&log);
+  // What every step reaches the world through.
+  platform::System system;
+  platform::RealFileSystem disk;
+  Log log(system);
+  const RunIo io{disk, system, log, screen};
   std::string error;
   if (!log.open(&error)) {
     std::fprintf(stderr, "quilmark: cannot open %s/QUILMARK.LOG: %s\n",
-                 platform::current_directory().c_str(), error.c_str());
-    use_log(nullptr);
+                 disk.current_directory().c_str(), error.c_str());
     return kExitConfig;
   }
   // Two runs on one tree would rotate and send twice; the second one changes nothing.
   if (!log.lock()) {
     const char* busy = "Another Quilmark run is in progress in this directory.";
     std::fprintf(stderr, "quilmark: %s\n", busy);
-    log_text(0, busy);
+    log.text(busy);
     log.close();
-    use_log(nullptr);
     return kExitConfig;
   }
 
-  // What the readers of the network's files read through.
-  platform::RealFileSystem disk;
-
-  std::srand(static_cast<unsigned>(platform::now() & 0xffff));
+  std::srand(static_cast<unsigned>(system.now() & 0xffff));
   // The run's state: the configuration and the tables, passed down to every step; the
   // options follow from the switches.
   Config config;
@@ -418,11 +418,11 @@ int run_quilmark(int argc, char** argv, char** env) {
   // What the run did, for its closing lines and the cause of a failure.
   RunSummary summary;
   // The run's packets wait in the outbox until the way out hands them over.
-  Outbox outbox(&summary);
-  Messenger messenger(config, tables, &outbox, &summary);
+  Outbox outbox(io, &summary);
+  Messenger messenger(io, config, tables, &outbox, &summary);
   // network2.bsy, held from before SUBS.INF is read until it is moved or the run ends.
-  HeldSemaphore subs_semaphore(kSubsInfSemaphore);
-  RunExit run_exit(config, &messenger, platform::now(), dry_run, &subs_semaphore);
+  HeldSemaphore subs_semaphore(io, kSubsInfSemaphore);
+  RunExit run_exit(io, config, &messenger, system.now(), dry_run, &subs_semaphore);
   const int errorlevel = run_exit.finish([&]() -> RunEnd {
     if (argc > 1 && equal_ignoring_case(argv[1], "/VERSION")) {
       platform::console_write(std::string("Quilmark v") + kVersion + "\n");
@@ -434,49 +434,51 @@ int run_quilmark(int argc, char** argv, char** env) {
 
     std::string separator;
     lline(78, "=", 0, &separator);
-    log_text(0, separator);
-    log_it(1, "Quilmark v%s Opening Session: %s @ %s", kVersion, date().c_str(), times().c_str());
-    detect_wwiv();
+    io.log.text(separator);
+    const platform::DateTime opened = system.local_now();
+    log.line(Log::Memory::kShown, "Quilmark v%s Opening Session: %s @ %s", kVersion,
+             date_text(opened).c_str(), time_text(opened).c_str());
+    detect_wwiv(log);
 
-    Options options = parse_switches(args);
-    if (options.help != 0) return help_end(kExitHelp);
+    Options options = parse_switches(log, args);
+    if (options.help != 0) return help_end(screen, kExitHelp);
 
-    display();
-    show_banner_fields();
+    io.screen.display();
+    show_banner_fields(screen);
     if (!options.command_line.empty()) {
       std::string cmdline = options.command_line;
       to_capitals(&cmdline);
-      log_it(0, "Command Line: Quilmark %s", cmdline.c_str());
-      prt(22, 21, 74, 2, "%s", cmdline.c_str());
+      io.log.line("Command Line: Quilmark %s", cmdline.c_str());
+      io.screen.prt(22, 21, 74, 2, "%s", cmdline.c_str());
     }
-    if (options.memory_report == 1) log_environment(env);
+    if (options.memory_report == 1) log_environment(log, env);
 
     std::string why;
-    if (!get_config(disk, options.net_name, &config, &why)) {
+    if (!get_config(io, options.net_name, &config, &why)) {
       summary.set_cause(why);
-      return help_end(kExitConfig);
+      return help_end(screen, kExitConfig);
     }
     outbox.set_network_dir(config.net_dir);
-    if (!config.net_dir.empty() && !platform::is_directory(config.net_dir)) {
-      log_it(0, "Cannot locate %s!", config.net_dir.c_str());
+    if (!config.net_dir.empty() && !io.fs.is_directory(config.net_dir)) {
+      io.log.line("Cannot locate %s!", config.net_dir.c_str());
       summary.set_cause("the network directory " + config.net_dir + " of " + config.network_name() +
                         " does not exist");
       return RunEnd::with(kExitConfig);
     }
     if (options.individual != 0 && config.wwiv5) {
-      warn(
+      io.log.warn(
           "/I splits the list, but a WWIV 5 node keeps only the last part it gets: each part "
           "replaces its subs.lst.");
     }
-    if (!find_coordinator(disk, &config, &tables, &why)) return RunEnd::refused(kExitConfig, why);
-    del_files(config);
+    if (!find_coordinator(io, &config, &tables, &why)) return RunEnd::refused(kExitConfig, why);
+    del_files(io, config);
 
     if (options.individual != 0 && options.misc_cat >= 1) options.misc_cat = -1;
 
-    log_it(0, "Quilmark operating on: %s", config.net_name.c_str());
-    remove_stale_semaphore(config.net_dir, kHandOverSemaphore);
-    remove_stale_semaphore(config.net_dir, kSubsInfSemaphore);
-    if (!complete_interrupted_update(config, &outbox, &summary, &subs_semaphore)) {
+    io.log.line("Quilmark operating on: %s", config.net_name.c_str());
+    remove_stale_semaphore(io, config.net_dir, kHandOverSemaphore);
+    remove_stale_semaphore(io, config.net_dir, kSubsInfSemaphore);
+    if (!complete_interrupted_update(io, config, &outbox, &summary, &subs_semaphore)) {
       return RunEnd::with(kExitConfig);
     }
     if (options.send == -2) {
@@ -484,91 +486,92 @@ int run_quilmark(int argc, char** argv, char** env) {
       // sure of SUBS.INF.
       if (!hold_subs_inf(config, &subs_semaphore, &summary)) return RunEnd::with(kExitConfig);
       const std::string subs_inf = config.net_file("SUBS.INF");
-      if (!platform::file_exists(subs_inf)) {
-        log_it(0, "Cannot locate %s!", subs_inf.c_str());
+      if (!io.fs.file_exists(subs_inf)) {
+        io.log.line("Cannot locate %s!", subs_inf.c_str());
         summary.set_cause(subs_inf + " not found: no sub lines to build the list from");
         return RunEnd::with(kExitNoSubsInf);
       }
     }
-    if (!load_categories(disk, config.net_file("CATEG.NET"), &tables.categories, &why)) {
+    if (!load_categories(io, config.net_file("CATEG.NET"), &tables.categories, &why)) {
       return RunEnd::refused(kExitConfig, why);
     }
     // Records with a bad category would go to a section that is never written.
     if (options.misc_cat >= 1 && !tables.categories.valid(options.misc_cat)) {
-      warn("/C:" + std::to_string(options.misc_cat) +
-           " names no category of CATEG.NET: subs with a bad category get a section of their own.");
+      io.log.warn(
+          "/C:" + std::to_string(options.misc_cat) +
+          " names no category of CATEG.NET: subs with a bad category get a section of their own.");
       options.misc_cat = -1;
     }
 
     Schedule schedule;
     if ((options.update_age >= 0 || options.update_day != 0) && options.send == -2) {
-      schedule = decide_schedule(config, &options);
+      schedule = decide_schedule(io, config, &options);
     }
     // Under the bare /N the programs of QUILMARK.CMD send what this run publishes: without
     // them, nothing may move.
     CommandFile commands;
     const bool commands_run =
         options.external_send != 0 && (options.send >= -1 || schedule.match == 1);
-    if (commands_run && !read_command_file(config, &commands, &why)) {
+    if (commands_run && !read_command_file(io, config, &commands, &why)) {
       return RunEnd::refused(kExitConfig, why);
     }
-    if (schedule.match == 1 && options.update_day != 0) record_update_due(config);
+    if (schedule.match == 1 && options.update_day != 0) record_update_due(io, config);
     summary.set_update(schedule.match == 1);
-    usage_notice(options, config, schedule, &messenger);
+    usage_notice(io, options, config, schedule, &messenger);
     bool kudos_now = false;
     if (options.kudos != 0 && options.send == -2) {
       kudos_now = options.kudos == 1 || (options.kudos == 2 && schedule.match == 1);
     }
 
-    if (auto end = load_node_list(disk, options, config, &tables, &summary)) return *end;
+    if (auto end = load_node_list(io, options, config, &tables, &summary)) return *end;
 
     if (options.send >= -1) {
       if (options.external_send == 0) {
-        if (!update(&messenger, 1, 0, options.send, options.send_end, &why)) summary.set_cause(why);
-      } else if (run_command_file(config, commands, &outbox, &why)) {
+        if (!update(io, &messenger, 1, 0, options.send, options.send_end, &why))
+          summary.set_cause(why);
+      } else if (run_command_file(io, config, commands, &outbox, &why)) {
         announce(&messenger, options.send, options.send_end);
       } else {
         summary.set_cause(why);
       }
-      log_it(0, "SENDING files only.");
+      io.log.line("SENDING files only.");
       return RunEnd::with(summary.cause().empty() ? kExitOk : kExitConfig);
     }
     if (options.nodelist == 2 &&
         ((options.update_age == 0 && options.update_day == 0) || schedule.match != 1)) {
-      update_subs_list_date(config);
-      log_it(0, "Halted processing, /L- switch used.");
+      update_subs_list_date(io, config);
+      io.log.line("Halted processing, /L- switch used.");
       return RunEnd::with(kExitOk);
     }
 
-    ListFiles lists;
+    ListFiles lists(io);
     ComposedList composed;
-    if (auto end = compose_list(disk, options, config, tables, schedule, kudos_now, &messenger,
+    if (auto end = compose_list(io, options, config, tables, schedule, kudos_now, &messenger,
                                 &lists, &subs_semaphore, &composed)) {
       return *end;
     }
     // The export comes last: a failed one holds nothing back, it only shows in the errorlevel.
     auto exported = [&](bool update) {
-      return export_list(disk, args, options, config, tables, composed.loaded.count, update,
-                         &summary)
+      return export_list(io, args, options, config, tables, composed.loaded.count, update, &summary)
                  ? kExitOk
                  : kExitConfig;
     };
 
-    if (options.external_send == 1) log_it(0, "Internal update/ping code DISABLED!!");
+    if (options.external_send == 1) io.log.line("Internal update/ping code DISABLED!!");
     if (schedule.match != 1) return RunEnd::with(exported(false));
 
     // A list that would drop most of the network at once is held back, unless the sysop
     // says it is the network's real change.
     if (const std::string drop = list_collapse(composed.loaded, options, tables); !drop.empty()) {
       if (!options.accept_drop) {
-        log_it(0, "Update held back: %s.", drop.c_str());
-        log_text(0, "Nothing was rotated or sent; --accept-drop publishes it.");
+        io.log.line("Update held back: %s.", drop.c_str());
+        io.log.text("Nothing was rotated or sent; --accept-drop publishes it.");
         return RunEnd::refused(kExitHeldBack, "update held back: " + drop +
                                                   "; run again with --accept-drop to publish it");
       }
-      log_it(0, "Publishing with --accept-drop although %s.", drop.c_str());
+      io.log.line("Publishing with --accept-drop although %s.", drop.c_str());
     }
-    if (!commit_update(config, tables.infr_read, &messenger, &lists, options.external_send == 0,
+    if (!commit_update(io, config, tables.infr_read, &messenger, &lists, options.external_send == 0,
                        options.announce)) {
       return RunEnd::with(kExitConfig);
     }
@@ -576,7 +579,7 @@ int run_quilmark(int argc, char** argv, char** env) {
     // QUILMARK.CMD's programs send the published lists themselves.
     int level = kExitOk;
     if (options.external_send != 0) {
-      if (!run_command_file(config, commands, &outbox, &why)) {
+      if (!run_command_file(io, config, commands, &outbox, &why)) {
         summary.set_cause(why);
         level = kExitConfig;
       } else if (options.announce != 0) {
@@ -587,7 +590,6 @@ int run_quilmark(int argc, char** argv, char** env) {
     const int export_level = exported(true);
     return RunEnd::with(level != kExitOk ? level : export_level);
   }());
-  use_log(nullptr);
   return errorlevel;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "include/run_io.h"
+#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
@@ -37,9 +39,9 @@ int16_t clamp16(int64_t v) {
 constexpr std::string_view kDueHead = "Quilmark update due since ";
 
 // Whether the record of a due update is there; `since` gets the date it names.
-bool update_still_due(const Config& config, std::string* since) {
+bool update_still_due(const RunIo& io, const Config& config, std::string* since) {
   std::string text;
-  if (!platform::read_file(config.net_file(kUpdateDue), &text)) return false;
+  if (!io.fs.read_file(config.net_file(kUpdateDue), &text)) return false;
   *since = text.compare(0, kDueHead.size(), kDueHead) == 0
                ? text.substr(kDueHead.size(), text.find_first_of("\r\n") - kDueHead.size())
                : "an earlier day";
@@ -48,45 +50,46 @@ bool update_still_due(const Config& config, std::string* since) {
 
 }  // namespace
 
-void record_update_due(const Config& config) {
+void record_update_due(const RunIo& io, const Config& config) {
   const std::string path = config.net_file(kUpdateDue);
-  if (platform::file_exists(path)) return;
-  if (!platform::write_file(path, std::string(kDueHead) + date() + "\r\n")) {
-    log_it(0, "Cannot write %s!", path.c_str());
+  if (io.fs.file_exists(path)) return;
+  if (!io.fs.write_file(path,
+                            std::string(kDueHead) + date_text(io.system.local_now()) + "\r\n")) {
+    io.log.line("Cannot write %s!", path.c_str());
   }
 }
 
-void clear_update_due(const Config& config) {
-  platform::remove_file(config.net_file(kUpdateDue));
+void clear_update_due(const RunIo& io, const Config& config) {
+  io.fs.remove_file(config.net_file(kUpdateDue));
 }
 
-Schedule decide_schedule(const Config& config, Options* options) {
+Schedule decide_schedule(const RunIo& io, const Config& config, Options* options) {
   Schedule schedule;
   if (!((options->update_age >= 0 || options->update_day != 0) && options->send == -2)) {
     return schedule;
   }
 
-  const platform::DateTime now = platform::local_time(platform::now());
+  const platform::DateTime now = io.system.local_now();
 
   // A network that has never published a list is due for one.
   bool no_list = false;
   if (options->update_age >= 1) {
     platform::DateTime list_date;
     platform::DateTime log_date;
-    if (!platform::file_date(config.net_file("SUBS.LST"), &list_date)) {
+    if (!io.fs.file_date(config.net_file("SUBS.LST"), &list_date)) {
       no_list = true;
     } else {
       // The run has the log open, so it exists; should it not, it would carry today's date.
-      if (!platform::file_date("QUILMARK.LOG", &log_date)) log_date = now;
+      if (!io.fs.file_date("QUILMARK.LOG", &log_date)) log_date = now;
       schedule.list_age = clamp16(day_number(log_date) - day_number(list_date));
     }
   }
 
   platform::DateTime last_update;  // all 0 when SUB_.INF is missing
-  if (!platform::file_date(config.net_file("SUB_.INF"), &last_update)) last_update = {};
+  if (!io.fs.file_date(config.net_file("SUB_.INF"), &last_update)) last_update = {};
 
-  schedule.today = static_cast<int16_t>(get_day(0));
-  const int month = get_day(1);
+  schedule.today = static_cast<int16_t>(now.day);
+  const int month = now.month;
 
   schedule.match = 0;
   if ((options->update_age >= 1 && (no_list || schedule.list_age >= options->update_age)) ||
@@ -99,26 +102,27 @@ Schedule decide_schedule(const Config& config, Options* options) {
       last_update.day == schedule.today && last_update.month == month &&
       last_update.year == now.year) {
     schedule.match = -1;
-    log_it(0, "AutoUpdate Mode: Day not matched (same day).");
+    io.log.line("AutoUpdate Mode: Day not matched (same day).");
   }
 
   std::string due_since;
-  if (schedule.match != 1 && options->update_day != 0 && update_still_due(config, &due_since)) {
-    log_it(0, "AutoUpdate Mode: the update of %s did not complete: it runs now.",
-           due_since.c_str());
+  if (schedule.match != 1 && options->update_day != 0 && update_still_due(io, config, &due_since)) {
+    io.log.line("AutoUpdate Mode: the update of %s did not complete: it runs now.",
+                due_since.c_str());
     schedule.match = 1;
     schedule.made_up = true;
   } else if (schedule.match == 1) {
-    log_it(0, "AutoUpdate Mode: %s matched.", options->update_day != 0 ? "Day" : "Dates");
+    io.log.line("AutoUpdate Mode: %s matched.", options->update_day != 0 ? "Day" : "Dates");
   }
   if (schedule.match == 1) {
     options->ssm_day = 0;
     options->ssm_mask = 62;
   } else if (schedule.match == 0) {
     if (options->update_day != 0) {
-      log_it(0, "AutoUpdate Mode: Day not matched (%d<>%d).", schedule.today, options->update_day);
+      io.log.line("AutoUpdate Mode: Day not matched (%d<>%d).", schedule.today,
+                  options->update_day);
     } else {
-      log_it(0, "AutoUpdate Mode: %d days to match.", options->update_age - schedule.list_age);
+      io.log.line("AutoUpdate Mode: %d days to match.", options->update_age - schedule.list_age);
     }
   }
   return schedule;

@@ -5,6 +5,7 @@
 
 #include "include/configuration.h"
 #include "include/options.h"
+#include "include/run_io.h"
 
 namespace qm {
 
@@ -18,15 +19,15 @@ struct Schedule {
 // Decides whether this is an update run and logs the outcome. An update run sends
 // error SSMs every day with the default mask and the usage notice: `options` changes so.
 // Under /D an update that is still due (see below) is made whatever the day.
-Schedule decide_schedule(const Config& config, Options* options);
+Schedule decide_schedule(const RunIo& io, const Config& config, Options* options);
 
 // The record, in the network directory, that an update day came under /D and no update
 // has completed since: a night that rolled back, was held back or was killed is made up
 // by the next run. (Under /A the list's age does that.) Written at the start of such an
 // update run, keeping the date of the first; removed when an update completes.
 inline constexpr char kUpdateDue[] = "QUILMARK.DUE";
-void record_update_due(const Config& config);
-void clear_update_due(const Config& config);
+void record_update_due(const RunIo& io, const Config& config);
+void clear_update_due(const RunIo& io, const Config& config);
 
 // Whether an error SSM may go out today (/SSM with the schedule).
 bool error_ssm_today(const Options& options, const Schedule& schedule);

@@ -44,15 +44,15 @@ bool is_number_text(std::string_view s) {
 // A value that is there but is no number still reads as ever (its leading digits, or
 // 0), which may mean something else than was meant: "/A:l" is an update on every run.
 // The value is the `size` characters of `a` from `pos` on.
-void warn_if_no_number(const std::string& a, size_t pos, size_t size, int16_t reads_as) {
+void warn_if_no_number(Log& log, const std::string& a, size_t pos, size_t size, int16_t reads_as) {
   if (pos >= a.size()) return;
   const std::string_view value = std::string_view(a).substr(pos, size);
   if (value.empty() || is_number_text(value)) return;
-  warn(a + " has no number after its colon: it reads as " + a.substr(0, pos) +
-       std::to_string(reads_as) + a.substr(pos + value.size()) + ".");
+  log.warn(a + " has no number after its colon: it reads as " + a.substr(0, pos) +
+           std::to_string(reads_as) + a.substr(pos + value.size()) + ".");
 }
 
-void letter_switch(const std::string& a, Options* o) {
+void letter_switch(Log& log, const std::string& a, Options* o) {
   const char letter = ascii_upper(a[1]);
   const char third = a.size() > 2 ? a[2] : '\0';
   const std::string value = tail(a, 3);
@@ -60,13 +60,13 @@ void letter_switch(const std::string& a, Options* o) {
   // The letters that take a number; /I+ takes none, /S is also read in /SSM and /SEND.
   if (std::string_view("ACEOR").find(letter) != std::string_view::npos ||
       (letter == 'I' && third != '+')) {
-    warn_if_no_number(a, 3, value.size(), v);
+    warn_if_no_number(log, a, 3, value.size(), v);
   }
   switch (letter) {
     case 'A':
       o->update_age = v;
       if (o->update_day != 0) {
-        log_it(0, "%s", kConflict);
+        log.line("%s", kConflict);
         o->update_day = 0;
       }
       break;
@@ -80,12 +80,12 @@ void letter_switch(const std::string& a, Options* o) {
       o->update_day = v;
       if (o->update_day >= 29 || o->update_day <= 0) {
         // Only a day that was not given at all is meant to be the 1st.
-        if (!value.empty()) warn(a + " is no day from 1 to 28: it reads as day 1.");
+        if (!value.empty()) log.warn(a + " is no day from 1 to 28: it reads as day 1.");
         o->update_day = 1;
-        log_it(0, "/D:<day> defaults to 1 if not specified.");
+        log.line("/D:<day> defaults to 1 if not specified.");
       }
       if (o->update_age >= 0) {
-        log_it(0, "%s", kConflict);
+        log.line("%s", kConflict);
         o->update_age = -1;
       }
       break;
@@ -104,7 +104,7 @@ void letter_switch(const std::string& a, Options* o) {
     case 'K':
       o->memory_report = 1;
       // From here on, the parser's own lines carry the figure too.
-      if (Log* log = current_log()) log->set_memory_figures(true);
+      log.set_memory_figures(true);
       break;
     case 'L':
       if (third == '+' || third == '\0') {
@@ -158,23 +158,23 @@ bool is_digit(char c) {
 
 // The reading above stays as batch files know it; what looks like a slip of the keyboard
 // is only pointed out.
-void warn_if_mistyped(const std::string& a) {
+void warn_if_mistyped(Log& log, const std::string& a) {
   if (a.empty()) return;
   if (a[0] == '-') {
-    warn(a + " is ignored: switches start with /.");
+    log.warn(a + " is ignored: switches start with /.");
     return;
   }
   if (a.size() < 2 || a[0] != '/' || !std::isalpha(static_cast<unsigned char>(a[1]))) return;
   if (std::string_view("ABCDEGHIKLMNORSUV").find(ascii_upper(a[1])) == std::string_view::npos) {
-    warn(a + " is no switch: it shows the help screen.");
+    log.warn(a + " is no switch: it shows the help screen.");
     return;
   }
   size_t name = 2;
   if (starts_with_upper(a, "/SSM")) name = 4;
   if (starts_with_upper(a, "/SEND")) name = 5;
   if (a.size() > name && is_digit(a[name])) {
-    warn(a + " has no colon before its number: write " + a.substr(0, name) + ":" + a.substr(name) +
-         ".");
+    log.warn(a + " has no colon before its number: write " + a.substr(0, name) + ":" +
+             a.substr(name) + ".");
   }
 }
 
@@ -230,7 +230,7 @@ OutputMode choose_output_mode(const std::vector<std::string>& args, bool termina
   return plain ? OutputMode::kPlain : OutputMode::kScreen;
 }
 
-Options parse_switches(const std::vector<std::string>& args) {
+Options parse_switches(Log& log, const std::vector<std::string>& args) {
   Options options;
   Options* o = &options;
   std::string* cmdline = &options.command_line;
@@ -240,7 +240,7 @@ Options parse_switches(const std::vector<std::string>& args) {
     // what it does.
     if (args[i] == "--accept-drop") o->accept_drop = true;
     if (is_long_option(args[i]) && a != "--help" && a != "--version") continue;
-    if (a != "--help" && a != "--version") warn_if_mistyped(a);
+    if (a != "--help" && a != "--version") warn_if_mistyped(log, a);
     if (cmdline->size() < kMaxCmdline) {
       cmdline->append(a).push_back(' ');
       if (cmdline->size() > kMaxCmdline) cmdline->resize(kMaxCmdline);
@@ -257,11 +257,11 @@ Options parse_switches(const std::vector<std::string>& args) {
           std::string end = value.substr(dash + 1);
           end = end.substr(0, end.find_first_of("\r\n"));
           o->send_end = read_number(end);
-          warn_if_no_number(a, 6, dash, o->send);
-          warn_if_no_number(a, 7 + dash, end.size(), o->send_end);
+          warn_if_no_number(log, a, 6, dash, o->send);
+          warn_if_no_number(log, a, 7 + dash, end.size(), o->send_end);
         } else {
           o->send = read_number(value);
-          warn_if_no_number(a, 6, value.size(), o->send);
+          warn_if_no_number(log, a, 6, value.size(), o->send);
         }
       }
     }
@@ -270,14 +270,14 @@ Options parse_switches(const std::vector<std::string>& args) {
       o->ssm_day = 1;
       if (a.size() >= 6) {
         o->ssm_day = read_number(tail(a, 5));
-        warn_if_no_number(a, 5, std::string::npos, o->ssm_day);
+        warn_if_no_number(log, a, 5, std::string::npos, o->ssm_day);
       }
       if (o->ssm_day >= 29) o->ssm_day = 28;
     }
 
     if (a.size() >= 2 && a[0] == '/' &&
         (std::isalpha(static_cast<unsigned char>(a[1])) || a[1] == '?')) {
-      letter_switch(a, o);
+      letter_switch(log, a, o);
     }
   }
   return options;

@@ -12,6 +12,8 @@
 
 namespace qm {
 
+class Log;
+
 // "--quiet": cron's way of running, which mails only what needs the sysop.
 bool is_quiet_switch(std::string_view arg);
 
@@ -27,7 +29,7 @@ OutputMode choose_output_mode(const std::vector<std::string>& args, bool termina
 // passed over: none of them is part of what the run does. An
 // argument that looks mistyped (a number without its colon, a leading "-", a letter that
 // is no switch) is read as ever, with a warning.
-Options parse_switches(const std::vector<std::string>& args);
+Options parse_switches(Log& log, const std::vector<std::string>& args);
 
 // Whether `arg` is one of the long options, which are no part of the switches: "--help",
 // "--version", "--screen", "--no-screen", "--quiet", "--accept-drop", "--dry-run",

@@ -1,19 +1,21 @@
 // A small world for the analysis tests: network TESTNET (this BBS @1) in a fresh
-// directory that is also the gfiles directory, a record table filled by the test, and
-// readers for the log lines and SSMs a step adds.
+// directory that is also the gfiles directory and holds the run's log, a record table
+// filled by the test, and readers for the log lines and SSMs a step adds.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "analysis/vulgarity.h"
+#include "support/temp_tree.h"
+#include "support/test_run.h"
 
 namespace qm::analysis_test {
 
@@ -32,27 +34,27 @@ struct Rec {
   int16_t newline = 0;
 };
 
-// Runs `f` with the status screen's output thrown away.
-void quietly(const std::function<void()>& f);
-
-// The words of the test tree's VULGAR.TXT, as the run reads them for the checks.
-VulgarWords test_vulgar_words();
-
-// The checks of the first `i` records as the run calls them, with what they found told
-// by the fault reporter at once (on an error-SSM day unless `ssm_today` is false).
-int validate_and_report(int i);
-void analyze_and_report(int i, bool ssm_today = true);
-
 class AnalysisTest : public ::testing::Test {
  protected:
-  void SetUp() override;
-  void TearDown() override;
+  void SetUp() override { fresh_run(); }
+
+  // Starts over with a new directory and a new run in it, for a test that goes through
+  // cases which must not see each other's records, marks, log or packets.
+  void fresh_run();
+
+  // The words of the test tree's VULGAR.TXT, as the run reads them for the checks.
+  VulgarWords test_vulgar_words();
+
+  // The checks of the first `i` records as the run calls them, with what they found told
+  // by the fault reporter at once (on an error-SSM day unless `ssm_today` is false).
+  int validate_and_report(int i);
+  void analyze_and_report(int i, bool ssm_today = true);
 
   void records(const std::vector<Rec>& recs);
   void nodes(std::initializer_list<uint16_t> list);
   void vulgar(std::string_view bytes) const;  // writes VULGAR.TXT
 
-  // What was logged or sent since the last call (or since SetUp).
+  // What was logged or sent since the last call (or since the run began).
   std::vector<std::string> new_log_lines();
   std::vector<Sent> new_ssms();
   // The raw bytes the same way, for comparisons.
@@ -61,7 +63,10 @@ class AnalysisTest : public ::testing::Test {
 
   std::vector<uint32_t> marks() const;
 
-  std::string dir_;  // ends in '/'
+  // The tree before the run, so that the directory outlives the log.
+  std::optional<TempTree> tree_;
+  std::optional<TestRun> run_;
+  std::string dir_;  // the tree's directory, ending in '/'
   int count_ = 0;    // records in infr
 
  private:

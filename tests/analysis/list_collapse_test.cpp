@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "include/quilmark.h"
-#include "support/shared_state.h"
+#include "include/tables.h"
 
 namespace qm {
 namespace {
@@ -33,7 +33,7 @@ TEST(ListCollapse, HoldsBackOnlyWhatDropsMoreThanHalfOfAtLeastTen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    reset_shared_state();
+    Tables tables;  // each case starts from empty tables
     Options options;
     options.reject_mask = static_cast<int32_t>(kFaultNoDesc);
     RecordsLoaded loaded;
@@ -43,14 +43,14 @@ TEST(ListCollapse, HoldsBackOnlyWhatDropsMoreThanHalfOfAtLeastTen) {
     loaded.current = c.current;
     // The current records, then those of the deleted subs, which count for none of it.
     for (int k = 0; k < c.current + c.gone; ++k) {
-      subs_inf_rec& r = g_tables.records[k];
+      subs_inf_rec& r = tables.records[k];
       r = subs_inf_rec{};
       r.newline = k < c.current ? 0 : 2;
       if (k < c.unknown_hosts) r.reject |= kFaultInvalidNode;
       if (k >= c.current - c.omitted && k < c.current) r.reject |= kFaultNoDesc;
     }
     loaded.count = c.current + c.gone;
-    EXPECT_EQ(list_collapse(loaded, options, g_tables), c.held);
+    EXPECT_EQ(list_collapse(loaded, options, tables), c.held);
   }
 }
 

@@ -7,7 +7,6 @@
 #include "analysis/oracle.h"
 #include "analysis/record_analysis.h"
 #include "include/quilmark.h"
-#include "support/shared_state.h"
 
 namespace qm::analysis_test {
 namespace {
@@ -43,14 +42,13 @@ TEST_F(NodeValidation, InvalidHostsMarkedCountedAndLoggedOncePerRun) {
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
+    ASSERT_NO_FATAL_FAILURE(fresh_run());
     nodes({1, 2});
     records(c.recs);
     // Every record's field is rewritten, not only or-ed.
     for (int k = 0; k < count_; ++k)
-      g_tables.records[k].reject = 0x40;
-    g_options.log_mask = c.to_log;
+      run_->tables.records[k].reject = 0x40;
+    run_->options.log_mask = c.to_log;
     EXPECT_EQ(validate_and_report(count_), c.count);
     EXPECT_EQ(marks(), c.marks);
     std::vector<std::string> want;
@@ -87,17 +85,17 @@ TEST_F(NodeValidation, CheckedCountsListedSubsOnly) {
   for (const Case& c : {Case{63, {4, 1, 4, 0}}, Case{2, {4, 2, 4, 0}}, Case{0, {5, 2, 5, 0}}}) {
     SCOPED_TRACE(c.left_out);
     for (int k = 0; k < count_; ++k)
-      g_tables.records[k].reject = 0;
-    for (int j = 0; j < g_tables.node_count; ++j)
-      g_tables.nodes[j].checked = 0;
-    g_options.reject_mask = c.left_out;
-    g_options.log_mask = 63;
+      run_->tables.records[k].reject = 0;
+    for (int j = 0; j < run_->tables.node_count; ++j)
+      run_->tables.nodes[j].checked = 0;
+    run_->options.reject_mask = c.left_out;
+    run_->options.log_mask = 63;
     EXPECT_EQ(validate_and_report(count_), 1);  // @2
-    quietly([&] { analyze_and_report(count_); });
-    count_subs_per_node(count_, g_options, &g_tables);
+    analyze_and_report(count_);
+    count_subs_per_node(count_, run_->options, &run_->tables);
     std::vector<int16_t> checked;
-    for (int j = 0; j < g_tables.node_count; ++j)
-      checked.push_back(g_tables.nodes[j].checked);
+    for (int j = 0; j < run_->tables.node_count; ++j)
+      checked.push_back(run_->tables.nodes[j].checked);
     EXPECT_EQ(checked, c.checked);
   }
 }
@@ -105,30 +103,30 @@ TEST_F(NodeValidation, CheckedCountsListedSubsOnly) {
 TEST_F(NodeValidation, CheckedCountsMatchAPlainCountInAFullNodeTable) {
   // Numbers that share their low bits, both ends of the range, and every tenth node
   // listed twice; records hosted by listed nodes and by numbers next to them.
-  g_tables.node_count = 0;
-  for (int j = 0; g_tables.node_count < kMaxNodes; ++j) {
+  Tables& tables = run_->tables;
+  tables.node_count = 0;
+  for (int j = 0; tables.node_count < kMaxNodes; ++j) {
     const auto node = static_cast<uint16_t>(j % 3 == 0 ? j * 16 : 65535 - j);
-    g_tables.nodes[g_tables.node_count++] = noderec{node, 0};
-    if (j % 10 == 0 && g_tables.node_count < kMaxNodes)
-      g_tables.nodes[g_tables.node_count++] = noderec{node, 0};
+    tables.nodes[tables.node_count++] = noderec{node, 0};
+    if (j % 10 == 0 && tables.node_count < kMaxNodes)
+      tables.nodes[tables.node_count++] = noderec{node, 0};
   }
   for (int k = 0; k < kMaxRecords; ++k) {
-    g_tables.records[k] = subs_inf_rec{};
-    g_tables.records[k].node =
-        static_cast<uint16_t>(g_tables.nodes[(k * 7) % kMaxNodes].node + k % 3);
-    g_tables.records[k].newline = static_cast<int16_t>(k % 11 == 0 ? 2 : 0);
-    g_tables.records[k].reject = k % 13 == 0 ? 4 : 0;
+    tables.records[k] = subs_inf_rec{};
+    tables.records[k].node = static_cast<uint16_t>(tables.nodes[(k * 7) % kMaxNodes].node + k % 3);
+    tables.records[k].newline = static_cast<int16_t>(k % 11 == 0 ? 2 : 0);
+    tables.records[k].reject = k % 13 == 0 ? 4 : 0;
   }
-  g_options.reject_mask = 4;
-  count_subs_per_node(kMaxRecords, g_options, &g_tables);
+  run_->options.reject_mask = 4;
+  count_subs_per_node(kMaxRecords, run_->options, &tables);
   std::vector<int16_t> got;
-  for (int j = 0; j < g_tables.node_count; ++j) {
-    got.push_back(g_tables.nodes[j].checked);
-    g_tables.nodes[j].checked = 0;
+  for (int j = 0; j < tables.node_count; ++j) {
+    got.push_back(tables.nodes[j].checked);
+    tables.nodes[j].checked = 0;
   }
-  oracle_count_subs_per_node(kMaxRecords);
-  for (int j = 0; j < g_tables.node_count; ++j)
-    ASSERT_EQ(got[j], g_tables.nodes[j].checked) << "node @" << g_tables.nodes[j].node;
+  oracle_count_subs_per_node(*run_, kMaxRecords);
+  for (int j = 0; j < tables.node_count; ++j)
+    ASSERT_EQ(got[j], tables.nodes[j].checked) << "node @" << tables.nodes[j].node;
 }
 
 }  // namespace

@@ -14,8 +14,6 @@
 #include "analysis/record_analysis.h"
 #include "platform/file_system.h"
 #include "run/schedule.h"
-#include "support/shared_state.h"
-#include "support/test_post.h"
 
 namespace qm::analysis_test {
 namespace {
@@ -32,26 +30,27 @@ class IndexVersusWalk : public AnalysisTest {
  protected:
   template <typename Run>
   Outcome run(const std::vector<subs_inf_rec>& table, int16_t censor_on, unsigned seed, Run f) {
+    Tables& tables = run_->tables;
     for (size_t k = 0; k < table.size(); ++k)
-      g_tables.records[k] = table[k];
-    for (int j = 0; j < g_tables.node_count; ++j)
-      g_tables.nodes[j].checked = 0;
-    g_tables.counters.duplicates = g_tables.counters.category_errors =
-        g_tables.counters.missing_descriptions = 0;
-    g_options.censor = censor_on;
+      tables.records[k] = table[k];
+    for (int j = 0; j < tables.node_count; ++j)
+      tables.nodes[j].checked = 0;
+    tables.counters.duplicates = tables.counters.category_errors =
+        tables.counters.missing_descriptions = 0;
+    run_->options.censor = censor_on;
     std::srand(seed);
     Outcome o;
-    quietly([&] { o.bad = f(static_cast<int>(table.size())); });
-    o.dupes = g_tables.counters.duplicates;
-    o.categ = g_tables.counters.category_errors;
-    o.descr = g_tables.counters.missing_descriptions;
+    o.bad = f(static_cast<int>(table.size()));
+    o.dupes = tables.counters.duplicates;
+    o.categ = tables.counters.category_errors;
+    o.descr = tables.counters.missing_descriptions;
     for (size_t k = 0; k < table.size(); ++k) {
-      o.recs.push_back(std::to_string(g_tables.records[k].node) + " " + g_tables.records[k].type +
-                       " [" + g_tables.records[k].desc + "] " +
-                       std::to_string(g_tables.records[k].reject));
+      o.recs.push_back(std::to_string(tables.records[k].node) + " " + tables.records[k].type +
+                       " [" + tables.records[k].desc + "] " +
+                       std::to_string(tables.records[k].reject));
     }
-    for (int j = 0; j < g_tables.node_count; ++j)
-      o.checked.push_back(g_tables.nodes[j].checked);
+    for (int j = 0; j < tables.node_count; ++j)
+      o.checked.push_back(tables.nodes[j].checked);
     o.log = new_log_bytes();
     o.p100 = new_p100_bytes();
     return o;
@@ -83,17 +82,17 @@ TEST_F(IndexVersusWalk, RandomTablesGiveTheSameResults) {
       vulgar(rng() % 2 ? "ram\r\n\" bit \"\r\nGRAM\r\nfoo"
                        : "ram\r\n#\r\n@\r\nAM\r\n$\r\n%\r\nfoo\r\n&\r\n*\r\n?\r\n_\r\n+\r\n~");
     }
-    g_options.log_mask = static_cast<int32_t>(rng() % 64);
-    g_options.ssm_mask = static_cast<int32_t>(rng() % 64);
-    g_options.reject_mask = static_cast<int32_t>(rng() % 64);
-    g_options.ssm_day = static_cast<int16_t>(rng() % 3 == 0 ? 5 : 0);
+    run_->options.log_mask = static_cast<int32_t>(rng() % 64);
+    run_->options.ssm_mask = static_cast<int32_t>(rng() % 64);
+    run_->options.reject_mask = static_cast<int32_t>(rng() % 64);
+    run_->options.ssm_day = static_cast<int16_t>(rng() % 3 == 0 ? 5 : 0);
     Schedule schedule;
     schedule.today = static_cast<int16_t>(5 + rng() % 2);
-    g_options.update_day = static_cast<int16_t>(rng() % 2 ? 5 : 0);
+    run_->options.update_day = static_cast<int16_t>(rng() % 2 ? 5 : 0);
     schedule.list_age = static_cast<int16_t>(5 + rng() % 3);
-    g_options.update_age = static_cast<int16_t>(rng() % 2 ? 0 : -1);
-    const bool ssm_today = error_ssm_today(g_options, schedule);
-    g_tables.categories.highest = static_cast<int16_t>(rng() % 2 ? 3 : 5);
+    run_->options.update_age = static_cast<int16_t>(rng() % 2 ? 0 : -1);
+    const bool ssm_today = error_ssm_today(run_->options, schedule);
+    run_->tables.categories.highest = static_cast<int16_t>(rng() % 2 ? 3 : 5);
     const auto censor_on = static_cast<int16_t>(rng() % 2);
 
     const size_t n = seed % 50 == 0 ? 300 : rng() % 60;
@@ -106,18 +105,19 @@ TEST_F(IndexVersusWalk, RandomTablesGiveTheSameResults) {
       r.newline = pick(newlines);
     }
 
-    Outcome got = run(table, censor_on, seed, [ssm_today](int i) {
+    Outcome got = run(table, censor_on, seed, [this, ssm_today](int i) {
       Faults faults;
-      int bad = invalid_nodes(i, &g_tables, &faults);
-      analyze_infr(i, g_options, test_vulgar_words(), &g_tables, &faults);
-      count_subs_per_node(i, g_options, &g_tables);
-      report_faults(faults, g_options, g_config, g_tables, &test_messenger(), ssm_today);
+      int bad = invalid_nodes(i, &run_->tables, &faults);
+      analyze_infr(run_->screen, i, run_->options, test_vulgar_words(), &run_->tables, &faults);
+      count_subs_per_node(i, run_->options, &run_->tables);
+      report_faults(run_->log, faults, run_->options, run_->config, run_->tables, &run_->messenger,
+                    ssm_today);
       return bad;
     });
-    Outcome want = run(table, censor_on, seed, [ssm_today](int i) {
-      int bad = oracle_invalid_nodes(i);
-      oracle_analyze_infr(i, ssm_today);
-      oracle_count_subs_per_node(i);
+    Outcome want = run(table, censor_on, seed, [this, ssm_today](int i) {
+      int bad = oracle_invalid_nodes(*run_, i);
+      oracle_analyze_infr(*run_, i, ssm_today);
+      oracle_count_subs_per_node(*run_, i);
       return bad;
     });
     EXPECT_EQ(got.bad, want.bad);

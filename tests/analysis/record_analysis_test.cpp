@@ -12,8 +12,6 @@
 #include "analysis/fault_report.h"
 #include "analysis/fixture.h"
 #include "analysis/node_validation.h"
-#include "support/shared_state.h"
-#include "support/test_post.h"
 
 namespace qm::analysis_test {
 namespace {
@@ -115,17 +113,16 @@ TEST_F(RecordChecks, MarksCountersLogAndSsms) {
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
+    ASSERT_NO_FATAL_FAILURE(fresh_run());
     records(c.recs);
-    g_options.log_mask = c.masks.to_log;
-    g_options.ssm_mask = c.masks.to_ssm;
-    g_options.reject_mask = c.masks.left_out;
-    quietly([&] { analyze_and_report(count_); });
+    run_->options.log_mask = c.masks.to_log;
+    run_->options.ssm_mask = c.masks.to_ssm;
+    run_->options.reject_mask = c.masks.left_out;
+    analyze_and_report(count_);
     EXPECT_EQ(marks(), c.marks);
-    EXPECT_EQ(g_tables.counters.duplicates, c.counts.dupes);
-    EXPECT_EQ(g_tables.counters.category_errors, c.counts.categ);
-    EXPECT_EQ(g_tables.counters.missing_descriptions, c.counts.descr);
+    EXPECT_EQ(run_->tables.counters.duplicates, c.counts.dupes);
+    EXPECT_EQ(run_->tables.counters.category_errors, c.counts.categ);
+    EXPECT_EQ(run_->tables.counters.missing_descriptions, c.counts.descr);
     EXPECT_EQ(new_log_lines(), c.log);
     EXPECT_EQ(new_ssms(), c.ssms);
   }
@@ -137,10 +134,10 @@ TEST_F(RecordChecks, ManyCopiesOfOneLineAreMarkedButReportedBoundedly) {
   std::vector<Rec> copies(40, Rec{9, "FLOOD", "Same words", 1, 0});
   records(copies);
   nodes({9});
-  g_options.log_mask = 4;
-  g_options.ssm_mask = 4;
-  quietly([&] { analyze_and_report(count_); });
-  EXPECT_EQ(g_tables.counters.duplicates, 780);
+  run_->options.log_mask = 4;
+  run_->options.ssm_mask = 4;
+  analyze_and_report(count_);
+  EXPECT_EQ(run_->tables.counters.duplicates, 780);
   const std::vector<uint32_t> got = marks();
   EXPECT_EQ(got[0], 0u);
   for (size_t k = 1; k < got.size(); ++k)
@@ -160,10 +157,10 @@ TEST_F(RecordChecks, ChecksReturnTheirFaultsInWalkOrderAndTellNothing) {
   vulgar("ram\r\nbit\r\n");
   records(
       {{1, "GEN", "Alpha"}, {2, "gen", "alpha"}, {9, "ODD", "x", 0}, {2, "RUDE", "ram bit", 7}});
-  g_options.log_mask = g_options.ssm_mask = g_options.reject_mask = 63;
+  run_->options.log_mask = run_->options.ssm_mask = run_->options.reject_mask = 63;
   Faults faults;
-  EXPECT_EQ(invalid_nodes(count_, &g_tables, &faults), 1);
-  quietly([&] { analyze_infr(count_, g_options, test_vulgar_words(), &g_tables, &faults); });
+  EXPECT_EQ(invalid_nodes(count_, &run_->tables, &faults), 1);
+  analyze_infr(run_->screen, count_, run_->options, test_vulgar_words(), &run_->tables, &faults);
   EXPECT_TRUE(new_log_lines().empty());
   EXPECT_TRUE(new_ssms().empty());
 
@@ -179,7 +176,8 @@ TEST_F(RecordChecks, ChecksReturnTheirFaultsInWalkOrderAndTellNothing) {
     got.emplace_back(f.kind, f.bit, f.record, f.partner, f.times);
   EXPECT_EQ(got, want);
 
-  report_faults(faults, g_options, g_config, g_tables, &test_messenger(), true);
+  report_faults(run_->log, faults, run_->options, run_->config, run_->tables, &run_->messenger,
+                true);
   const std::string vulgar_line = "Vulgarity was detected in type RUDE hosted by @2.";
   EXPECT_EQ(new_log_lines(), (std::vector<std::string>{
                                  "@9 is not a valid TESTNET node!",
@@ -196,28 +194,28 @@ TEST_F(RecordChecks, ChecksReturnTheirFaultsInWalkOrderAndTellNothing) {
 }
 
 TEST_F(RecordChecks, EmptyTableDoesNothing) {
-  g_options.reject_mask = 16;
-  g_options.censor = 1;
-  quietly([] { analyze_and_report(0); });
+  run_->options.reject_mask = 16;
+  run_->options.censor = 1;
+  analyze_and_report(0);
   EXPECT_TRUE(new_log_lines().empty());
 }
 
 TEST_F(RecordChecks, FaultSsmsOnlyOnAnSsmDay) {
   records({{1, "A", "d1"}, {2, "A", "d2"}});
-  g_options.ssm_mask = 2;
+  run_->options.ssm_mask = 2;
   for (const bool ssm_today : {true, false}) {
     SCOPED_TRACE(ssm_today);
-    quietly([&] { analyze_and_report(count_, ssm_today); });
+    analyze_and_report(count_, ssm_today);
     EXPECT_EQ(new_ssms().size(), ssm_today ? 2u : 0u);
   }
 }
 
 TEST_F(RecordChecks, LongNetworkNameCutsSsmAndWidensNote) {
-  g_config.net_name = "ABCDEFGHIJKLMNOPQRSTUVWX";
+  run_->config.net_name = "ABCDEFGHIJKLMNOPQRSTUVWX";
   records({{1, "ABCDEFG", "Same"}, {2, "HIJKLMN", "same"}});
-  g_options.ssm_mask = 4;
-  g_options.reject_mask = 4;
-  quietly([&] { analyze_and_report(count_); });
+  run_->options.ssm_mask = 4;
+  run_->options.reject_mask = 4;
+  analyze_and_report(count_);
   const std::string full =
       "ABCDEFGHIJKLMNOPQRSTUVWX: Sub type ABCDEFG has the same description as type HIJKLMN.";
   EXPECT_EQ(new_ssms(),

@@ -13,7 +13,6 @@
 #include "analysis/record_analysis.h"
 #include "include/ascii.h"
 #include "platform/file_system.h"
-#include "support/shared_state.h"
 
 namespace qm::analysis_test {
 namespace {
@@ -195,16 +194,15 @@ TEST_F(VulgarityCheck, MarksReportsAndCensors) {
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
+    ASSERT_NO_FATAL_FAILURE(fresh_run());
     if (c.file) vulgar(c.file);
     records(c.recs);
-    g_options.censor = c.set.censor;
-    g_options.log_mask = c.set.to_log;
-    g_options.ssm_mask = c.set.to_ssm;
-    g_options.reject_mask = c.set.left_out;
+    run_->options.censor = c.set.censor;
+    run_->options.log_mask = c.set.to_log;
+    run_->options.ssm_mask = c.set.to_ssm;
+    run_->options.reject_mask = c.set.left_out;
     std::srand(9);
-    quietly([&] { analyze_and_report(count_); });
+    analyze_and_report(count_);
     // Only the censored records draw numbers, in table order.
     std::srand(9);
     for (int k = 0; k < count_; ++k) {
@@ -213,7 +211,7 @@ TEST_F(VulgarityCheck, MarksReportsAndCensors) {
       for (char& ch : drawn) {
         if (ch == '*') ch = kSymbols[std::rand() % 10];
       }
-      EXPECT_EQ(std::string(g_tables.records[k].desc), drawn) << "record " << k;
+      EXPECT_EQ(std::string(run_->tables.records[k].desc), drawn) << "record " << k;
     }
     EXPECT_EQ(marks(), c.marks);
     EXPECT_EQ(new_log_lines(), std::vector<std::string>(c.log_lines, msg));

@@ -87,26 +87,29 @@ std::string repeat(std::string_view s, int n) {
 }
 
 TEST(Prt, PositionsClearsAndColours) {
+  Screen screen(OutputMode::kScreen);
   const std::string status_attr = kEsc + "[0;1;33;45m";
   struct Case {
     std::string got;
     std::string want;
   } cases[] = {
-      {captured([] { prt(23, 13, 65, 1, "Loading %s...", "X"); }),
+      {captured([&] { screen.prt(23, 13, 65, 1, "Loading %s...", "X"); }),
        kEsc + "[13;23H" + status_attr + std::string(43, ' ') + kEsc + "[13;23H" + "Loading X..." +
            kEsc + "[0m"},
       // Field end 0: no clearing and no second cursor move.
-      {captured([] { prt(13, 2, 0, 3, "%s,", "4.40"); }),
+      {captured([&] { screen.prt(13, 2, 0, 3, "%s,", "4.40"); }),
        kEsc + "[2;13H" + kEsc + "[0;1;35;44m" + "4.40," + kEsc + "[0m"},
-      {captured([] { prt(22, 21, 24, 2, "AB"); }),
+      {captured([&] { screen.prt(22, 21, 24, 2, "AB"); }),
        kEsc + "[21;22H" + kEsc + "[0;1;36;41m" + "   " + kEsc + "[21;22H" + "AB" + kEsc + "[0m"},
-      {captured([] { prt(5, 1, 0, 0, "n"); }), kEsc + "[1;5H" + kEsc + "[0m" + "n" + kEsc + "[0m"},
-      {captured([] { prt(5, 1, 0, 7, "n"); }), kEsc + "[1;5H" + kEsc + "[0m" + "n" + kEsc + "[0m"},
+      {captured([&] { screen.prt(5, 1, 0, 0, "n"); }),
+       kEsc + "[1;5H" + kEsc + "[0m" + "n" + kEsc + "[0m"},
+      {captured([&] { screen.prt(5, 1, 0, 7, "n"); }),
+       kEsc + "[1;5H" + kEsc + "[0m" + "n" + kEsc + "[0m"},
       // A field end before the start clears nothing but still puts the cursor back.
-      {captured([] { prt(30, 7, 29, 1, "%5d", 42); }),
+      {captured([&] { screen.prt(30, 7, 29, 1, "%5d", 42); }),
        kEsc + "[7;30H" + status_attr + kEsc + "[7;30H" + "   42" + kEsc + "[0m"},
       // The text is cut at 160 characters, not at the field.
-      {captured([] { prt(1, 1, 0, 0, "%s", std::string(200, 'x').c_str()); }),
+      {captured([&] { screen.prt(1, 1, 0, 0, "%s", std::string(200, 'x').c_str()); }),
        kEsc + "[1;1H" + kEsc + "[0m" + std::string(160, 'x') + kEsc + "[0m"},
   };
   for (const Case& c : cases)
@@ -114,17 +117,20 @@ TEST(Prt, PositionsClearsAndColours) {
 }
 
 TEST(Prt, OutsideTextCannotSteerTheTerminal) {
-  std::string out = captured([] { prt(21, 9, 65, 1, "%-44.44s", "Evil\x1b[2J\x07sub\r\nline"); });
+  Screen screen(OutputMode::kScreen);
+  std::string out =
+      captured([&] { screen.prt(21, 9, 65, 1, "%-44.44s", "Evil\x1b[2J\x07sub\r\nline"); });
   EXPECT_EQ(out, kEsc + "[9;21H" + kEsc + "[0;1;33;45m" + std::string(45, ' ') + kEsc + "[9;21H" +
                      "Evil?[2J?sub??line" + std::string(26, ' ') + kEsc + "[0m");
 }
 
 TEST(Status, ShortTextReplacesLongCleanly) {
+  Screen screen(OutputMode::kScreen);
   Terminal t;
-  t.feed(captured([] {
-    display();
-    status("Loading in BBSLIST.NET, the status text runs long");
-    status("Done.");
+  t.feed(captured([&] {
+    screen.display();
+    screen.status("Loading in BBSLIST.NET, the status text runs long");
+    screen.status("Done.");
   }));
   EXPECT_EQ(t.text(13, 23, 65), "Done." + std::string(38, ' '));
   EXPECT_EQ(t.cells[13][65].attr, "0;1;33;45");
@@ -133,33 +139,36 @@ TEST(Status, ShortTextReplacesLongCleanly) {
 }
 
 TEST(Status, TextIsNeverAFormat) {
-  EXPECT_EQ(captured([] { status("100%s %n %d"); }), kEsc + "[13;23H" + kEsc + "[0;1;33;45m" +
-                                                         std::string(43, ' ') + kEsc + "[13;23H" +
-                                                         "100%s %n %d" + kEsc + "[0m");
+  Screen screen(OutputMode::kScreen);
+  EXPECT_EQ(captured([&] { screen.status("100%s %n %d"); }),
+            kEsc + "[13;23H" + kEsc + "[0;1;33;45m" + std::string(43, ' ') + kEsc + "[13;23H" +
+                "100%s %n %d" + kEsc + "[0m");
 }
 
 TEST(Display, RowsOneFiveAndSevenExactly) {
-  const std::string screen = captured([] { display(); });
-  EXPECT_EQ(screen.substr(0, 9), kEsc + "[40m" + kEsc + "[2J");
-  EXPECT_EQ(screen.substr(screen.size() - 4), kEsc + "[0m");
+  Screen screen(OutputMode::kScreen);
+  const std::string bytes = captured([&] { screen.display(); });
+  EXPECT_EQ(bytes.substr(0, 9), kEsc + "[40m" + kEsc + "[2J");
+  EXPECT_EQ(bytes.substr(bytes.size() - 4), kEsc + "[0m");
 
-  EXPECT_EQ(row_bytes(screen, 1), kEsc + "[0;1;33;44m\xC9" + std::string(77, '\xCD') + "\xBB");
+  EXPECT_EQ(row_bytes(bytes, 1), kEsc + "[0;1;33;44m\xC9" + std::string(77, '\xCD') + "\xBB");
   const std::string blue = kEsc + "[0;1;33;44m";
   const std::string magenta = kEsc + "[0;1;33;45m";
   const std::string cyan = kEsc + "[0;1;36;45m";
   const std::string black = kEsc + "[0;40m";
   const std::string sides_left = blue + std::string(9, ' ') + magenta + "  ";
   const std::string sides_right = magenta + "  " + black + " " + blue + std::string(10, ' ');
-  EXPECT_EQ(row_bytes(screen, 5), sides_left + magenta + "\xC9" + std::string(13, '\xCD') +
-                                      "\xB5  Quilmark Status Screen  \xC6" +
-                                      std::string(12, '\xCD') + "\xBB" + sides_right);
-  EXPECT_EQ(row_bytes(screen, 7), sides_left + magenta + "\xBA  " + cyan + "SUBS.INF Line:" +
-                                      magenta + std::string(37, ' ') + "\xBA" + sides_right);
+  EXPECT_EQ(row_bytes(bytes, 5), sides_left + magenta + "\xC9" + std::string(13, '\xCD') +
+                                     "\xB5  Quilmark Status Screen  \xC6" +
+                                     std::string(12, '\xCD') + "\xBB" + sides_right);
+  EXPECT_EQ(row_bytes(bytes, 7), sides_left + magenta + "\xBA  " + cyan + "SUBS.INF Line:" +
+                                     magenta + std::string(37, ' ') + "\xBA" + sides_right);
 }
 
 TEST(Display, FillsColumnsOneTo79AndLeavesEightyBlack) {
+  Screen screen(OutputMode::kScreen);
   Terminal t;
-  t.feed(captured([] { display(); }));
+  t.feed(captured([&] { screen.display(); }));
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 79; ++c)
       EXPECT_NE(t.cells[r][c].ch, 0) << r << "," << c;
@@ -193,9 +202,10 @@ TEST(Display, FillsColumnsOneTo79AndLeavesEightyBlack) {
 }
 
 TEST(Display, BoxCharactersReachAUtf8Terminal) {
+  Screen screen(OutputMode::kScreen);
   platform::set_console_utf8(true);
   ::testing::internal::CaptureStdout();
-  display();
+  screen.display();
   std::string out = ::testing::internal::GetCapturedStdout();
   platform::set_console_utf8(false);
   EXPECT_NE(out.find("\xE2\x95\x94" + repeat("\xE2\x95\x90", 77) + "\xE2\x95\x97"),
@@ -203,8 +213,9 @@ TEST(Display, BoxCharactersReachAUtf8Terminal) {
 }
 
 TEST(Help, TextsOnBlueRowsFourTo18) {
+  Screen screen(OutputMode::kScreen);
   Terminal t;
-  t.feed(captured([] { pr_help(); }));
+  t.feed(captured([&] { screen.pr_help(); }));
   EXPECT_EQ(t.text(1, 1, 1) + t.text(3, 79, 79), "\xC9\xBC");
   struct Text {
     int row, col;
@@ -233,19 +244,21 @@ TEST(Help, TextsOnBlueRowsFourTo18) {
 // Plain output: the step texts one a line, every other field and drawing left out, and
 // no byte a mail reader without code page 437 would garble.
 TEST(PlainOutput, StepTextsOnlyAsPlainLines) {
-  set_plain_output(true);
-  const std::string out = captured([] {
-    display();
-    prt(29, 7, 35, 1, "%5d", 12);
-    prt_text(21, 9, 65, 1, "a sub name");
-    prt_number(28, 11, 35, 1, 5, 77);
-    status("Loading in BBSLIST.NET...");
-    prt(23, 13, 65, 1, "Loading in %s...", "NET/BBSLIST.1");
-    prt_text(23, 13, 65, 1, "Renaming \x1b[2J\x84\xCD...");
-    clear_screen();
-    pr_help();
-  });
-  set_plain_output(false);
+  std::string out;
+  {
+    Screen plain(OutputMode::kPlain);
+    out = captured([&] {
+      plain.display();
+      plain.prt(29, 7, 35, 1, "%5d", 12);
+      plain.prt_text(21, 9, 65, 1, "a sub name");
+      plain.prt_number(28, 11, 35, 1, 5, 77);
+      plain.status("Loading in BBSLIST.NET...");
+      plain.prt(23, 13, 65, 1, "Loading in %s...", "NET/BBSLIST.1");
+      plain.prt_text(23, 13, 65, 1, "Renaming \x1b[2J\x84\xCD...");
+      plain.clear();
+      plain.pr_help();
+    });
+  }
   EXPECT_EQ(out.find(kEsc), std::string::npos);
   const std::string steps =
       "Loading in BBSLIST.NET...\nLoading in NET/BBSLIST.1...\nRenaming ?[2J??...\n";
@@ -257,39 +270,41 @@ TEST(PlainOutput, StepTextsOnlyAsPlainLines) {
   const std::string last = "\n\nExample:  QUILMARK /D:1 /S- /E:40 /SSM:25 /R /O:8\n";
   EXPECT_EQ(out.substr(out.size() - last.size()), last);
 
-  // Screen mode again: plain lines are no part of it.
-  EXPECT_EQ(captured([] { plain_line("x"); }), "");
+  // Screen mode: plain lines are no part of it.
+  Screen screen(OutputMode::kScreen);
+  EXPECT_EQ(captured([&] { screen.plain_line("x"); }), "");
 }
 
 }  // namespace
 TEST(Prt, HeldFieldsEndTheScreenAsIfEveryWriteWentOut) {
+  Screen screen(OutputMode::kScreen);
   // Fields rewritten faster than the screen is flushed: some writes are held and dropped,
   // yet the screen must end the same as when each write is sent at once.
-  auto writes = [](bool flush_each) {
+  auto writes = [&](bool flush_each) {
     auto step = [&] {
       if (flush_each) platform::console_flush();
     };
     for (int k = 1; k <= 30; ++k) {
-      prt(29, 7, 35, 1, "%5d", k);
+      screen.prt(29, 7, 35, 1, "%5d", k);
       step();
-      prt(21, 9, 65, 1, "%-44.44s",
-          k % 7 == 0 ? "a description long enough to run over the frame" : "short");
+      screen.prt(21, 9, 65, 1, "%-44.44s",
+                 k % 7 == 0 ? "a description long enough to run over the frame" : "short");
       step();
-      prt(28, 11, 35, 1, "@%u", static_cast<unsigned>(k * 37));
+      screen.prt(28, 11, 35, 1, "@%u", static_cast<unsigned>(k * 37));
       step();
-      prt(47, 11, 0, 1, "%s", k % 2 ? "TYPEONE" : "T2");  // no clearing: narrower later
+      screen.prt(47, 11, 0, 1, "%s", k % 2 ? "TYPEONE" : "T2");  // no clearing: narrower later
       step();
       if (k % 10 == 0)
-        status(k == 30 ? "Done." : "A step text that is rather longer than the field");
+        screen.status(k == 30 ? "Done." : "A step text that is rather longer than the field");
     }
   };
   Terminal held, sent;
   held.feed(captured([&] {
-    display();
+    screen.display();
     writes(false);
   }));
   sent.feed(captured([&] {
-    display();
+    screen.display();
     writes(true);
   }));
   for (int y = 1; y <= 25; ++y) {

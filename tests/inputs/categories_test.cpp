@@ -7,11 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_log.h"
-
 #include "platform/log.h"
 #include "platform/memory_disk.h"
-#include "support/shared_state.h"
+#include "support/temp_tree.h"
+#include "support/test_run.h"
 
 namespace qm {
 namespace {
@@ -22,14 +21,20 @@ class CategoriesTest : public ::testing::Test {
   // Loads the run's table from a CATEG.NET that holds `bytes`.
   void load(const std::string& bytes) {
     disk_.put(kPath, bytes);
-    EXPECT_TRUE(load_categories(disk_, kPath, &g_tables.categories, &why_));
+    EXPECT_TRUE(load_categories(run_.io, kPath, &run_.tables.categories, &why_));
   }
-  std::string read(const std::string& name) { return log_.read(name); }
+  std::string read(const std::string& name) { return tree_.get(name); }
   std::string why_;  // the cause a refused load gives
 
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(run_.log.open(&error)) << error;
+  }
+
   static constexpr char kPath[] = "NET/CATEG.NET";
-  TempLog log_;
+  TempTree tree_;
   platform::MemoryFileSystem disk_;
+  TestRun run_{disk_};
 };
 
 TEST_F(CategoriesTest, NumbersOfTheFile) {
@@ -54,8 +59,8 @@ TEST_F(CategoriesTest, NumbersOfTheFile) {
                      {0, 0},  {-3, 0}, {3, 0},   {4, 0},   {6, 0},    {8, 0},
                      {10, 0}, {13, 0}, {255, 0}, {300, 0}, {4465, 0}, {-1, 0}};
   for (const auto& c : cases)
-    EXPECT_EQ((g_tables.categories.valid(c.cat) ? 1 : 0), c.valid) << c.cat;
-  EXPECT_EQ(g_tables.categories.highest, 12);
+    EXPECT_EQ((run_.tables.categories.valid(c.cat) ? 1 : 0), c.valid) << c.cat;
+  EXPECT_EQ(run_.tables.categories.highest, 12);
 }
 
 // The numbers and the sections come from one reading, but each keeps what it always saw
@@ -104,13 +109,13 @@ TEST_F(CategoriesTest, NumbersAndSectionsOfOneReading) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     load(c.file);
-    EXPECT_EQ(g_tables.categories.highest, c.highest);
+    EXPECT_EQ(run_.tables.categories.highest, c.highest);
     std::vector<int> defined;
     for (int n = 0; n < 256; ++n)
-      if (g_tables.categories.defined[n]) defined.push_back(n);
+      if (run_.tables.categories.defined[n]) defined.push_back(n);
     EXPECT_EQ(defined, c.defined);
     Sections sections;
-    for (const CategoryTable::Section& s : g_tables.categories.sections)
+    for (const CategoryTable::Section& s : run_.tables.categories.sections)
       sections.emplace_back(s.number, s.name);
     EXPECT_EQ(sections, c.sections);
   }
@@ -119,20 +124,20 @@ TEST_F(CategoriesTest, NumbersAndSectionsOfOneReading) {
 
 TEST_F(CategoriesTest, AnswersComeFromTheTableNotTheFile) {
   load("1. A\r\n4. D\r\n");
-  EXPECT_EQ((g_tables.categories.valid(0) ? 1 : 0), 0);
-  EXPECT_EQ(g_tables.categories.highest, 4);
+  EXPECT_EQ((run_.tables.categories.valid(0) ? 1 : 0), 0);
+  EXPECT_EQ(run_.tables.categories.highest, 4);
   disk_.put(kPath, "1. A\r\n4. D\r\n6. F\r\n");
-  EXPECT_EQ((g_tables.categories.valid(6) ? 1 : 0), 0);
-  EXPECT_EQ((g_tables.categories.valid(4) ? 1 : 0), 1);
-  EXPECT_EQ(g_tables.categories.sections.size(), 2u);
+  EXPECT_EQ((run_.tables.categories.valid(6) ? 1 : 0), 0);
+  EXPECT_EQ((run_.tables.categories.valid(4) ? 1 : 0), 1);
+  EXPECT_EQ(run_.tables.categories.sections.size(), 2u);
 }
 
 TEST_F(CategoriesTest, MissingFileLoggedOnceAndNoCategories) {
-  EXPECT_TRUE(load_categories(disk_, kPath, &g_tables.categories, &why_));
-  EXPECT_EQ((g_tables.categories.valid(0) ? 1 : 0), 0);
-  EXPECT_EQ((g_tables.categories.valid(1) ? 1 : 0), 0);
-  EXPECT_EQ(g_tables.categories.highest, 0);
-  EXPECT_TRUE(g_tables.categories.sections.empty());
+  EXPECT_TRUE(load_categories(run_.io, kPath, &run_.tables.categories, &why_));
+  EXPECT_EQ((run_.tables.categories.valid(0) ? 1 : 0), 0);
+  EXPECT_EQ((run_.tables.categories.valid(1) ? 1 : 0), 0);
+  EXPECT_EQ(run_.tables.categories.highest, 0);
+  EXPECT_TRUE(run_.tables.categories.sections.empty());
   EXPECT_EQ(read("QUILMARK.LOG"), "Cannot locate NET/CATEG.NET!\r\n");
 }
 

@@ -1,28 +1,44 @@
-// What the two configuration tests share: the network name a test asks for, and
-// get_config with the coordinator scan on the real files of the test's directory.
+// What the two configuration tests share: a fresh directory with a run's log open in it,
+// the network name a test asks for, and get_config with the coordinator scan, as the run
+// calls them, on the real files of that directory.
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "inputs/config.h"
-#include "platform/disk.h"
-#include "support/shared_state.h"
+#include "support/temp_tree.h"
+#include "support/test_run.h"
 
 namespace qm {
 
-inline void set_net_name(const char* name) {
-  g_config.net_name = name;
-}
+class ConfigRun {
+ public:
+  ConfigRun() {
+    std::string error;
+    EXPECT_TRUE(run_.log.open(&error)) << error;
+  }
 
-// 0 when the configuration loaded, else 1, with the cause it gives for the run's end;
-// then, as the run does, the coordinator scan.
-inline int read_config(std::string* cause = nullptr) {
-  platform::RealFileSystem disk;
-  std::string why;
-  const bool ok = get_config(disk, g_config.net_name, &g_config, &why);
-  if (cause != nullptr) *cause = why;
-  if (ok) find_coordinator(disk, &g_config, &g_tables, &why);
-  return ok ? 0 : 1;
-}
+  void set_net_name(const char* name) { run_.config.net_name = name; }
+
+  // 0 when the configuration loaded, else 1, with the cause it gives for the run's end;
+  // then, as the run does, the coordinator scan.
+  int read_config(std::string* cause = nullptr) {
+    std::string why;
+    const bool ok = get_config(run_.io, run_.config.net_name, &run_.config, &why);
+    if (cause != nullptr) *cause = why;
+    if (ok) find_coordinator(run_.io, &run_.config, &run_.tables, &why);
+    return ok ? 0 : 1;
+  }
+
+  const Config& config() const { return run_.config; }
+  std::vector<std::string> log_lines() const { return tree_.log_lines(); }
+
+ private:
+  TempTree tree_;
+  TestRun run_{tree_.disk()};
+};
 
 }  // namespace qm

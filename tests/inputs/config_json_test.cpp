@@ -12,8 +12,6 @@
 #include "inputs/config_fixture.h"
 #include "inputs/config_json.h"
 #include "platform/file_system.h"
-#include "support/shared_state.h"
-#include "support/temp_log.h"
 
 namespace qm {
 namespace {
@@ -48,36 +46,36 @@ TEST(WwivFiveConfig, JsonAndDatFilesOfTheRealSystemGiveTheSameValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.files[0] + " " + c.files[1]);
     for (const auto& [wanted, number, node] : {std::tuple{"rushnet", 1, 1}, {"WWIVNET", 0, 42}}) {
-      TempLog log;
+      ConfigRun run;
       for (const std::string& f : c.files)
         copy_fixture(f);
-      set_net_name(wanted);
-      ASSERT_EQ(read_config(), 0);
-      EXPECT_EQ(log.lines(), c.log);
-      EXPECT_EQ(g_config.networks.size(), 2u);
-      EXPECT_EQ(g_config.net_index, number);
-      EXPECT_EQ(g_config.own_node(), node);
-      EXPECT_EQ(g_config.networks[0].name, "WWIVnet");
-      EXPECT_EQ(g_config.networks[1].name, "RushNet");
-      EXPECT_EQ(g_config.net_dir, number == 1 ? "/srv/wwiv/net/" : "/srv/wwiv/wwivnet/");
-      EXPECT_EQ(g_config.alt_net_index, 0);  // WWIVnet's fixed contact
-      EXPECT_EQ(g_config.gfiles_dir, "gfiles/");
-      EXPECT_EQ(g_config.sysop_name, "Odalys Wrenfield");
+      run.set_net_name(wanted);
+      ASSERT_EQ(run.read_config(), 0);
+      EXPECT_EQ(run.log_lines(), c.log);
+      EXPECT_EQ(run.config().networks.size(), 2u);
+      EXPECT_EQ(run.config().net_index, number);
+      EXPECT_EQ(run.config().own_node(), node);
+      EXPECT_EQ(run.config().networks[0].name, "WWIVnet");
+      EXPECT_EQ(run.config().networks[1].name, "RushNet");
+      EXPECT_EQ(run.config().net_dir, number == 1 ? "/srv/wwiv/net/" : "/srv/wwiv/wwivnet/");
+      EXPECT_EQ(run.config().alt_net_index, 0);  // WWIVnet's fixed contact
+      EXPECT_EQ(run.config().gfiles_dir, "gfiles/");
+      EXPECT_EQ(run.config().sysop_name, "Odalys Wrenfield");
     }
   }
 }
 
 TEST(WwivFiveConfig, JsonFileWinsOverItsDatTwin) {
-  TempLog log;
+  ConfigRun run;
   for (const char* f : {"config.json", "config.dat", "data/networks.json", "data/networks.dat"})
     copy_fixture(f);
   // The .dat files now disagree: a stale copy left by the setup program.
   write("config.dat", std::string(configrec::kSize, 'x'));
   write("data/networks.dat", std::string(net_networks_rec::kSize, '\0'));
-  set_net_name("RushNet");
-  ASSERT_EQ(read_config(), 0);
-  EXPECT_EQ(g_config.sysop_name, "Odalys Wrenfield");
-  EXPECT_EQ(g_config.own_node(), 1);
+  run.set_net_name("RushNet");
+  ASSERT_EQ(run.read_config(), 0);
+  EXPECT_EQ(run.config().sysop_name, "Odalys Wrenfield");
+  EXPECT_EQ(run.config().own_node(), 1);
 }
 
 TEST(ParseJson, StringsAreCutAsTheRecordFieldsHoldThem) {
@@ -213,30 +211,30 @@ TEST(WwivFiveConfig, UnusableJsonFileEndsTheLoadWithOneLogLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    TempLog log;
+    ConfigRun run;
     copy_fixture("config.json");
     copy_fixture("data/networks.json");
     write(c.file, c.bytes);
-    set_net_name("RushNet");
+    run.set_net_name("RushNet");
     std::string cause;
-    EXPECT_EQ(read_config(&cause), 1);
+    EXPECT_EQ(run.read_config(&cause), 1);
     // The cause for the run's end names the file and the same fault as the log line.
     EXPECT_EQ(cause.rfind("cannot read ", 0), 0u) << cause;
     EXPECT_TRUE(cause.ends_with(c.line.substr(c.line.find(": ")))) << cause;
     std::vector<std::string> want;
     if (c.file != "config.json") want.push_back("Configuration read from config.json.");
     want.push_back(c.line);
-    EXPECT_EQ(log.lines(), want);
-    EXPECT_EQ(g_config.net_index, -1);
+    EXPECT_EQ(run.log_lines(), want);
+    EXPECT_EQ(run.config().net_index, -1);
   }
   // A file of exactly the limit is parsed.
-  TempLog log;
+  ConfigRun run;
   copy_fixture("data/networks.json");
   std::string at_limit = R"({"config": {"gfilesdir": "g", "datadir": "data", "sysopname": "s"}})";
   at_limit.resize(kMaxJsonFile, ' ');
   write("config.json", at_limit);
-  set_net_name("RushNet");
-  EXPECT_EQ(read_config(), 0);
+  run.set_net_name("RushNet");
+  EXPECT_EQ(run.read_config(), 0);
 }
 
 }  // namespace

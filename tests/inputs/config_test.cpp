@@ -10,8 +10,6 @@
 
 #include "inputs/config.h"
 #include "inputs/config_fixture.h"
-#include "support/shared_state.h"
-#include "support/temp_log.h"
 
 namespace qm {
 namespace {
@@ -92,7 +90,7 @@ TEST(GetConfig, SelectsTheNetwork) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wanted);
-    TempLog log;
+    ConfigRun run;
     write("CONFIG.DAT", config_dat("GFILES\\", "DATA\\", "The Sysop"));
     std::string dat;
     for (size_t i = 0; i < c.names.size(); ++i) {
@@ -100,66 +98,67 @@ TEST(GetConfig, SelectsTheNetwork) {
     }
     dat += std::string(c.extra_bytes, 'q');
     write("DATA/NETWORKS.DAT", dat);
-    set_net_name(c.wanted);
+    run.set_net_name(c.wanted);
 
-    EXPECT_EQ(read_config() == 0, c.result == 0);
-    EXPECT_EQ(g_config.net_index, c.net_index);
-    EXPECT_EQ(g_config.networks.size(), static_cast<size_t>(c.networks));
-    EXPECT_EQ(g_config.alt_net_index, c.alt_net_index);
-    EXPECT_EQ(g_config.alt_node, c.alt_net_index >= 0 ? 1u : 0u);
-    EXPECT_EQ(g_config.sysop_name, "The Sysop");
+    EXPECT_EQ(run.read_config() == 0, c.result == 0);
+    EXPECT_EQ(run.config().net_index, c.net_index);
+    EXPECT_EQ(run.config().networks.size(), static_cast<size_t>(c.networks));
+    EXPECT_EQ(run.config().alt_net_index, c.alt_net_index);
+    EXPECT_EQ(run.config().alt_node, c.alt_net_index >= 0 ? 1u : 0u);
+    EXPECT_EQ(run.config().sysop_name, "The Sysop");
     if (c.log_line != nullptr) {
-      EXPECT_EQ(log.lines(), std::vector<std::string>{c.log_line});
+      EXPECT_EQ(run.log_lines(), std::vector<std::string>{c.log_line});
     } else {
-      EXPECT_TRUE(log.lines().empty());
-      EXPECT_EQ(g_config.net_dir, "NET" + std::to_string(c.net_index) + "/");
-      EXPECT_EQ(g_config.own_node(), c.net_index + 10);
-      EXPECT_EQ(g_config.gfiles_dir, "GFILES/");
-      EXPECT_EQ(g_config.net_file("SUBS.INF"), g_config.net_dir + "SUBS.INF");
+      EXPECT_TRUE(run.log_lines().empty());
+      EXPECT_EQ(run.config().net_dir, "NET" + std::to_string(c.net_index) + "/");
+      EXPECT_EQ(run.config().own_node(), c.net_index + 10);
+      EXPECT_EQ(run.config().gfiles_dir, "GFILES/");
+      EXPECT_EQ(run.config().net_file("SUBS.INF"), run.config().net_dir + "SUBS.INF");
     }
   }
 }
 
 TEST(GetConfig, MissingFilesAndShortConfig) {
   {
-    TempLog log;
-    EXPECT_EQ(read_config(), 1);
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"No CONFIG.DAT file found."});
+    ConfigRun run;
+    EXPECT_EQ(run.read_config(), 1);
+    EXPECT_EQ(run.log_lines(), std::vector<std::string>{"No CONFIG.DAT file found."});
   }
   {
-    TempLog log;
+    ConfigRun run;
     write("CONFIG.DAT", config_dat("G\\", "NODATA\\", "Sysop"));
-    set_net_name("TESTNET");
-    EXPECT_EQ(read_config(), 1);
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"Cannot locate NETWORKS.DAT in the data dir!"});
-    EXPECT_EQ(g_config.sysop_name, "Sysop");
-    EXPECT_EQ(g_config.net_index, -1);
+    run.set_net_name("TESTNET");
+    EXPECT_EQ(run.read_config(), 1);
+    EXPECT_EQ(run.log_lines(),
+              std::vector<std::string>{"Cannot locate NETWORKS.DAT in the data dir!"});
+    EXPECT_EQ(run.config().sysop_name, "Sysop");
+    EXPECT_EQ(run.config().net_index, -1);
   }
   {
     // A short CONFIG.DAT leaves the rest of the record zero; a long one is cut at 5660 bytes.
-    TempLog log;
+    ConfigRun run;
     std::string short_config(300, 'Z');
     short_config.replace(configrec::kDatadirOffset, 6, std::string("DATA\\\0", 6));
     write("CONFIG.DAT", short_config);
     write("DATA/NETWORKS.DAT", network("TESTNET"));
-    set_net_name("TESTNET");
-    EXPECT_EQ(read_config(), 0);
-    EXPECT_EQ(g_config.gfiles_dir,
+    run.set_net_name("TESTNET");
+    EXPECT_EQ(run.read_config(), 0);
+    EXPECT_EQ(run.config().gfiles_dir,
               "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ/");
-    EXPECT_EQ(g_config.sysop_name, "");
+    EXPECT_EQ(run.config().sysop_name, "");
     std::string long_config = config_dat("G\\", "DATA\\", "Sysop");
     long_config.back() = 'Y';
     write("CONFIG.DAT", long_config + "ZZZZ");
-    EXPECT_EQ(read_config(), 0);
-    EXPECT_EQ(g_config.sysop_name, "Sysop");
+    EXPECT_EQ(run.read_config(), 0);
+    EXPECT_EQ(run.config().sysop_name, "Sysop");
   }
 }
 
 TEST(GetConfig, FirstCoordinatorInScanOrderIsLoggedOnce) {
-  TempLog log;
+  ConfigRun run;
   write("CONFIG.DAT", config_dat("G\\", "DATA\\", "Sysop"));
   write("DATA/NETWORKS.DAT", network("TESTNET", "NET\\"));
-  set_net_name("TESTNET");
+  run.set_net_name("TESTNET");
   // A marker beyond column 179 of a long line still counts: lines are read whole.
   const std::string long_line = "@20 Long BBS " + std::string(200, '.') + " &";
   write("NET/BBSLIST.0", "@1 Plain BBS\r\n@2  *555 &\r\n" + long_line + "\r\n@21 &\r\n");
@@ -168,22 +167,22 @@ TEST(GetConfig, FirstCoordinatorInScanOrderIsLoggedOnce) {
   write("NET/SUBS.INF", "@30 &\r\n");
   std::filesystem::create_directories("NET/BBSLIST.DIR");
 
-  EXPECT_EQ(read_config(), 0);
-  EXPECT_EQ(g_config.coordinator, 20);
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"NC Node number is: @20"});
+  EXPECT_EQ(run.read_config(), 0);
+  EXPECT_EQ(run.config().coordinator, 20);
+  EXPECT_EQ(run.log_lines(), std::vector<std::string>{"NC Node number is: @20"});
 }
 
 TEST(GetConfig, NoCoordinatorMarkLeavesNodeZero) {
-  TempLog log;
+  ConfigRun run;
   write("CONFIG.DAT", config_dat("G\\", "DATA\\", "Sysop"));
   write("DATA/NETWORKS.DAT", network("TESTNET", "NET\\"));
-  set_net_name("TESTNET");
+  run.set_net_name("TESTNET");
   write("NET/BBSLIST.NET", "@1&\r\n@2 ***\r\n");
   write("NET/BBSLIST.2", "@3  *x&\r\n@ &\r\n");
 
-  EXPECT_EQ(read_config(), 0);
-  EXPECT_EQ(g_config.coordinator, 0);
-  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(run.read_config(), 0);
+  EXPECT_EQ(run.config().coordinator, 0);
+  EXPECT_TRUE(run.log_lines().empty());
 }
 
 }  // namespace

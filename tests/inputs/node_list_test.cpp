@@ -10,10 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_log.h"
-
 #include "platform/log.h"
-#include "support/shared_state.h"
+#include "support/temp_tree.h"
+#include "support/test_run.h"
 
 namespace qm {
 namespace {
@@ -22,13 +21,17 @@ namespace fs = std::filesystem;
 
 class NodeListTest : public ::testing::Test {
  protected:
-  void SetUp() override { g_config.net_dir = log_.dir(); }
-  void write(const std::string& name, const std::string& bytes) { log_.write(name, bytes); }
-  std::string read(const std::string& name) { return log_.read(name); }
-  std::string path(const std::string& name) { return log_.path(name); }
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(run_.log.open(&error)) << error;
+    run_.config.net_dir = tree_.dir();
+  }
+  void write(const std::string& name, const std::string& bytes) { tree_.put(name, bytes); }
+  std::string read(const std::string& name) { return tree_.get(name); }
+  std::string path(const std::string& name) { return tree_.path(name); }
 
-  TempLog log_;
-  platform::RealFileSystem disk_;
+  TempTree tree_;
+  TestRun run_{tree_.disk()};
   std::string why_;  // what a failed load gives as the cause
 };
 
@@ -57,40 +60,45 @@ TEST_F(NodeListTest, LoadsFilesInOrderKeepingDuplicates) {
   write("BBSLIST.NET",
         "; comment\r\n@1 First\r\n\r\n @3 not a node\r\n@x letter\r\n@2 Second\r\n@7");
   write("BBSLIST.2", "@2 Again\r\n@65535\r\n");
-  EXPECT_EQ(get_nodes(disk_, g_config, path("BBSLIST.NET"), 1, &g_tables, &why_), InputStatus::kRead);
-  EXPECT_EQ(get_nodes(disk_, g_config, path("BBSLIST.2"), 1, &g_tables, &why_), InputStatus::kRead);
+  EXPECT_EQ(get_nodes(run_.io, run_.config, path("BBSLIST.NET"), 1, &run_.tables, &why_),
+            InputStatus::kRead);
+  EXPECT_EQ(get_nodes(run_.io, run_.config, path("BBSLIST.2"), 1, &run_.tables, &why_),
+            InputStatus::kRead);
 
   const uint16_t want[] = {1, 0, 2, 7, 2, 65535};
-  ASSERT_EQ(g_tables.node_count, 6);
+  ASSERT_EQ(run_.tables.node_count, 6);
   std::string head;
-  for (int i = 0; i < g_tables.node_count; ++i) {
-    EXPECT_EQ(g_tables.nodes[i].node, want[i]) << "entry " << i;
-    EXPECT_EQ(g_tables.nodes[i].checked, 0);
+  for (int i = 0; i < run_.tables.node_count; ++i) {
+    EXPECT_EQ(run_.tables.nodes[i].node, want[i]) << "entry " << i;
+    EXPECT_EQ(run_.tables.nodes[i].checked, 0);
   }
   EXPECT_EQ(read("NODELIST.TXT"), "@1\r\n@0\r\n@2\r\n@7\r\n@2\r\n@65535\r\n");
 }
 
 TEST_F(NodeListTest, NoNodeLinesAddNothingAndNoNodelistWithoutSwitch) {
   write("BBSLIST.NET", "no nodes here\r\n @1\r\n");
-  EXPECT_EQ(get_nodes(disk_, g_config, path("BBSLIST.NET"), 0, &g_tables, &why_), InputStatus::kRead);
-  EXPECT_EQ(g_tables.node_count, 0);
-  EXPECT_FALSE(fs::exists(log_.path("NODELIST.TXT")));
+  EXPECT_EQ(get_nodes(run_.io, run_.config, path("BBSLIST.NET"), 0, &run_.tables, &why_),
+            InputStatus::kRead);
+  EXPECT_EQ(run_.tables.node_count, 0);
+  EXPECT_FALSE(fs::exists(tree_.path("NODELIST.TXT")));
 
   write("BBSLIST.1", "@9\r\n");
-  EXPECT_EQ(get_nodes(disk_, g_config, path("BBSLIST.1"), 0, &g_tables, &why_), InputStatus::kRead);
-  ASSERT_EQ(g_tables.node_count, 1);
-  EXPECT_EQ(g_tables.nodes[0].node, 9);
-  EXPECT_FALSE(fs::exists(log_.path("NODELIST.TXT")));
-  EXPECT_FALSE(fs::exists(log_.path("NODEHEAD.DAT")));  // packets take the table itself
+  EXPECT_EQ(get_nodes(run_.io, run_.config, path("BBSLIST.1"), 0, &run_.tables, &why_),
+            InputStatus::kRead);
+  ASSERT_EQ(run_.tables.node_count, 1);
+  EXPECT_EQ(run_.tables.nodes[0].node, 9);
+  EXPECT_FALSE(fs::exists(tree_.path("NODELIST.TXT")));
+  EXPECT_FALSE(fs::exists(tree_.path("NODEHEAD.DAT")));  // packets take the table itself
 }
 
 TEST_F(NodeListTest, LongLineIsOneLine) {
   // A line far longer than any buffer gives one node, and its tail is no line of its own.
   write("BBSLIST.NET", "@4 " + std::string(200, 'x') + "@5 tail\r\n@6\r\n");
-  EXPECT_EQ(get_nodes(disk_, g_config, path("BBSLIST.NET"), 0, &g_tables, &why_), InputStatus::kRead);
-  ASSERT_EQ(g_tables.node_count, 2);
-  EXPECT_EQ(g_tables.nodes[0].node, 4);
-  EXPECT_EQ(g_tables.nodes[1].node, 6);
+  EXPECT_EQ(get_nodes(run_.io, run_.config, path("BBSLIST.NET"), 0, &run_.tables, &why_),
+            InputStatus::kRead);
+  ASSERT_EQ(run_.tables.node_count, 2);
+  EXPECT_EQ(run_.tables.nodes[0].node, 4);
+  EXPECT_EQ(run_.tables.nodes[1].node, 6);
 }
 
 }  // namespace

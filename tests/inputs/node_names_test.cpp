@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/memory_disk.h"
-#include "support/shared_state.h"
+#include "support/test_run.h"
 
 namespace qm {
 namespace {
@@ -34,9 +34,9 @@ TEST(NodeNames, FromTheNodeListFilesInTheirOrder) {
   disk.put("NET/BBSLIST.2", "@3 *x \"Two's three\"\r\n@2 *x \"Second\"\r\n");
   disk.put("NET/bbslist.net", "~0\r\n\r\n@1 & *x \"Main\"\r\n@2 *x \"Main's two\"\r\n");
   disk.put("NET/BBSLIST.BAK", "@5 *x \"Old copy\"\r\n");
-  reset_shared_state();
-  g_config.net_dir = "NET/";
-  const NodeNames names = read_node_names(disk, g_config);
+  TestRun run(disk);
+  run.config.net_dir = "NET/";
+  const NodeNames names = read_node_names(run.io, run.config);
   EXPECT_EQ(names, (NodeNames{{1, "Main"}, {2, "Main's two"}, {3, "Two's three"}, {4, "Four"}}));
 }
 

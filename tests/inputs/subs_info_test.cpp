@@ -6,14 +6,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
-#include "support/temp_log.h"
-
 #include "platform/console.h"
 #include "platform/log.h"
-#include "support/shared_state.h"
+#include "support/temp_tree.h"
+#include "support/test_run.h"
 
 namespace qm {
 namespace {
@@ -93,35 +93,45 @@ TEST(SameSub, FirstThirteenCharacters) {
 class FillInfrTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_config.net_dir = log_.dir();
+    fresh_run();
     // The passes write the status screen; keep it for the tests that look at it.
     platform::set_console_utf8(false);
     ::testing::internal::CaptureStdout();
   }
   void TearDown() override { screen(); }
-  void write(const std::string& name, const std::string& bytes) { log_.write(name, bytes); }
+  void write(const std::string& name, const std::string& bytes) { tree_.put(name, bytes); }
   // What went to the screen since the last call; stops capturing.
   static std::string screen() {
     platform::console_flush();
     return ::testing::internal::GetCapturedStdout();
   }
+  // A run of its own, with the log open: the status screen is drawn, for the tests that
+  // look at it.
+  void fresh_run() {
+    run_.reset();
+    run_.emplace(tree_.disk(), OutputMode::kScreen);
+    std::string error;
+    ASSERT_TRUE(run_->log.open(&error)) << error;
+    run_->config.net_dir = tree_.dir();
+  }
   // "TYPE:newline" of every record, in table order.
-  static std::vector<std::string> table(int n) {
+  std::vector<std::string> table(int n) const {
     std::vector<std::string> out;
     for (int i = 0; i < n; ++i)
-      out.push_back(std::string(g_tables.records[i].type) + ":" +
-                    std::to_string(g_tables.records[i].newline));
+      out.push_back(std::string(run_->tables.records[i].type) + ":" +
+                    std::to_string(run_->tables.records[i].newline));
     return out;
   }
 
   // The records loaded, or -1 when the load failed.
   int load(int mode) {
-    const InputStatus status = fill_infr(disk_, g_config, mode, &g_tables, &loaded_, &why_);
+    const InputStatus status =
+        fill_infr(run_->io, run_->config, mode, &run_->tables, &loaded_, &why_);
     return status == InputStatus::kRead ? loaded_.count : -1;
   }
 
-  TempLog log_;
-  platform::RealFileSystem disk_;
+  TempTree tree_;
+  std::optional<TestRun> run_;
   RecordsLoaded loaded_;
   std::string why_;  // what a failed load gives as the cause
 };
@@ -164,12 +174,11 @@ TEST_F(FillInfrTest, MarksAndOrderInEveryMode) {
   } const cases[] = {
       {0, &with_deleted, 4}, {1, &without, 0}, {2, &with_deleted, 4}, {3, &without, 0}};
   for (const auto& c : cases) {
-    reset_shared_state();
-    g_config.net_dir = log_.dir();
-    g_tables.counters.deleted_subs = 99;
+    fresh_run();
+    run_->tables.counters.deleted_subs = 99;
     int n = load(c.mode);
     EXPECT_EQ(table(n), *c.records) << "mode " << c.mode;
-    EXPECT_EQ(g_tables.counters.deleted_subs, c.delsub) << "mode " << c.mode;
+    EXPECT_EQ(run_->tables.counters.deleted_subs, c.delsub) << "mode " << c.mode;
   }
 }
 
@@ -181,7 +190,7 @@ TEST_F(FillInfrTest, RecordFieldsAndScreen) {
   ::testing::internal::CaptureStdout();
 
   ASSERT_EQ(n, 4);
-  const subs_inf_rec& r = g_tables.records[0];
+  const subs_inf_rec& r = run_->tables.records[0];
   EXPECT_EQ(r.node, 4465);
   EXPECT_STREQ(r.type, "LONGTYP");
   EXPECT_STREQ(r.options, "RT");
@@ -190,15 +199,15 @@ TEST_F(FillInfrTest, RecordFieldsAndScreen) {
   EXPECT_EQ(r.newline, 1);
   EXPECT_EQ(r.reject, 0u);
   // A blank line is a record of its own, with nothing in it.
-  EXPECT_EQ(g_tables.records[1].node, 0);
-  EXPECT_STREQ(g_tables.records[1].type, "");
-  EXPECT_STREQ(g_tables.records[1].desc, "");
-  EXPECT_EQ(g_tables.records[1].categ, 0);
-  EXPECT_EQ(g_tables.records[2].node, 65535);
-  EXPECT_EQ(g_tables.records[2].categ, -3);
-  EXPECT_STREQ(g_tables.records[3].type, "GONE");
-  EXPECT_EQ(g_tables.records[3].newline, 2);
-  EXPECT_EQ(g_tables.counters.deleted_subs, 1);
+  EXPECT_EQ(run_->tables.records[1].node, 0);
+  EXPECT_STREQ(run_->tables.records[1].type, "");
+  EXPECT_STREQ(run_->tables.records[1].desc, "");
+  EXPECT_EQ(run_->tables.records[1].categ, 0);
+  EXPECT_EQ(run_->tables.records[2].node, 65535);
+  EXPECT_EQ(run_->tables.records[2].categ, -3);
+  EXPECT_STREQ(run_->tables.records[3].type, "GONE");
+  EXPECT_EQ(run_->tables.records[3].newline, 2);
+  EXPECT_EQ(run_->tables.counters.deleted_subs, 1);
 
   // Each counter ends one past its file's lines (earlier values of the field are replaced
   // before the screen is flushed); VSUBS.INF is absent, so no more passes.
@@ -220,10 +229,10 @@ TEST_F(FillInfrTest, LinesSentAgainCountOnce) {
   EXPECT_EQ(table(n), (std::vector<std::string>{"LONG:0", "AAA:0", "BBB:0", "AAA:0", "LONG:0",
                                                 "AAA:0", "VVV:0"}));
   EXPECT_EQ(loaded_.current, 7);
-  EXPECT_EQ(log_.lines(),
+  EXPECT_EQ(tree_.log_lines(),
             (std::vector<std::string>{
-                "Passed over 2 lines of " + g_config.net_dir + "SUBS.INF sent again.",
-                "Passed over 1 line of " + g_config.net_dir + "VSUBS.INF sent again."}));
+                "Passed over 2 lines of " + run_->config.net_dir + "SUBS.INF sent again.",
+                "Passed over 1 line of " + run_->config.net_dir + "VSUBS.INF sent again."}));
 }
 
 TEST_F(FillInfrTest, MissingPreviousCopies) {
@@ -234,12 +243,12 @@ TEST_F(FillInfrTest, MissingPreviousCopies) {
   write("VSUB_.INF", "OLD 4 R O~1\r\n");
   int n = load(0);
   EXPECT_EQ(table(n), (std::vector<std::string>{"AAA:0", "BBB:0", "VVV:1", "OLD:2"}));
-  EXPECT_EQ(g_tables.counters.deleted_subs, 1);
+  EXPECT_EQ(run_->tables.counters.deleted_subs, 1);
 
-  fs::remove(log_.path("VSUBS.INF"));
+  fs::remove(tree_.path("VSUBS.INF"));
   n = load(0);
   EXPECT_EQ(table(n), (std::vector<std::string>{"AAA:0", "BBB:0"}));
-  EXPECT_EQ(g_tables.counters.deleted_subs, 0);
+  EXPECT_EQ(run_->tables.counters.deleted_subs, 0);
 }
 
 }  // namespace

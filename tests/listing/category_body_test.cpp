@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <string>
 
+#include "include/run_io.h"
 #include "inputs/categories.h"
 #include "listing/listing_fixture.h"
 #include "platform/memory_disk.h"
-#include "support/shared_state.h"
 
 namespace qm {
 namespace {
@@ -28,8 +28,9 @@ class CategoryBodyTest : public ListingTest {
     ListingTest::SetUp();
     platform::MemoryFileSystem disk;
     disk.put("CATEG.NET", "1.General\r\n2.Games\r\n3.Empty\r\n4.Four\r\n5.Misc\r\n6.Six\r\n");
+    const RunIo memory_io{disk, run_.system, run_.log, run_.screen};
     std::string why;
-    ASSERT_TRUE(load_categories(disk, "CATEG.NET", &g_tables.categories, &why));
+    ASSERT_TRUE(load_categories(memory_io, "CATEG.NET", &run_.tables.categories, &why));
   }
   int log_count(const std::string& line) const {
     auto lines = log_lines();
@@ -44,7 +45,7 @@ class CategoryBodyTest : public ListingTest {
     return sections_.format(cat, desc, count, misc_cat, mode);
   }
 
-  ListSections sections_{g_options, g_config, g_tables, &test_messenger(), &lists_};
+  ListSections sections_{run_.io, run_.options, run_.config, run_.tables, &run_.messenger, &lists_};
 };
 
 TEST_F(CategoryBodyTest, EmptyCategoryIsNoneInOneListAndDroppedWhenSplit) {
@@ -54,7 +55,7 @@ TEST_F(CategoryBodyTest, EmptyCategoryIsNoneInOneListAndDroppedWhenSplit) {
   EXPECT_EQ(log_count("No subs hosted for category 7."), 1);
 
   platform::remove_file(path("SUBS_.LST"));
-  g_options.individual = 1;
+  run_.options.individual = 1;
   body(7, "Programming", 0, -1, 0);
   EXPECT_FALSE(exists("SUBS_.7"));
   EXPECT_FALSE(exists("SUBS_.LST"));
@@ -66,7 +67,7 @@ TEST_F(CategoryBodyTest, EmptyCategoryIsNoneInOneListAndDroppedWhenSplit) {
 // called alone it writes no list or group file, opens no group and logs nothing.
 TEST_F(CategoryBodyTest, FormattingAloneWritesNothing) {
   add_record(0, "GENCHAT", 1, "R", "General chat", 1);
-  g_options.individual = -1;
+  run_.options.individual = -1;
   const auto before = log_lines();
   const FormattedSection filled = format_section(1, "General", 1, -1, 0);
   const FormattedSection empty = format_section(7, "Programming", 1, -1, 0);
@@ -131,10 +132,10 @@ TEST_F(CategoryBodyTest, AddedDeletedAndRejected) {
 
   // The reject mask leaves marked records out of every section, the deleted one too.
   platform::remove_file(path("SUBS_.LST"));
-  g_options.reject_mask = static_cast<int32_t>(kFaultDupType);
-  g_tables.records[0].reject = kFaultDupType | kFaultVulgar;
-  g_tables.records[2].reject = kFaultDupType;
-  g_tables.records[1].reject = kFaultVulgar;
+  run_.options.reject_mask = static_cast<int32_t>(kFaultDupType);
+  run_.tables.records[0].reject = kFaultDupType | kFaultVulgar;
+  run_.tables.records[2].reject = kFaultDupType;
+  run_.tables.records[1].reject = kFaultVulgar;
   body(-3, "Recently Deleted Subs :(", 3, -3, 0);
   body(1, "General", 3, -1, 2);
   EXPECT_EQ(read("SUBS_.LST"), dos(head(" [DELETED] \"Recently Deleted Subs :(\" ") +
@@ -171,7 +172,7 @@ TEST_F(CategoryBodyTest, GroupsBySize) {
   const std::string section =
       dos(head(" [1] \"General\" ") + "\nGENCHAT     1 R     General chat\n");
   ASSERT_EQ(section.size(), 117u);
-  g_options.individual = -1;
+  run_.options.individual = -1;
 
   // A group file that stays below the limit takes the section; one that would reach it
   // starts the next group, whose stale file is replaced.
@@ -187,7 +188,7 @@ TEST_F(CategoryBodyTest, GroupsBySize) {
 
   // Exactly at the limit.
   write("SUBS_.1", std::string(35841 - 117, 'a'));
-  ListSections fresh(g_options, g_config, g_tables, &test_messenger(), &lists_);
+  ListSections fresh(run_.io, run_.options, run_.config, run_.tables, &run_.messenger, &lists_);
   EXPECT_TRUE(fresh.write(1, "General", 1, -1, 0) && fresh.finish());
   EXPECT_EQ(fresh.group_number(), 2);
   EXPECT_EQ(read("SUBS_.1").size(), 35724u);
@@ -205,7 +206,7 @@ TEST_F(CategoryBodyTest, GroupsByNumberSkipEmptyCategories) {
     return dos(head(" [" + std::to_string(c) + "] \"" + names[c] + "\" ") +
                "\nSUB         9       Sub " + std::to_string(c) + "\n");
   };
-  g_options.individual = 3;
+  run_.options.individual = 3;
   body(-1, "Invalid CATEGory Number", slot, -1, 0);
   for (int c = 1; c <= 6; ++c)
     body(c, names[c], slot, -1, 0);
@@ -218,7 +219,7 @@ TEST_F(CategoryBodyTest, GroupsByNumberSkipEmptyCategories) {
   EXPECT_EQ(log_count("No subs hosted for category 3."), 1);
 
   // One file per category replaces an old file of that number.
-  g_options.individual = 1;
+  run_.options.individual = 1;
   write("SUBS_.4", "stale");
   body(4, "Four", slot, -1, 0);
   EXPECT_EQ(read("SUBS_.4"), section(4));
@@ -248,7 +249,7 @@ TEST_F(CategoryBodyTest, GatheredSectionsKeepTheirOrderAndTheGroupSizes) {
   EXPECT_EQ(read("SUBS_.LST"), section(1) + section(2) + none);
 
   // By size: the third section would pass the limit only with the two gathered before it.
-  g_options.individual = -1;
+  run_.options.individual = -1;
   const std::string before(35841 - 1 - section(1).size() - section(2).size(), 'a');
   write("SUBS_.1", before);
   for (int c : {1, 2, 4})
@@ -274,11 +275,11 @@ TEST_F(CategoryBodyTest, SectionOrderFollowsCAndG) {
   };
   for (const Case& c : cases) {
     std::vector<int> cats;
-    for (const ListSection& s : list_sections(c.misc_cat, c.mode, g_tables.categories))
+    for (const ListSection& s : list_sections(c.misc_cat, c.mode, run_.tables.categories))
       cats.push_back(s.cat);
     EXPECT_EQ(cats, c.cats) << "/C:" << c.misc_cat << " mode " << c.mode;
   }
-  EXPECT_EQ(list_sections(-1, 0, g_tables.categories)[1].name, "Recently Added Subs ;8-}");
+  EXPECT_EQ(list_sections(-1, 0, run_.tables.categories)[1].name, "Recently Added Subs ;8-}");
 }
 
 // listed() names exactly the records whose lines format() writes, section by section,
@@ -292,21 +293,21 @@ TEST_F(CategoryBodyTest, ListedRecordsAreTheFormattedLines) {
   add_record(5, "DUPE", 4, "", "Rejected", 4).reject = kFaultDupType;
   add_record(6, "NEWBAD", 4, "", "Added, bad category", 99, 1);
   for (int reject : {0, 2}) {
-    g_options.reject_mask = reject;
+    run_.options.reject_mask = reject;
     for (int misc : {-1, 0, 5}) {
       for (int mode : {0, 1, 2, 3}) {
-        for (const ListSection& s : list_sections(misc, mode, g_tables.categories)) {
+        for (const ListSection& s : list_sections(misc, mode, run_.tables.categories)) {
           const std::string text = sections_.format(s.cat, s.name, 7, s.misc_cat, mode).bytes;
           std::string lines;
           for (int i : sections_.listed(s.cat, 7, s.misc_cat, mode)) {
-            const size_t at = text.find(g_tables.records[i].desc);
-            ASSERT_NE(at, std::string::npos) << g_tables.records[i].type;
-            lines += g_tables.records[i].type;
+            const size_t at = text.find(run_.tables.records[i].desc);
+            ASSERT_NE(at, std::string::npos) << run_.tables.records[i].type;
+            lines += run_.tables.records[i].type;
           }
           std::string written;
           for (int i = 0; i < 7; ++i) {
-            if (text.find(std::string(g_tables.records[i].type) + " ") != std::string::npos)
-              written += g_tables.records[i].type;
+            if (text.find(std::string(run_.tables.records[i].type) + " ") != std::string::npos)
+              written += run_.tables.records[i].type;
           }
           EXPECT_EQ(lines, written)
               << "section " << s.cat << " /C:" << misc << " mode " << mode << " /O:" << reject;
@@ -320,7 +321,7 @@ TEST_F(CategoryBodyTest, UnwritableListIsReported) {
   std::filesystem::create_directory(path("SUBS_.LST"));
   EXPECT_FALSE(body(7, "Programming", 0, -1, 0));
   auto lines = log_lines();
-  const std::string expected = "Cannot write " + g_config.net_dir + "SUBS_.LST!";
+  const std::string expected = "Cannot write " + run_.config.net_dir + "SUBS_.LST!";
   EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "include/run_io.h"
 #include "inputs/categories.h"
 #include "listing/category_body.h"
 #include "listing/echo_list.h"
@@ -15,7 +16,6 @@
 #include "listing/export_json.h"
 #include "listing/listing_fixture.h"
 #include "platform/memory_disk.h"
-#include "support/shared_state.h"
 
 namespace qm {
 namespace {
@@ -27,8 +27,9 @@ class ExportTest : public ListingTest {
     // Category 2 twice: CATEG.NET may list a number in two places.
     platform::MemoryFileSystem disk;
     disk.put("CATEG.NET", "1.General\r\n2.Games\r\n3.Three\r\n2.Games again\r\n");
+    const RunIo memory_io{disk, run_.system, run_.log, run_.screen};
     std::string why;
-    ASSERT_TRUE(load_categories(disk, "CATEG.NET", &g_tables.categories, &why));
+    ASSERT_TRUE(load_categories(memory_io, "CATEG.NET", &run_.tables.categories, &why));
     add_record(0, "GENCHAT", 1, "R", "General chat", 1);
     add_record(1, "GAMES", 2, "RT", "Fun games", 2);
     add_record(2, "NEWONE", 3, "", "New since the last list", 3, 1);
@@ -39,14 +40,14 @@ class ExportTest : public ListingTest {
     const uint16_t nodes[] = {1, 2, 3, 4, 2};
     const int16_t hosted[] = {1, 3, 1, 0, 3};
     for (int i = 0; i < 5; ++i)
-      g_tables.nodes[i] = noderec{nodes[i], hosted[i]};
-    g_tables.node_count = 5;
-    g_config.coordinator = 2;
-    g_config.sysop_name = "Test Sysop";
-    g_options.reject_mask = 63;
+      run_.tables.nodes[i] = noderec{nodes[i], hosted[i]};
+    run_.tables.node_count = 5;
+    run_.config.coordinator = 2;
+    run_.config.sysop_name = "Test Sysop";
+    run_.options.reject_mask = 63;
   }
   ExportedList gather(bool update = false) {
-    return gather_export(g_options, g_config, g_tables, 7, update,
+    return gather_export(run_.io, run_.options, run_.config, run_.tables, 7, update,
                          NodeNames{{1, "Own BBS"}, {2, "Two & Co"}});
   }
 };
@@ -103,8 +104,8 @@ TEST_F(ExportTest, EveryRecordOnceWhereItFirstShowsThenTheOthers) {
 // /G leaves the added and deleted sections out: an added sub stands in its category, a
 // deleted one nowhere. /C:3 takes the subs of no valid category into category 3.
 TEST_F(ExportTest, GAndCMoveSubsBetweenSections) {
-  g_options.changes = 1;
-  g_options.misc_cat = 3;
+  run_.options.changes = 1;
+  run_.options.misc_cat = 3;
   const ExportedList list = gather();
   EXPECT_EQ(types(list), (std::vector<std::string>{"GENCHAT", "GAMES", "NEWONE", "BADCAT", "NOCAT",
                                                    "GONE", "DUPE"}));
@@ -166,7 +167,8 @@ TEST(ExportText, HtmlTextCannotBecomeMarkup) {
 TEST_F(ExportTest, EchoListHasTheShownSubsOnceAndNoControlBytes) {
   add_record(7, "ESCAPED", 1, "", "Beep\x07 \x1b[1m\xb0", 1);
   add_record(8, "NODESC", 1, "", "", 1);
-  const ExportedList list = gather_export(g_options, g_config, g_tables, 9, false, {});
+  const ExportedList list =
+      gather_export(run_.io, run_.options, run_.config, run_.tables, 9, false, {});
   EXPECT_EQ(echo_list(list),
             "BADCAT   Unknown category\r\n"
             "NOCAT    No category\r\n"

@@ -23,7 +23,7 @@ class HeaderFooterTest : public ListingTest {
  protected:
   void SetUp() override {
     ListingTest::SetUp();
-    g_config.sysop_name = "Test Sysop";
+    run_.config.sysop_name = "Test Sysop";
   }
   void set_mtime(const std::string& name, int64_t seconds) const {
     struct utimbuf t = {static_cast<time_t>(seconds), static_cast<time_t>(seconds)};
@@ -36,8 +36,8 @@ class HeaderFooterTest : public ListingTest {
 
 TEST_F(HeaderFooterTest, PlainHeaderWithoutPingOrSysopFiles) {
   std::string why;
-  EXPECT_TRUE(header(g_config, &lists_, &why));
-  EXPECT_TRUE(footer(g_config, &lists_, &why));
+  EXPECT_TRUE(header(run_.io, run_.config, &lists_, &why));
+  EXPECT_TRUE(footer(run_.io, run_.config, &lists_, &why));
   EXPECT_EQ(read("SUBS_.LST"),
             dos(std::string(26, ' ') + "TESTNET Official SUBS.LST\n" + std::string(24, ' ') +
                 "Dated: 05/14/95  Version: 4.40\n" + std::string(25, ' ') +
@@ -55,8 +55,8 @@ TEST_F(HeaderFooterTest, SysopFilesAreCopiedWithTheListsLineEnds) {
   write("HEADER2.TXT", "Second\r\n");
   write("FOOTER.TXT", "\nBye\n\r\r\n\x1a\xEF\xBB\xBF\n");
   std::string why;
-  EXPECT_TRUE(header(g_config, &lists_, &why));
-  EXPECT_TRUE(footer(g_config, &lists_, &why));
+  EXPECT_TRUE(header(run_.io, run_.config, &lists_, &why));
+  EXPECT_TRUE(footer(run_.io, run_.config, &lists_, &why));
   EXPECT_EQ(read("SUBS_.LST"),
             dos(std::string(26, ' ') + "TESTNET Official SUBS.LST\n" + std::string(16, ' ') +
                 "Dated: 05/14/95  Ping: 02/03/95  Version: 4.40\n" + std::string(25, ' ') +
@@ -73,7 +73,7 @@ TEST_F(HeaderFooterTest, PingYearHasTwoDigits) {
   write("SUB_.INF", "x");
   set_mtime("SUB_.INF", 981201600);  // 3 February 2001
   std::string why;
-  EXPECT_TRUE(header(g_config, &lists_, &why));
+  EXPECT_TRUE(header(run_.io, run_.config, &lists_, &why));
   const std::string list = read("SUBS_.LST");
   const std::string line =
       std::string(16, ' ') + "Dated: 05/14/95  Ping: 02/03/01  Version: 4.40\r\n";

@@ -16,9 +16,9 @@ namespace {
 class HostingReportTest : public ListingTest {
  protected:
   void set_nodes(const std::vector<std::pair<uint16_t, int>>& nodes) {
-    g_tables.node_count = 0;
+    run_.tables.node_count = 0;
     for (auto [node, count] : nodes)
-      g_tables.nodes[g_tables.node_count++] = noderec{node, static_cast<int16_t>(count)};
+      run_.tables.nodes[run_.tables.node_count++] = noderec{node, static_cast<int16_t>(count)};
   }
 };
 
@@ -58,22 +58,24 @@ TEST_F(HostingReportTest, GridsWrapAtElevenAndSevenEntries) {
   } cases[] = {{3, not_hosting + hosting}, {2, not_hosting}, {1, hosting}};
   for (const auto& c : cases) {
     platform::remove_file(path("SUBS_.LST"));
-    g_options.headers = static_cast<int16_t>(c.headers);
-    g_tables.counters.listed_subs = 0;
-    EXPECT_TRUE(report(g_options, g_config, &g_tables, false, &test_messenger(), &lists_));
+    run_.options.headers = static_cast<int16_t>(c.headers);
+    run_.tables.counters.listed_subs = 0;
+    EXPECT_TRUE(
+        report(run_.io, run_.options, run_.config, &run_.tables, false, &run_.messenger, &lists_));
     EXPECT_EQ(read("SUBS_.LST"), dos(c.text)) << "headers " << c.headers;
-    EXPECT_EQ(g_tables.counters.listed_subs, 161);
+    EXPECT_EQ(run_.tables.counters.listed_subs, 161);
   }
   EXPECT_FALSE(exists("P100.NET"));
   EXPECT_FALSE(exists("gfiles/NO_HOST.NMM"));
 }
 
 TEST_F(HostingReportTest, KudosSpareOwnNodeAndCoordinator) {
-  g_config.coordinator = 5;
-  g_options.no_host_mail = 1;
+  run_.config.coordinator = 5;
+  run_.options.no_host_mail = 1;
   // The own node (1) and the coordinator (5) each stand twice, once hosting the most.
   set_nodes({{1, 0}, {40, 0}, {5, 6}, {30, 6}, {1, 6}, {41, 0}, {31, 6}, {32, 2}, {33, 1}, {5, 0}});
-  EXPECT_TRUE(report(g_options, g_config, &g_tables, true, &test_messenger(), &lists_));
+  EXPECT_TRUE(
+      report(run_.io, run_.options, run_.config, &run_.tables, true, &run_.messenger, &lists_));
 
   auto sent = packets();
   ASSERT_EQ(sent.size(), 4u);
@@ -98,23 +100,24 @@ TEST_F(HostingReportTest, KudosSpareOwnNodeAndCoordinator) {
             "4Thank you for promoting TestNet by hosting subs!");
 
   EXPECT_EQ(read("gfiles/NO_HOST.NMM"), "1@1=0\r\n1@40=0\r\n1@41=0\r\n1@5=0\r\n");
-  EXPECT_EQ(g_tables.counters.listed_subs, 27);
+  EXPECT_EQ(run_.tables.counters.listed_subs, 27);
   EXPECT_EQ(log_lines(),
-            std::vector<std::string>{"Creating " + g_config.gfiles_dir + "NO_HOST.NMM."});
+            std::vector<std::string>{"Creating " + run_.config.gfiles_dir + "NO_HOST.NMM."});
 }
 
 TEST_F(HostingReportTest, NoHeadersStillCountsAndEmptiesTheMassMailList) {
-  g_options.headers = 0;
-  g_options.no_host_mail = 1;
+  run_.options.headers = 0;
+  run_.options.no_host_mail = 1;
   write("gfiles/NO_HOST.NMM", "1@9=0\r\n");
   set_nodes({{1, 2}, {2, 3}});
-  EXPECT_TRUE(report(g_options, g_config, &g_tables, false, &test_messenger(), &lists_));
+  EXPECT_TRUE(
+      report(run_.io, run_.options, run_.config, &run_.tables, false, &run_.messenger, &lists_));
   EXPECT_FALSE(exists("SUBS_.LST"));
   EXPECT_FALSE(exists("P100.NET"));
   EXPECT_EQ(read("gfiles/NO_HOST.NMM"), "");
-  EXPECT_EQ(g_tables.counters.listed_subs, 5);
+  EXPECT_EQ(run_.tables.counters.listed_subs, 5);
   EXPECT_EQ(log_lines(),
-            (std::vector<std::string>{"Creating " + g_config.gfiles_dir + "NO_HOST.NMM.",
+            (std::vector<std::string>{"Creating " + run_.config.gfiles_dir + "NO_HOST.NMM.",
                                       "Not using status headers."}));
 }
 

@@ -12,7 +12,7 @@ namespace {
 class ListFileTest : public ListingTest {};
 
 TEST_F(ListFileTest, WrittenIsWhatTheFileHolds) {
-  ListFiles lists;
+  ListFiles lists(run_.io);
   const std::string list = path("SUBS_.LST");
   ASSERT_TRUE(lists.append_bytes(list, "head\r\n"));
   ASSERT_TRUE(lists.append_text(list, "a\nb\n"));
@@ -27,7 +27,7 @@ TEST_F(ListFileTest, WrittenIsWhatTheFileHolds) {
 TEST_F(ListFileTest, AFileThatHeldBytesIsReadBack) {
   // A work list the run could not empty first: what is sent must be what the file holds.
   write("SUBS_.2", "old\r\n");
-  ListFiles lists;
+  ListFiles lists(run_.io);
   ASSERT_TRUE(lists.append_bytes(path("SUBS_.2"), "new\r\n"));
   EXPECT_EQ(read("SUBS_.2"), "old\r\nnew\r\n");
   EXPECT_FALSE(lists.take_written(path("SUBS_.2")).has_value());

@@ -13,7 +13,6 @@
 
 #include "listing/listing_fixture.h"
 #include "platform/file_system.h"
-#include "support/test_post.h"
 
 namespace qm {
 namespace {
@@ -43,21 +42,21 @@ TEST_F(RotationTest, PublishesWorkListsAndKeepsBackups) {
     write(std::string("SUBS_.") + n, "new " + std::string(n));
 
   RotationPlan plan;
-  ASSERT_TRUE(plan_rotation(g_config, InfrBytes{4, 5}, &test_post().summary, &plan));
+  ASSERT_TRUE(plan_rotation(run_.io, run_.config, InfrBytes{4, 5}, &run_.summary, &plan));
   // Staging changes nothing a reader sees; the lists to send are the ones to be published.
   EXPECT_EQ(read("SUB_.INF"), "old subs, longer than the new");
   EXPECT_FALSE(exists("VSUB_.INF"));
   std::vector<std::pair<std::string, std::string>> lists;
-  for (const PlannedList& l : lists_after(g_config, plan))
+  for (const PlannedList& l : lists_after(run_.io, run_.config, plan))
     lists.emplace_back(l.name, l.source);
   EXPECT_EQ(lists, (std::vector<std::pair<std::string, std::string>>{
-                       {g_config.net_dir + "SUBS.LST", g_config.net_dir + "SUBS_.LST"},
-                       {g_config.net_dir + "SUBS.2", g_config.net_dir + "SUBS_.2"},
-                       {g_config.net_dir + "SUBS.5", g_config.net_dir + "SUBS_.5"}}));
+                       {run_.config.net_dir + "SUBS.LST", run_.config.net_dir + "SUBS_.LST"},
+                       {run_.config.net_dir + "SUBS.2", run_.config.net_dir + "SUBS_.2"},
+                       {run_.config.net_dir + "SUBS.5", run_.config.net_dir + "SUBS_.5"}}));
 
   // A second finish (the next run completing this one) moves nothing further.
-  finish_rotation(g_config, &test_post().summary, plan);
-  finish_rotation(g_config, &test_post().summary, plan);
+  finish_rotation(run_.io, run_.config, &run_.summary, plan);
+  finish_rotation(run_.io, run_.config, &run_.summary, plan);
 
   expect_files({{"SUB_.INF", "subs"},
                 {"VSUBS.INF", "vsubs"},
@@ -84,12 +83,12 @@ TEST_F(RotationTest, PartsBeyondAnyGapAreMovedToo) {
   write("SUBS_.0099", "not a part");
   write("SUBS_.257", "past the last number");
   RotationPlan plan;
-  ASSERT_TRUE(plan_rotation(g_config, InfrBytes{}, &test_post().summary, &plan));
+  ASSERT_TRUE(plan_rotation(run_.io, run_.config, InfrBytes{}, &run_.summary, &plan));
   std::vector<std::string> sent;
-  for (const PlannedList& l : lists_after(g_config, plan))
-    sent.push_back(l.source.substr(g_config.net_dir.size()));
+  for (const PlannedList& l : lists_after(run_.io, run_.config, plan))
+    sent.push_back(l.source.substr(run_.config.net_dir.size()));
   EXPECT_EQ(sent, (std::vector<std::string>{"SUBS_.2", "SUBS_.99"}));
-  finish_rotation(g_config, &test_post().summary, plan);
+  finish_rotation(run_.io, run_.config, &run_.summary, plan);
   expect_files({{"SUB_.2", "old 2"},
                 {"SUB_.7", "old 7"},
                 {"SUBS.2", "new 2"},
@@ -109,16 +108,16 @@ TEST_F(RotationTest, FinishHalfDoneCompletesAndKeepsLinesThatArrivedSince) {
   write("SUBS.INF", "subs\r\nlate line\r\n");
   write("VSUBS.INF", "vsubs\r\nlate vsub\r\n");
   RotationPlan plan;
-  ASSERT_TRUE(plan_rotation(g_config, InfrBytes{6, 7}, &test_post().summary, &plan));
+  ASSERT_TRUE(plan_rotation(run_.io, run_.config, InfrBytes{6, 7}, &run_.summary, &plan));
   EXPECT_EQ(read("SUB_INF.NEW"), "subs\r\n");
   EXPECT_EQ(read("VSUB_INF.NEW"), "vsubs\r\n");
   // As if a run stopped after its first moves, and a host's line came in meanwhile.
   std::filesystem::rename(path("SUBS.LST"), path("SUB_.LST"));
   std::filesystem::rename(path("SUBS_.LST"), path("SUBS.LST"));
   write("SUBS.INF", "subs\r\nlate line\r\nnew line\r\n");
-  EXPECT_TRUE(finish_rotation(g_config, &test_post().summary, plan));
+  EXPECT_TRUE(finish_rotation(run_.io, run_.config, &run_.summary, plan));
   // Repeated (a kill before the journal went): SUBS.INF, cut already, stays.
-  EXPECT_TRUE(finish_rotation(g_config, &test_post().summary, plan));
+  EXPECT_TRUE(finish_rotation(run_.io, run_.config, &run_.summary, plan));
   expect_files({{"SUB_.INF", "subs\r\n"},
                 {"SUBS.INF", "late line\r\nnew line\r\n"},
                 {"VSUB_.INF", "vsubs\r\n"},
@@ -131,9 +130,10 @@ TEST_F(RotationTest, FinishHalfDoneCompletesAndKeepsLinesThatArrivedSince) {
   // A SUBS.INF that was read whole goes; a file that was not read is not copied.
   write("SUBS.INF", "next\r\n");
   write("VSUBS.INF", "not read\r\n");
-  ASSERT_TRUE(plan_rotation(g_config, InfrBytes{6, std::nullopt}, &test_post().summary, &plan));
+  ASSERT_TRUE(
+      plan_rotation(run_.io, run_.config, InfrBytes{6, std::nullopt}, &run_.summary, &plan));
   EXPECT_FALSE(plan.vsubs_inf);
-  EXPECT_TRUE(finish_rotation(g_config, &test_post().summary, plan));
+  EXPECT_TRUE(finish_rotation(run_.io, run_.config, &run_.summary, plan));
   expect_files({{"SUB_.INF", "next\r\n"}, {"VSUB_.INF", "vsubs\r\n"}}, {"SUBS.INF"});
 }
 
@@ -141,14 +141,15 @@ TEST_F(RotationTest, AFailedCutOfSubsInfLeavesTheFinishToTheNextRun) {
   write("SUBS.INF", "subs\r\n");
   write("SUBS_.LST", "new list");
   RotationPlan plan;
-  ASSERT_TRUE(plan_rotation(g_config, InfrBytes{6, std::nullopt}, &test_post().summary, &plan));
+  ASSERT_TRUE(
+      plan_rotation(run_.io, run_.config, InfrBytes{6, std::nullopt}, &run_.summary, &plan));
   write("SUBS.INF", "subs\r\nlate line\r\n");
   platform::set_fail_write(1);  // the rest of SUBS.INF, as on a full disk
-  EXPECT_FALSE(finish_rotation(g_config, &test_post().summary, plan));
+  EXPECT_FALSE(finish_rotation(run_.io, run_.config, &run_.summary, plan));
   platform::clear_fail_write();
   expect_files({{"SUB_.INF", "subs\r\n"}, {"SUBS.INF", "subs\r\nlate line\r\n"}}, {"SUBS_INF.TMP"});
-  EXPECT_EQ(log_lines().back(), "Cannot write " + g_config.net_dir + "SUBS_INF.TMP!");
-  EXPECT_TRUE(finish_rotation(g_config, &test_post().summary, plan));
+  EXPECT_EQ(log_lines().back(), "Cannot write " + run_.config.net_dir + "SUBS_INF.TMP!");
+  EXPECT_TRUE(finish_rotation(run_.io, run_.config, &run_.summary, plan));
   expect_files({{"SUB_.INF", "subs\r\n"}, {"SUBS.INF", "late line\r\n"}}, {"SUBS_INF.TMP"});
 }
 
@@ -159,14 +160,14 @@ TEST_F(RotationTest, FailedCopyStagesNothing) {
   write("SUBS_.LST", "new list");
   platform::set_fail_write(3);  // the copy of VSUBS.INF, after the log line and SUBS.INF's
   RotationPlan plan;
-  EXPECT_FALSE(plan_rotation(g_config, InfrBytes{4, 5}, &test_post().summary, &plan));
+  EXPECT_FALSE(plan_rotation(run_.io, run_.config, InfrBytes{4, 5}, &run_.summary, &plan));
   platform::clear_fail_write();
   expect_files({{"SUBS.INF", "subs"}, {"SUBS.LST", "old list"}, {"SUBS_.LST", "new list"}},
                {"SUB_.INF", "VSUB_.INF", "SUB_INF.NEW", "VSUB_INF.NEW", "COPY_.TMP"});
   const std::vector<std::string> lines = log_lines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1],
-            "Cannot copy " + g_config.net_dir + "VSUBS.INF to " + g_config.net_dir + "VSUB_.INF!");
+  EXPECT_EQ(lines[1], "Cannot copy " + run_.config.net_dir + "VSUBS.INF to " + run_.config.net_dir +
+                          "VSUB_.INF!");
 }
 
 TEST_F(RotationTest, StagedCopyIsWholeOrGone) {
@@ -174,33 +175,33 @@ TEST_F(RotationTest, StagedCopyIsWholeOrGone) {
                           "b",
                           6));
   write("STAGED.NEW", std::string(100, 'x'));
-  EXPECT_TRUE(stage_copy(path("in"), path("STAGED.NEW"), 6));
+  EXPECT_TRUE(stage_copy(run_.io, path("in"), path("STAGED.NEW"), 6));
   EXPECT_EQ(read("STAGED.NEW"), read("in"));
   // A source that cannot be read leaves no copy, nor one staged before.
-  EXPECT_FALSE(stage_copy(path("missing"), path("OTHER.NEW"), 0));
+  EXPECT_FALSE(stage_copy(run_.io, path("missing"), path("OTHER.NEW"), 0));
   EXPECT_FALSE(exists("OTHER.NEW"));
-  EXPECT_FALSE(stage_copy(path("missing"), path("STAGED.NEW"), 0));
+  EXPECT_FALSE(stage_copy(run_.io, path("missing"), path("STAGED.NEW"), 0));
   EXPECT_FALSE(exists("STAGED.NEW"));
   // Nor does a full disk: the part written is removed.
   write("in", "new bytes");
   platform::set_fail_write(1);
-  EXPECT_FALSE(stage_copy(path("in"), path("STAGED.NEW"), 9));
+  EXPECT_FALSE(stage_copy(run_.io, path("in"), path("STAGED.NEW"), 9));
   platform::clear_fail_write();
   EXPECT_FALSE(exists("STAGED.NEW"));
   // Nor a source that fails part way (a directory), nor one shorter than the bytes read.
   std::filesystem::create_directory(path("dir"));
-  EXPECT_FALSE(stage_copy(path("dir"), path("STAGED.NEW"), 1));
+  EXPECT_FALSE(stage_copy(run_.io, path("dir"), path("STAGED.NEW"), 1));
   EXPECT_FALSE(exists("STAGED.NEW"));
-  EXPECT_FALSE(stage_copy(path("in"), path("STAGED.NEW"), 10));
+  EXPECT_FALSE(stage_copy(run_.io, path("in"), path("STAGED.NEW"), 10));
   EXPECT_FALSE(exists("STAGED.NEW"));
   // A source of many chunks arrives whole and in order, or its first bytes only.
   std::string big;
   for (int i = 0; big.size() < 3 * platform::kReadBuffer + 17; ++i)
     big += std::to_string(i) + '\n';
   write("in", big);
-  EXPECT_TRUE(stage_copy(path("in"), path("STAGED.NEW"), big.size()));
+  EXPECT_TRUE(stage_copy(run_.io, path("in"), path("STAGED.NEW"), big.size()));
   EXPECT_EQ(read("STAGED.NEW"), big);
-  EXPECT_TRUE(stage_copy(path("in"), path("STAGED.NEW"), platform::kReadBuffer + 3));
+  EXPECT_TRUE(stage_copy(run_.io, path("in"), path("STAGED.NEW"), platform::kReadBuffer + 3));
   EXPECT_EQ(read("STAGED.NEW"), big.substr(0, platform::kReadBuffer + 3));
 }
 
@@ -209,15 +210,15 @@ TEST_F(RotationTest, UpdateSubsListDateKeepsTheBytes) {
   write("SUBS_.LST", list);
   struct utimbuf old = {1000, 1000};
   ASSERT_EQ(utime(path("SUBS_.LST").c_str(), &old), 0);
-  update_subs_list_date(g_config);
+  update_subs_list_date(run_.io, run_.config);
   struct stat st;
   ASSERT_EQ(stat(path("SUBS_.LST").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mtime, platform::now());
+  EXPECT_EQ(st.st_mtime, run_.system.now());
   EXPECT_EQ(read("SUBS_.LST"), list);
   EXPECT_FALSE(exists("TEMP_.LST"));
 
   std::filesystem::remove(path("SUBS_.LST"));
-  update_subs_list_date(g_config);
+  update_subs_list_date(run_.io, run_.config);
   EXPECT_FALSE(exists("SUBS_.LST"));
 }
 

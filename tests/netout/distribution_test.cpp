@@ -22,8 +22,6 @@
 #include "netout/packets.h"
 #include "platform/log.h"
 #include "platform/system.h"
-#include "support/shared_state.h"
-#include "support/test_post.h"
 
 namespace qm {
 namespace {
@@ -48,20 +46,16 @@ class DistributionTest : public NetoutTest {
  protected:
   void SetUp() override {
     NetoutTest::SetUp();
-    g_config.sysop_name = "Joe Sysop";
-    g_tables.node_count = 3;
-    g_tables.nodes[0].node = 1;
-    g_tables.nodes[1].node = 2;
-    g_tables.nodes[2].node = 5;
-    platform::set_fixed_free_memory(123456);
+    run_.config.sysop_name = "Joe Sysop";
+    run_.tables.node_count = 3;
+    run_.tables.nodes[0].node = 1;
+    run_.tables.nodes[1].node = 2;
+    run_.tables.nodes[2].node = 5;
+    run_.system.set_fixed_free_memory(123456);
     old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);
   }
-  void TearDown() override {
-    ::setenv("PATH", old_path_.c_str(), 1);
-    platform::clear_fixed_free_memory();
-    NetoutTest::TearDown();
-  }
+  void TearDown() override { ::setenv("PATH", old_path_.c_str(), 1); }
 
   void write_lists(std::initializer_list<const char*> names) {
     for (const char* n : names)
@@ -72,7 +66,7 @@ class DistributionTest : public NetoutTest {
   std::pair<std::vector<std::pair<int, int>>, std::string> sent() {
     std::vector<Packet> got;
     std::string error;
-    test_outbox().hand_over();
+    run_.outbox.hand_over();
     EXPECT_TRUE(decode_packets(read_bytes(dir_ / "P100.NET"), &got, &error)) << error;
     std::vector<std::pair<int, int>> kinds;
     std::string announcement;
@@ -102,11 +96,11 @@ class DistributionTest : public NetoutTest {
 TEST_F(DistributionTest, UpdateRunSendsPingListsInOrderAndAnnouncement) {
   // Every part there is goes, in order, whatever the gaps between them.
   write_lists({"SUBS.LST", "SUBS.1", "SUBS.2", "SUBS.3", "SUBS.4", "SUBS.6", "SUBS.8", "SUBS.11"});
-  update(&test_messenger(), 1, 1, -1, 0, &why_);
+  update(run_.io, &run_.messenger, 1, 1, -1, 0, &why_);
 
   std::vector<Packet> got;
   std::string error;
-  ASSERT_TRUE(test_outbox().hand_over());
+  ASSERT_TRUE(run_.outbox.hand_over());
   ASSERT_TRUE(decode_packets(read_bytes(dir_ / "P100.NET"), &got, &error)) << error;
   const std::vector<std::pair<int, const char*>> want = {
       {0, "SUBS.LST"}, {1, "SUBS.1"}, {2, "SUBS.2"}, {3, "SUBS.3"},
@@ -127,12 +121,14 @@ TEST_F(DistributionTest, UpdateRunSendsPingListsInOrderAndAnnouncement) {
 
   std::vector<std::string> want_log = {"Sending SUBS.INF *PING*!"};
   for (const auto& w : want) {
-    want_log.push_back("Updating " + g_config.net_dir + w.second + " to the entire net!");
+    want_log.push_back("Updating " + run_.config.net_dir + w.second + " to the entire net!");
   }
-  want_log.push_back("Warning: " + g_config.net_dir +
-                     "SUBS.5 is missing: WWIV's BoardEdit reads the parts up to the first "
-                     "missing number and offers none of " +
-                     g_config.net_dir + "SUBS.6 on.");
+  // The log cuts the warning where it cuts every line, which the directory's length decides.
+  want_log.push_back(("Warning: " + run_.config.net_dir +
+                      "SUBS.5 is missing: WWIV's BoardEdit reads the parts up to the first "
+                      "missing number and offers none of " +
+                      run_.config.net_dir + "SUBS.6 on.")
+                         .substr(0, kMaxLogText));
   EXPECT_EQ(log(), want_log);
 }
 
@@ -181,7 +177,7 @@ TEST_F(DistributionTest, CallFormsAndTheirAnnouncements) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.form);
     fs::remove(dir_ / "P100.NET");
-    update(&test_messenger(), c.sup, c.ping, c.files, c.end, &why_);
+    update(run_.io, &run_.messenger, c.sup, c.ping, c.files, c.end, &why_);
     auto [kinds, announcement] = sent();
     EXPECT_EQ(kinds, c.kinds);
     EXPECT_EQ(announcement, c.announcement);
@@ -190,32 +186,33 @@ TEST_F(DistributionTest, CallFormsAndTheirAnnouncements) {
 
 TEST_F(DistributionTest, NoPartToSendIsRefused) {
   write_lists({"SUBS.2", "SUBS.3"});
-  EXPECT_TRUE(update(&test_messenger(), 1, 0, -1, 0, &why_));  // two parts, after a gap
+  EXPECT_TRUE(update(run_.io, &run_.messenger, 1, 0, -1, 0, &why_));  // two parts, after a gap
   fs::remove(dir_ / "SUBS.2");
   fs::remove(dir_ / "SUBS.3");
-  EXPECT_FALSE(update(&test_messenger(), 1, 0, -1, 0, &why_));
-  EXPECT_EQ(why_, "no list file at all in " + g_config.net_dir + ": nothing was sent");
-  EXPECT_FALSE(update(&test_messenger(), 1, 0, 4, 0, &why_));
-  EXPECT_EQ(why_, g_config.net_dir + "SUBS.4 not found: nothing was sent");
+  EXPECT_FALSE(update(run_.io, &run_.messenger, 1, 0, -1, 0, &why_));
+  EXPECT_EQ(why_, "no list file at all in " + run_.config.net_dir + ": nothing was sent");
+  EXPECT_FALSE(update(run_.io, &run_.messenger, 1, 0, 4, 0, &why_));
+  EXPECT_EQ(why_, run_.config.net_dir + "SUBS.4 not found: nothing was sent");
 }
 
 // QUILMARK.CMD is read before anything moves: missing, the run must not go on.
 TEST_F(DistributionTest, CommandFileIsReadWholeOrRefused) {
   CommandFile file;
   std::string why;
-  EXPECT_FALSE(read_command_file(g_config, &file, &why));
+  EXPECT_FALSE(read_command_file(run_.io, run_.config, &file, &why));
   EXPECT_EQ(why,
-            g_config.net_dir + "QUILMARK.CMD not found: the bare /N sends through its programs");
-  EXPECT_EQ(log(), std::vector<std::string>{"Cannot locate " + g_config.net_dir + "QUILMARK.CMD!"});
+            run_.config.net_dir + "QUILMARK.CMD not found: the bare /N sends through its programs");
+  EXPECT_EQ(log(),
+            std::vector<std::string>{"Cannot locate " + run_.config.net_dir + "QUILMARK.CMD!"});
 
   write_bytes(dir_ / "quilmark.cmd", "# only a comment\r\n");
-  ASSERT_TRUE(read_command_file(g_config, &file, &why)) << why;
-  EXPECT_TRUE(run_command_file(g_config, file, &test_outbox(), &why));
+  ASSERT_TRUE(read_command_file(run_.io, run_.config, &file, &why)) << why;
+  EXPECT_TRUE(run_command_file(run_.io, run_.config, file, &run_.outbox, &why));
   EXPECT_EQ(log().size(), 1u);  // the comment ran nothing
 
   write_bytes(dir_ / "quilmark.cmd", std::string("\xFF\xFEr\0e\0c\0", 8));
-  EXPECT_FALSE(read_command_file(g_config, &file, &why));
-  EXPECT_EQ(why, g_config.net_dir +
+  EXPECT_FALSE(read_command_file(run_.io, run_.config, &file, &why));
+  EXPECT_EQ(why, run_.config.net_dir +
                      "QUILMARK.CMD is not a text file: it starts with a UTF-16 or UTF-32 "
                      "byte-order mark");
 }
@@ -249,14 +246,14 @@ TEST_F(DistributionTest, UnreadableListFileIsLoggedAndSkipped) {
   WithoutReadOverride as_any_user;
   ASSERT_TRUE(as_any_user.ok()) << std::strerror(errno);
   ASSERT_LT(::open((dir_ / "SUBS.LST").c_str(), O_RDONLY), 0) << "SUBS.LST is readable";
-  send_updates(&test_messenger(), -1, 0);
+  send_updates(run_.io, &run_.messenger, -1, 0);
   auto [kinds, announcement] = sent();
   EXPECT_EQ(kinds, (std::vector<std::pair<int, int>>{{9, 1}}));
-  EXPECT_EQ(log()[1], "Cannot read " + g_config.net_dir + "SUBS.LST!");
+  EXPECT_EQ(log()[1], "Cannot read " + run_.config.net_dir + "SUBS.LST!");
 }
 
 TEST_F(DistributionTest, CmdInExpandsOnlyTheThreeCodes) {
-  g_config.net_dir = "/srv/bbs/net/";
+  run_.config.net_dir = "/srv/bbs/net/";
   const std::pair<const char*, std::string> cases[] = {
       {"NETSEND %3SUBS.LST %2 %1", "NETSEND /srv/bbs/net/SUBS.LST WWIVNET 0"},
       {"A %4 B", "A %4 B"},
@@ -267,9 +264,9 @@ TEST_F(DistributionTest, CmdInExpandsOnlyTheThreeCodes) {
       {"", ""},
   };
   for (const auto& [in, want] : cases)
-    EXPECT_EQ(cmd_in(g_config, in), want) << in;
-  g_config.net_index = 12;
-  EXPECT_EQ(cmd_in(g_config, "x %1"), "x 12");
+    EXPECT_EQ(cmd_in(run_.io, run_.config, in), want) << in;
+  run_.config.net_index = 12;
+  EXPECT_EQ(cmd_in(run_.io, run_.config, "x %1"), "x 12");
 }
 
 TEST(SplitCommand, SplitsAtEveryBlankOnly) {
@@ -290,11 +287,11 @@ TEST(SplitCommand, SplitsAtEveryBlankOnly) {
 
 TEST_F(DistributionTest, DoItRunsWithoutAShellAndReportsFailureToStart) {
   write_recorder("rec");
-  const platform::ProgramEnd ran = do_it("rec a;b $HOME `x` *");
+  const platform::ProgramEnd ran = do_it(run_.io, "rec a;b $HOME `x` *");
   EXPECT_TRUE(ran.started);
   EXPECT_EQ(ran.status, 3);
   EXPECT_EQ(read_bytes(dir_ / "argv.txt"), "4|a;b|$HOME|`x`|*\n");
-  EXPECT_FALSE(do_it("no-such-program x").started);
+  EXPECT_FALSE(do_it(run_.io, "no-such-program x").started);
   EXPECT_EQ(log(), (std::vector<std::string>{
                        "[123456] Attempting to execute \"rec a;b $HOME `x` *\"",
                        "rec> recorded 4",
@@ -313,16 +310,16 @@ TEST_F(DistributionTest, RunCommandFileRunsEveryLineAndTellsEachFailure) {
                                          std::string(200, 'L') + "\r\nok\r\nrec  last");
   CommandFile file;
   std::string why;
-  ASSERT_TRUE(read_command_file(g_config, &file, &why)) << why;
-  EXPECT_FALSE(run_command_file(g_config, file, &test_outbox(), &why));
-  EXPECT_EQ(why, "line 2 of " + g_config.net_dir +
-                     "QUILMARK.CMD failed (exit status 3): rec 0 WWIVNET " + g_config.net_dir);
+  ASSERT_TRUE(read_command_file(run_.io, run_.config, &file, &why)) << why;
+  EXPECT_FALSE(run_command_file(run_.io, run_.config, file, &run_.outbox, &why));
+  EXPECT_EQ(why, "line 2 of " + run_.config.net_dir +
+                     "QUILMARK.CMD failed (exit status 3): rec 0 WWIVNET " + run_.config.net_dir);
   EXPECT_EQ(read_bytes(dir_ / "argv.txt"),
-            "3|0|WWIVNET|" + g_config.net_dir + "\n1|" + std::string(200, 'L') + "\n2||last\n");
-  const std::string cmd = g_config.net_dir + "QUILMARK.CMD";
+            "3|0|WWIVNET|" + run_.config.net_dir + "\n1|" + std::string(200, 'L') + "\n2||last\n");
+  const std::string cmd = run_.config.net_dir + "QUILMARK.CMD";
   EXPECT_EQ(log(),
             (std::vector<std::string>{
-                "[123456] Attempting to execute \"rec 0 WWIVNET " + g_config.net_dir + "\"",
+                "[123456] Attempting to execute \"rec 0 WWIVNET " + run_.config.net_dir + "\"",
                 "rec> recorded 3",
                 "Line 2 of " + cmd + " failed (exit status 3).",
                 "[123456] Attempting to execute \" #rec\"",
@@ -347,13 +344,13 @@ TEST_F(DistributionTest, RunCommandFileRunsNoLineLongerThanItReads) {
   write_bytes(dir_ / "QUILMARK.CMD", longest + "\n" + longest + "LL\nrec after\n");
   CommandFile file;
   std::string why;
-  ASSERT_TRUE(read_command_file(g_config, &file, &why));
-  run_command_file(g_config, file, &test_outbox(), &why);
+  ASSERT_TRUE(read_command_file(run_.io, run_.config, &file, &why));
+  run_command_file(run_.io, run_.config, file, &run_.outbox, &why);
   EXPECT_EQ(read_bytes(dir_ / "argv.txt"),
             "1|" + std::string(kCommandLine - 4, 'L') + "\n1|after\n");
   const auto lines = log();
   ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[3], "Line 2 of " + g_config.net_dir +
+  EXPECT_EQ(lines[3], "Line 2 of " + run_.config.net_dir +
                           "QUILMARK.CMD is longer than 65536 characters: not run.");
 }
 

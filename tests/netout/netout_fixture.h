@@ -1,6 +1,6 @@
 // A network directory of its own for a netout test, which is also the current directory
-// (for QUILMARK.LOG): the BBS is node 7 of "WWIVnet", typed as /N:WWIVNET, and the clock
-// is fixed, so packets come out the same every run.
+// (for QUILMARK.LOG, open from the start): the BBS is node 7 of "WWIVnet", typed as
+// /N:WWIVNET, and the clock is fixed, so packets come out the same every run.
 #pragma once
 
 #include <cstring>
@@ -14,8 +14,8 @@
 
 #include "platform/file_system.h"
 #include "platform/system.h"
-#include "support/shared_state.h"
-#include "support/temp_log.h"
+#include "support/temp_tree.h"
+#include "support/test_run.h"
 
 namespace qm {
 
@@ -35,16 +35,16 @@ inline void write_bytes(const std::filesystem::path& p, std::string_view bytes) 
 class NetoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_config.net_dir = log_.dir();
-    g_config.networks.push_back({0, "WWIVnet", g_config.net_dir, 7});
-    g_config.net_index = 0;
-    g_config.net_name = "WWIVNET";
-    platform::set_fixed_clock(kClock);
+    std::string error;
+    ASSERT_TRUE(run_.log.open(&error)) << error;
+    run_.system.set_fixed_clock(kClock);
+    run_.select_network("WWIVnet", tree_.dir(), 7, "WWIVNET");
   }
-  void TearDown() override { platform::clear_fixed_clock(); }
 
-  TempLog log_;
-  const std::filesystem::path dir_ = log_.dir();
+  // The directory outlives the run, whose log is open in it.
+  TempTree tree_;
+  TestRun run_{tree_.disk()};
+  const std::filesystem::path dir_ = tree_.dir();
 };
 
 }  // namespace qm

@@ -16,8 +16,6 @@
 #include "netout/ssm.h"
 #include "platform/log.h"
 #include "platform/system.h"
-#include "support/shared_state.h"
-#include "support/test_post.h"
 
 namespace qm {
 namespace {
@@ -36,15 +34,15 @@ std::string node_bytes(const std::vector<uint16_t>& nodes) {
 class PacketTest : public NetoutTest {
  protected:
   void set_nodes(const std::vector<uint16_t>& nodes) {
-    g_tables.node_count = static_cast<int16_t>(nodes.size());
+    run_.tables.node_count = static_cast<int16_t>(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i)
-      g_tables.nodes[i].node = nodes[i];
+      run_.tables.nodes[i].node = nodes[i];
   }
 
-  std::vector<Packet> packets() const {
+  std::vector<Packet> packets() {
     std::vector<Packet> out;
     std::string error;
-    EXPECT_TRUE(test_outbox().hand_over());
+    EXPECT_TRUE(run_.outbox.hand_over());
     EXPECT_TRUE(decode_packets(read_bytes(dir_ / "P100.NET"), &out, &error)) << error;
     return out;
   }
@@ -54,7 +52,7 @@ class PacketTest : public NetoutTest {
 
 TEST_F(PacketTest, PingToThreeNodesIsExactly31Bytes) {
   set_nodes({1, 2, 5});
-  send_ping(&test_messenger());
+  send_ping(run_.io, &run_.messenger);
 
   std::string want;
   for (uint16_t v : {0, 0, 7, 1, 20, 0, 3})
@@ -63,7 +61,7 @@ TEST_F(PacketTest, PingToThreeNodesIsExactly31Bytes) {
   put_fixed32(&want, 1);
   put_fixed16(&want, 0);
   want += node_bytes({1, 2, 5}) + "!";
-  ASSERT_TRUE(test_outbox().hand_over());
+  ASSERT_TRUE(run_.outbox.hand_over());
   EXPECT_EQ(read_bytes(dir_ / "P100.NET"), want);
   EXPECT_EQ(log(), "Sending SUBS.INF *PING*!\r\n");
 }
@@ -77,7 +75,8 @@ TEST_F(PacketTest, SubListPacketsCarryTheFixedDateAndTheMinorTypeOfTheirExtensio
   for (const auto& c : cases) {
     const std::string text = std::string("list ") + c.name + "\r\n\x03" + "1end\x1a";
     write_bytes(dir_ / c.name, text);
-    send_list_file(&test_messenger(), g_config.net_dir + c.name, g_config.net_dir + c.name);
+    send_list_file(run_.io, &run_.messenger, run_.config.net_dir + c.name,
+                   run_.config.net_dir + c.name);
     fs::remove(dir_ / c.name);  // SUBS.LST and subs.lst are never a pair here
   }
   auto got = packets();
@@ -97,7 +96,7 @@ TEST_F(PacketTest, SubListPacketsCarryTheFixedDateAndTheMinorTypeOfTheirExtensio
     EXPECT_EQ(got[i].text, std::string("list ") + cases[i].name + "\r\n\x03" + "1end\x1a");
     EXPECT_EQ(h.length, got[i].text.size());
   }
-  EXPECT_NE(log().find("Updating " + g_config.net_dir + "SUBS.12 to the entire net!\r\n"),
+  EXPECT_NE(log().find("Updating " + run_.config.net_dir + "SUBS.12 to the entire net!\r\n"),
             std::string::npos);
 }
 
@@ -105,7 +104,7 @@ TEST_F(PacketTest, NodeListIsTheNodeTable) {
   // A node listed twice goes out twice; no work file left by an older version is read.
   set_nodes({1, 2, 2, 5});
   write_bytes(dir_ / "NODEHEAD.DAT", node_bytes({9, 9}));
-  test_messenger().send_ssm_all("");
+  run_.messenger.send_ssm_all("");
   auto got = packets();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].header.list_len, 4);
@@ -123,9 +122,9 @@ TEST_F(PacketTest, ManyNodeMessagesAreNotCutAndCanGoToASubset) {
   const std::string earlier(24, '\0');  // a header-only packet left from an earlier run
   write_bytes(dir_ / "P100.NET", earlier);
   const std::string long_text(200, 'x');
-  test_messenger().send_ssm_all(long_text);
+  run_.messenger.send_ssm_all(long_text);
   const std::vector<uint16_t> subset = {5, 300, 65535};
-  test_messenger().send_ssm_all(
+  run_.messenger.send_ssm_all(
       "\x03"
       "2Thanks",
       &subset);
@@ -147,20 +146,20 @@ TEST_F(PacketTest, ManyNodeMessagesAreNotCutAndCanGoToASubset) {
 }
 
 TEST_F(PacketTest, SsmGuardWritesNothing) {
-  test_messenger().ssm(0, 5, "to nobody", 0);
-  test_messenger().ssm(65535, 5, "to nobody", 0);
-  test_messenger().ssm(1, 0, "to nowhere", 0);
-  test_messenger().ssm1(1, 0, "to nowhere");
+  run_.messenger.ssm(0, 5, "to nobody", 0);
+  run_.messenger.ssm(65535, 5, "to nobody", 0);
+  run_.messenger.ssm(1, 0, "to nowhere", 0);
+  run_.messenger.ssm1(1, 0, "to nowhere");
   EXPECT_FALSE(fs::exists(dir_ / "P100.NET"));
   EXPECT_EQ(log(), "");
 }
 
 TEST_F(PacketTest, SsmIsOnePacketWithoutListCutAt80Bytes) {
   const std::string s80(80, 'a');
-  test_messenger().ssm(1, 5, s80, 0);
-  test_messenger().ssm(3, 6, s80 + "b", 0);
-  test_messenger().ssm1(1, 5, "Bad sub");
-  test_messenger().ssm1(1, 5, std::string(71, 'c') + "dddddddddd");
+  run_.messenger.ssm(1, 5, s80, 0);
+  run_.messenger.ssm(3, 6, s80 + "b", 0);
+  run_.messenger.ssm1(1, 5, "Bad sub");
+  run_.messenger.ssm1(1, 5, std::string(71, 'c') + "dddddddddd");
   auto got = packets();
   ASSERT_EQ(got.size(), 4u);
   const net_header_rec& h = got[1].header;
@@ -185,9 +184,9 @@ TEST_F(PacketTest, SsmIsOnePacketWithoutListCutAt80Bytes) {
 TEST_F(PacketTest, SsmOverAnotherNetworkGoesToItsDirectoryWithItsNodeNumber) {
   fs::create_directories(dir_ / "other");
   write_bytes(dir_ / "other" / "BBSLIST.NET", "");  // an upper-case directory
-  g_config.networks.push_back({0, "IceNET", (dir_ / "other").string() + "/", 42});
-  test_messenger().ssm(1, 3, "hello", 1);
-  ASSERT_TRUE(test_outbox().hand_over());
+  run_.config.networks.push_back({0, "IceNET", (dir_ / "other").string() + "/", 42});
+  run_.messenger.ssm(1, 3, "hello", 1);
+  ASSERT_TRUE(run_.outbox.hand_over());
   EXPECT_FALSE(fs::exists(dir_ / "P100.NET"));
   std::vector<Packet> got;
   std::string error;
@@ -201,10 +200,10 @@ TEST_F(PacketTest, SsmOverAnotherNetworkGoesToItsDirectoryWithItsNodeNumber) {
 TEST_F(PacketTest, FailedHandOverIsLoggedAndKeepsThePackets) {
   set_nodes({1, 2, 5});
   fs::create_directories(dir_ / "P100.NET");  // cannot be appended to
-  test_messenger().ssm(1, 5, "lost", 0);
-  test_messenger().send_ssm_all("lost too");
-  EXPECT_FALSE(test_outbox().hand_over());
-  EXPECT_EQ(log(), "Cannot write " + g_config.net_dir + "P100.NET!\r\n");
+  run_.messenger.ssm(1, 5, "lost", 0);
+  run_.messenger.send_ssm_all("lost too");
+  EXPECT_FALSE(run_.outbox.hand_over());
+  EXPECT_EQ(log(), "Cannot write " + run_.config.net_dir + "P100.NET!\r\n");
   EXPECT_FALSE(fs::exists(dir_ / "network1.bsy"));
   fs::remove(dir_ / "P100.NET");
   EXPECT_EQ(packets().size(), 2u);  // still gathered, in order, for a later hand-over
@@ -217,9 +216,9 @@ TEST_F(PacketTest, OnlyTheStartedHeaderWithItsOwnLengthIsDelivered) {
   net_header_rec h;
   h.main_type = 15;
   h.encode_to(&forged);
-  EXPECT_FALSE(test_messenger().finish_packet(forged));
-  test_messenger().write_main_header(15, 0, 5);
-  EXPECT_FALSE(test_messenger().finish_packet("abc"));  // the header promised 5 bytes
+  EXPECT_FALSE(run_.messenger.finish_packet(forged));
+  run_.messenger.write_main_header(15, 0, 5);
+  EXPECT_FALSE(run_.messenger.finish_packet("abc"));  // the header promised 5 bytes
   EXPECT_FALSE(fs::exists(dir_ / "P100.NET"));
   const std::string line = "A packet whose text does not fit its header was not sent.\r\n";
   EXPECT_EQ(log(), line + line);

@@ -25,13 +25,8 @@ using qm::TempDir;
 
 class FailWrite : public TempDir {
  protected:
-  void SetUp() override {
-    TempDir::SetUp();
-    set_fixed_clock(1000000);
-  }
   void TearDown() override {
     clear_fail_write();
-    clear_fixed_clock();
     TempDir::TearDown();
   }
 };
@@ -65,7 +60,7 @@ TEST_F(FailWrite, EachKindOfWriteFailsInTurnAndIsCleanedUp) {
     if (w == "write") ok = write_file("NEW.DAT", record);
     if (w == "append") ok = append_file("P100.NET", record);
     if (w == "stream") ok = log.write("line two\r\n");
-    if (w == "touch") ok = touch_file("P100.NET");
+    if (w == "touch") ok = touch_file("P100.NET", 1000000);
     const int err = errno;
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
     EXPECT_FALSE(ok);

@@ -536,13 +536,11 @@ TEST_F(FindFiles, MatchesIgnoringCaseSortedWithSizeAndDate) {
 
 using FileDates = TempDir;
 
-TEST_F(FileDates, TouchUsesTheProgramClockAndDatesAreLocal) {
+TEST_F(FileDates, TouchSetsTheTimeGivenAndDatesAreLocal) {
   ScopedEnv tz("TZ", "EST5");
   ::tzset();
   put("SUBS.LST");
-  set_fixed_clock(803224800);  // 1995-06-15 14:00:00 UTC
-  EXPECT_TRUE(touch_file("subs.lst"));
-  clear_fixed_clock();
+  EXPECT_TRUE(touch_file("subs.lst", 803224800));  // 1995-06-15 14:00:00 UTC
   struct stat st;
   ASSERT_EQ(::stat((root_ + "/SUBS.LST").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtime, 803224800);
@@ -551,7 +549,7 @@ TEST_F(FileDates, TouchUsesTheProgramClockAndDatesAreLocal) {
   EXPECT_EQ(d.day, 15);
   EXPECT_EQ(d.hour, 9);
   EXPECT_FALSE(file_date("none", &d));
-  EXPECT_FALSE(touch_file("none"));
+  EXPECT_FALSE(touch_file("none", 803224800));
   EXPECT_FALSE(fs::exists(root_ + "/none"));
   ::unsetenv("TZ");
   ::tzset();

@@ -1,5 +1,5 @@
 // The log's lines (plain, with the free-memory figure, cut at 160 characters) and the
-// date and time texts of the program clock.
+// date and time texts of its lines.
 #include "platform/log.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 #include "platform/system.h"
 #include "support/bbs_tree.h"
-#include "support/temp_log.h"
+#include "support/temp_tree.h"
 
 namespace qm {
 namespace {
@@ -24,26 +24,32 @@ bool has_figure(const std::string& line, const std::string& text) {
          line.substr(i + 2) == text;
 }
 
-TEST(LogIt, PlainLinesFigureLinesAndTheCut) {
-  TempLog log;
-  log_it(0, "Quilmark operating on: %s", "TESTNET");
-  log_it(1, "Running under WWIV (Inst=%d).", 3);
-  log_it(4, "%s", "any other first argument gives the figure");
-  log_it(0, "%s", std::string(200, 'a').c_str());
-  log_text(0, "100% ready %s %n");  // a ready text is never read as a format
-  current_log()->set_memory_figures(true);
-  log_it(0, "with /K");
-  current_log()->set_memory_figures(false);
+TEST(Log, PlainLinesFigureLinesAndTheCut) {
+  TempTree tree;
+  platform::System system;
+  Log log(system);
+  std::string error;
+  ASSERT_TRUE(log.open(&error)) << error;
+  log.line("Quilmark operating on: %s", "TESTNET");
+  log.line(Log::Memory::kShown, "Running under WWIV (Inst=%d).", 3);
+  log.write(Log::Memory::kShown, "a ready text with the figure");
+  log.line("%s", std::string(200, 'a').c_str());
+  log.text("100% ready %s %n");  // a ready text is never read as a format
+  log.set_memory_figures(true);
+  log.line("with /K");
+  log.set_memory_figures(false);
   // A line feed inside a text gets its CR as any other; a NUL ends the text.
-  log_text(0, std::string_view("two\nlines\0gone", 14));
+  log.text(std::string_view("two\nlines\0gone", 14));
+  log.close();
+  log.text("after the close: nowhere");
 
-  const std::string bytes = log.bytes();
+  const std::string bytes = tree.log_bytes();
   EXPECT_EQ(bytes.substr(0, 32), "Quilmark operating on: TESTNET\r\n");
   EXPECT_EQ(bytes.substr(bytes.size() - 12), "two\r\nlines\r\n");
-  const auto lines = log.lines();
+  const auto lines = tree.log_lines();
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_TRUE(has_figure(lines[1], "Running under WWIV (Inst=3).")) << lines[1];
-  EXPECT_TRUE(has_figure(lines[2], "any other first argument gives the figure")) << lines[2];
+  EXPECT_TRUE(has_figure(lines[2], "a ready text with the figure")) << lines[2];
   EXPECT_EQ(lines[3], std::string(160, 'a'));
   EXPECT_EQ(lines[4], "100% ready %s %n");
   EXPECT_TRUE(has_figure(lines[5], "with /K")) << lines[5];
@@ -55,7 +61,6 @@ class ClockTest : public ::testing::Test {
     setenv("TZ", "UTC", 1);
     tzset();
   }
-  void TearDown() override { platform::clear_fixed_clock(); }
 };
 
 TEST_F(ClockTest, DateTimesAndDay) {
@@ -72,11 +77,13 @@ TEST_F(ClockTest, DateTimesAndDay) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.date);
-    platform::set_fixed_clock(c.when);
-    EXPECT_EQ(date(), c.date);
-    EXPECT_EQ(times(), c.times);
-    EXPECT_EQ(get_day(0), c.day);
-    EXPECT_EQ(get_day(1), c.month);
+    platform::System system;
+    system.set_fixed_clock(c.when);
+    const platform::DateTime now = system.local_now();
+    EXPECT_EQ(date_text(now), c.date);
+    EXPECT_EQ(time_text(now), c.times);
+    EXPECT_EQ(now.day, c.day);
+    EXPECT_EQ(now.month, c.month);
   }
 }
 

@@ -121,8 +121,8 @@ TEST_F(BothTrees, NamesSizesAndContentsAreTheSame) {
 
   // Appends land in the file found whatever the case asked for, byte for byte.
   for (FileSystem* tree : {static_cast<FileSystem*>(&real), static_cast<FileSystem*>(&memory)}) {
-    ASSERT_TRUE(tree->append_bytes("NET/NODELIST.TXT", "@1\r\n"));
-    ASSERT_TRUE(tree->append_bytes("net/nodelist.txt", "@2\r\n"));
+    ASSERT_TRUE(tree->append_file("NET/NODELIST.TXT", "@1\r\n"));
+    ASSERT_TRUE(tree->append_file("net/nodelist.txt", "@2\r\n"));
     std::string text;
     ASSERT_TRUE(tree->read_file("Net/NodeList.Txt", &text));
     EXPECT_EQ(text, "@1\r\n@2\r\n");

@@ -50,11 +50,9 @@ class OverlayTest : public TempDir {
     put("net/p100.net", "OLD");
     put("net/subs.lst", "LIST");
     put("net/nodehead.dat", "WORK");
-    set_fixed_clock(1797768000);
   }
   void TearDown() override {
     overlay().stop();
-    clear_fixed_clock();
     TempDir::TearDown();
   }
   static std::string read(const std::string& path) {
@@ -116,12 +114,12 @@ TEST_F(OverlayTest, ChangesAreHeldAndSeenByEveryRead) {
   EXPECT_EQ(create_new_file("net/network1.bsy", "pid"), CreateResult::kCreated);
   ASSERT_TRUE(remove_file("net/network1.bsy"));
 
-  // Dates: a touch takes the program's clock.
-  ASSERT_TRUE(touch_file("NET/SUB_.LST"));
+  // Dates: a touch takes the time it is given.
+  ASSERT_TRUE(touch_file("NET/SUB_.LST", 1797768000));
   DateTime when;
   ASSERT_TRUE(file_date("NET/SUB_.LST", &when));
   EXPECT_EQ(when.year, 2026);
-  EXPECT_FALSE(touch_file("NET/NO_SUCH.LST"));
+  EXPECT_FALSE(touch_file("NET/NO_SUCH.LST", 1797768000));
 
   // The log: appended in memory, and no lock taken.
   AppendStream log;

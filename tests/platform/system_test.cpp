@@ -22,19 +22,25 @@ namespace {
 
 TEST(Clock, FixedBySetterOrEnvironment) {
   ::setenv("QUILMARK_CLOCK", "1000000000", 1);
-  clear_fixed_clock();  // reads the variable again
-  EXPECT_EQ(now(), 1000000000);
-  set_fixed_clock(42);
-  EXPECT_EQ(now(), 42);  // the setter wins over the environment
-  clear_fixed_clock();
-  EXPECT_EQ(now(), 1000000000);
-  ::setenv("QUILMARK_CLOCK", "12abc", 1);  // not a number: the real clock
-  clear_fixed_clock();
-  int64_t real = static_cast<int64_t>(std::time(nullptr));
-  EXPECT_LE(std::abs(now() - real), 5);
+  System fixed;  // reads the variable when it is made
+  EXPECT_EQ(fixed.now(), 1000000000);
   ::unsetenv("QUILMARK_CLOCK");
-  clear_fixed_clock();
-  EXPECT_LE(std::abs(now() - real), 5);
+  EXPECT_EQ(fixed.now(), 1000000000);
+  fixed.set_fixed_clock(42);
+  EXPECT_EQ(fixed.now(), 42);              // the setter wins over the environment
+  ::setenv("QUILMARK_CLOCK", "12abc", 1);  // not a number: the real clock
+  System garbled;
+  const int64_t real = static_cast<int64_t>(std::time(nullptr));
+  EXPECT_LE(std::abs(garbled.now() - real), 5);
+  ::unsetenv("QUILMARK_CLOCK");
+  System unset;
+  EXPECT_LE(std::abs(unset.now() - real), 5);
+  ::setenv("TZ", "UTC0", 1);
+  ::tzset();
+  unset.set_fixed_clock(951782400);
+  EXPECT_EQ(unset.local_now().day, 29);  // 29 February 2000
+  ::unsetenv("TZ");
+  ::tzset();
 }
 
 TEST(Clock, LocalTimeHonoursTz) {
@@ -65,14 +71,14 @@ TEST(Clock, LocalTimeHonoursTz) {
 
 TEST(FreeMemory, ReportsFixesAndCaps) {
   ::unsetenv("QUILMARK_FREE_MEMORY");
-  EXPECT_GT(free_memory(), 0u);
+  EXPECT_GT(System().free_memory(), 0u);
   ::setenv("QUILMARK_FREE_MEMORY", "123456", 1);
-  EXPECT_EQ(free_memory(), 123456u);
+  EXPECT_EQ(System().free_memory(), 123456u);
   ::setenv("QUILMARK_FREE_MEMORY", "99999999999", 1);
-  EXPECT_EQ(free_memory(), 4294967295u);
-  set_fixed_free_memory(7);
-  EXPECT_EQ(free_memory(), 7u);
-  clear_fixed_free_memory();
+  System capped;
+  EXPECT_EQ(capped.free_memory(), 4294967295u);
+  capped.set_fixed_free_memory(7);
+  EXPECT_EQ(capped.free_memory(), 7u);
   ::unsetenv("QUILMARK_FREE_MEMORY");
 }
 

@@ -14,7 +14,8 @@
 
 #include "platform/system.h"
 #include "run/schedule.h"
-#include "support/temp_log.h"
+#include "support/temp_tree.h"
+#include "support/test_run.h"
 
 namespace qm {
 namespace {
@@ -50,7 +51,6 @@ class ScheduleTest : public ::testing::Test {
     setenv("TZ", "UTC", 1);
     tzset();
   }
-  void TearDown() override { platform::clear_fixed_clock(); }
 };
 
 TEST_F(ScheduleTest, DecisionOnATableOfDates) {
@@ -100,7 +100,10 @@ TEST_F(ScheduleTest, DecisionOnATableOfDates) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempLog log;
+    TempTree tree;
+    TestRun run(tree.disk());
+    std::string error;
+    ASSERT_TRUE(run.log.open(&error)) << error;
     std::filesystem::create_directory("NET");
     Config config;
     config.net_dir = "NET/";
@@ -114,9 +117,9 @@ TEST_F(ScheduleTest, DecisionOnATableOfDates) {
     file_dated("NET/SUBS.LST", c.list);
     file_dated("QUILMARK.LOG", c.log);
     file_dated("NET/SUB_.INF", c.last_update);
-    platform::set_fixed_clock(noon(c.today));
+    run.system.set_fixed_clock(noon(c.today));
 
-    const Schedule schedule = decide_schedule(config, &options);
+    const Schedule schedule = decide_schedule(run.io, config, &options);
 
     EXPECT_EQ(schedule.match, c.match);
     EXPECT_EQ(schedule.list_age, c.slst);
@@ -127,7 +130,7 @@ TEST_F(ScheduleTest, DecisionOnATableOfDates) {
     EXPECT_EQ(options.usage_notice, 0);  // /B holds on an update day too
     std::vector<std::string> want;
     if (c.log_line != nullptr) want.push_back(c.log_line);
-    EXPECT_EQ(log.lines(), want);
+    EXPECT_EQ(tree.log_lines(), want);
   }
 }
 

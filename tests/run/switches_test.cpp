@@ -12,7 +12,8 @@
 
 #include "include/options.h"
 #include "platform/log.h"
-#include "support/temp_log.h"
+#include "support/temp_tree.h"
+#include "support/test_run.h"
 
 namespace qm {
 
@@ -32,6 +33,21 @@ std::ostream& operator<<(std::ostream& os, const Options& s) {
 }
 
 namespace {
+
+// The switches read as a run reads them, with a log of their own in a fresh directory.
+class Parser {
+ public:
+  Parser() {
+    std::string error;
+    EXPECT_TRUE(run_.log.open(&error)) << error;
+  }
+  Options parse(const std::vector<std::string>& args) { return parse_switches(run_.log, args); }
+  std::vector<std::string> lines() const { return tree_.log_lines(); }
+
+ private:
+  TempTree tree_;
+  TestRun run_{tree_.disk()};
+};
 
 constexpr const char kConflict[] = "The /D and /A switch cannot be used on the same command line.";
 constexpr const char kDayDefault[] = "/D:<day> defaults to 1 if not specified.";
@@ -133,8 +149,8 @@ TEST(ParseSwitches, EveryFormSetsItsValueAndNothingElse) {
     for (const std::string& a : c.args)
       shown += a + " ";
     SCOPED_TRACE("args: " + shown);
-    TempLog log;
-    const Options got = parse_switches(c.args);
+    Parser log;
+    const Options got = log.parse(c.args);
     Options want;
     c.expect(want);
     want.command_line = shown;
@@ -144,11 +160,11 @@ TEST(ParseSwitches, EveryFormSetsItsValueAndNothingElse) {
 
   // 29, the first day that not every month has, is day 1 too; other lines (a warning)
   // may come with it.
-  TempLog log;
+  Parser log;
   Options want;
   want.update_day = 1;
   want.command_line = "/D:29 ";
-  EXPECT_EQ(parse_switches({"/D:29"}), want);
+  EXPECT_EQ(log.parse({"/D:29"}), want);
   const std::vector<std::string> lines = log.lines();
   EXPECT_TRUE(std::find(lines.begin(), lines.end(), kDayDefault) != lines.end())
       << ::testing::PrintToString(lines);
@@ -198,8 +214,8 @@ TEST(ParseSwitches, WarnsOfMistypedSwitchesAndReadsThemAsEver) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    TempLog log;
-    parse_switches(c.args);
+    Parser log;
+    log.parse(c.args);
     std::vector<std::string> want;
     for (const std::string& w : c.warnings)
       want.push_back("Warning: " + w);
@@ -210,9 +226,9 @@ TEST(ParseSwitches, WarnsOfMistypedSwitchesAndReadsThemAsEver) {
   }
 
   // The readings stay: /A7 is /A (every run), /D15 is day 5.
-  TempLog log;
-  EXPECT_EQ(parse_switches({"/A7"}).update_age, 0);
-  const Options d = parse_switches({"/D15", "--screen", "--quiet", "--no-screen"});
+  Parser log;
+  EXPECT_EQ(log.parse({"/A7"}).update_age, 0);
+  const Options d = log.parse({"/D15", "--screen", "--quiet", "--no-screen"});
   EXPECT_EQ(d.update_day, 5);
   EXPECT_EQ(d.command_line, "/D15 ");  // how the run is shown is not logged
 }
@@ -245,8 +261,9 @@ TEST(ParseSwitches, RefusesUnknownLongOptionsAndMistypedDryRuns) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     EXPECT_EQ(refused_option(c.args), c.refused);
   }
-  EXPECT_TRUE(parse_switches({"/N:X", "--accept-drop"}).accept_drop);
-  EXPECT_EQ(parse_switches({"/N:X", "--accept-drop"}).command_line, "/N:X ");
+  Parser log;
+  EXPECT_TRUE(log.parse({"/N:X", "--accept-drop"}).accept_drop);
+  EXPECT_EQ(log.parse({"/N:X", "--accept-drop"}).command_line, "/N:X ");
 }
 
 TEST(ChooseOutputMode, QuietWinsThenTheLastScreenSwitchThenTheTerminal) {
@@ -271,15 +288,15 @@ TEST(ChooseOutputMode, QuietWinsThenTheLastScreenSwitchThenTheTerminal) {
 }
 
 TEST(ParseSwitches, CutsLongArgumentsAndTheCommandLine) {
-  TempLog log;
+  Parser log;
   // Only the first 99 characters of an argument count: the /SSM here is the 100th on.
   const std::string long_arg = std::string(96, 'x') + "/S" + "SSM:9";
-  const Options o = parse_switches({"/N:NET", long_arg, "/V"});
+  const Options o = log.parse({"/N:NET", long_arg, "/V"});
   EXPECT_EQ(o.ssm_day, 0);
   EXPECT_EQ(o.censor, 1);  // later arguments are still parsed
   EXPECT_EQ(o.command_line, ("/N:NET " + long_arg).substr(0, 80));
 
-  const std::string many = parse_switches(std::vector<std::string>(30, "/R")).command_line;
+  const std::string many = log.parse(std::vector<std::string>(30, "/R")).command_line;
   EXPECT_EQ(many.size(), 80u);
   EXPECT_EQ(many.substr(0, 6), "/R /R ");
 }
