@@ -134,8 +134,7 @@ bool finish_rotation(const RunIo& io, const Config& config, RunSummary* summary,
   for (int n : plan.backups) {
     const std::string from = list_name("SUBS.", n), to = list_name("SUB_.", n);
     if (!io.fs.file_exists(config.net_file(from))) continue;
-    if (contains(plan.publish, n) &&
-        !io.fs.file_exists(config.net_file(list_name("SUBS_.", n))))
+    if (contains(plan.publish, n) && !io.fs.file_exists(config.net_file(list_name("SUBS_.", n))))
       continue;
     io.screen.status("Renaming " + from + " to " + to + "...");
     move_file(io, config, from, to);

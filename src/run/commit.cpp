@@ -126,8 +126,7 @@ bool roll_back(const RunIo& io, const Config& config, Outbox* outbox, const Rota
 
 }  // namespace
 
-bool hold_subs_inf(const Config& config, HeldSemaphore* semaphore,
-                   RunSummary* summary) {
+bool hold_subs_inf(const Config& config, HeldSemaphore* semaphore, RunSummary* summary) {
   // Replies may be half appended: nothing read now could be trusted.
   return semaphore->take(config.net_dir, "SUBS.INF may be half written, nothing was done",
                          summary) == SemaphoreTake::kTaken;

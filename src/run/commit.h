@@ -16,8 +16,7 @@ namespace qm {
 // nothing to SUBS.INF while the run reads it and, on an update, moves it. False when it
 // stays busy or cannot be written (logged; the cause told to `summary`): the run must end
 // before it changes anything.
-bool hold_subs_inf(const Config& config, HeldSemaphore* semaphore,
-                   RunSummary* summary);
+bool hold_subs_inf(const Config& config, HeldSemaphore* semaphore, RunSummary* summary);
 
 // Rotates the files and hands over every packet gathered for the network, the update's
 // own (the ping, the lists, the announcement) when `built_in`; the lists `written` holds

@@ -53,8 +53,7 @@ bool update_still_due(const RunIo& io, const Config& config, std::string* since)
 void record_update_due(const RunIo& io, const Config& config) {
   const std::string path = config.net_file(kUpdateDue);
   if (io.fs.file_exists(path)) return;
-  if (!io.fs.write_file(path,
-                            std::string(kDueHead) + date_text(io.system.local_now()) + "\r\n")) {
+  if (!io.fs.write_file(path, std::string(kDueHead) + date_text(io.system.local_now()) + "\r\n")) {
     io.log.line("Cannot write %s!", path.c_str());
   }
 }

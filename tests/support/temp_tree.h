@@ -47,7 +47,8 @@ class TempTree {
   void put(std::string_view rel, std::string_view bytes = "x") const {
     const std::filesystem::path p = path(rel);
     std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     platform::forget_case_variants();
   }
   // A file's bytes; "" when it is not there.
