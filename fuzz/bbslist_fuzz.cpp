@@ -12,6 +12,7 @@
 #include "inputs/node_names.h"
 #include "listing/export_html.h"
 #include "listing/export_json.h"
+#include "platform/dos_text.h"
 #include "platform/file_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/memory_disk.h"
+#include "platform/memory_file_system.h"
 #include "support/test_run.h"
 
 namespace qm::fuzz {

@@ -13,8 +13,7 @@
 #include "include/records.h"
 #include "netout/packets.h"
 #include "platform/console.h"
-#include "platform/disk.h"
-#include "platform/file_system.h"
+#include "platform/real_file_system.h"
 #include "run/dry_run.h"
 
 namespace {
@@ -172,7 +171,7 @@ int list_file(qm::platform::FileSystem& fs, const char* file, bool full) {
       return 0;
     }
     std::fprintf(stderr, "quilmark-pkt: %s: %s\n", name.c_str(),
-                 qm::platform::file_exists(file) ? "cannot read the file" : "no such file");
+                 fs.file_exists(file) ? "cannot read the file" : "no such file");
     return 1;
   }
   if (first_header_impossible(bytes)) {

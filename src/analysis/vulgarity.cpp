@@ -10,7 +10,8 @@
 #include "analysis/record_analysis.h"
 #include "include/ascii.h"
 #include "include/quilmark.h"
-#include "platform/disk.h"
+#include "platform/chunk_reader.h"
+#include "platform/dos_text.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/text_input.h"
@@ -136,7 +137,7 @@ bool read_vulgar_words(const RunIo& io, const std::string& path, VulgarWords* wo
   *words = VulgarWords();
   if (!io.fs.file_exists(path)) return true;
   platform::ChunkReader file;
-  if (std::string why; !file.open(path, &why)) {
+  if (std::string why; !io.fs.open_chunks(path, &file, &why)) {
     *error = cannot_read(io.log, path, why);
     return false;
   }

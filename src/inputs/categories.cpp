@@ -9,7 +9,7 @@
 
 #include "include/numbers.h"
 #include "inputs/subs_info.h"
-#include "platform/disk.h"
+#include "platform/dos_text.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/text_input.h"

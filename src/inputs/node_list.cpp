@@ -9,7 +9,7 @@
 
 #include "include/ascii.h"
 #include "include/quilmark.h"
-#include "platform/disk.h"
+#include "platform/dos_text.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"

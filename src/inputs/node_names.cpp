@@ -7,7 +7,8 @@
 
 #include "include/ascii.h"
 #include "inputs/node_list.h"
-#include "platform/disk.h"
+#include "platform/dos_text.h"
+#include "platform/file_system.h"
 
 namespace qm {
 

@@ -12,7 +12,7 @@
 #include "include/key_table.h"
 #include "include/numbers.h"
 #include "include/quilmark.h"
-#include "platform/disk.h"
+#include "platform/dos_text.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"

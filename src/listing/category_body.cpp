@@ -17,7 +17,6 @@
 #include "listing/layout.h"
 #include "listing/list_file.h"
 #include "netout/ssm.h"
-#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 

@@ -10,7 +10,8 @@
 
 #include "include/run_io.h"
 #include "listing/category_body.h"
-#include "platform/disk.h"
+#include "platform/dos_text.h"
+#include "platform/file_system.h"
 #include "platform/system.h"
 
 namespace qm {

@@ -10,7 +10,7 @@
 #include "include/run_io.h"
 #include "listing/layout.h"
 #include "listing/list_file.h"
-#include "platform/disk.h"
+#include "platform/dos_text.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"

@@ -1,7 +1,7 @@
 // Appending to the list files, and what was appended to each.
 #include "listing/list_file.h"
 
-#include "platform/disk.h"
+#include "platform/dos_text.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,7 +15,6 @@
 #include "include/quilmark.h"
 #include "include/run_io.h"
 #include "include/run_summary.h"
-#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
@@ -111,7 +111,7 @@ bool finish_rotation(const RunIo& io, const Config& config, RunSummary* summary,
   // A writer that ignores network2.bsy and had the old SUBS.INF open as it was cut may
   // still write to it: what it gains goes to the new one, at once and, once the writer
   // is done with the old one, at the end.
-  platform::FrontCut cut;
+  const std::unique_ptr<platform::FrontCut> cut = io.fs.front_cut();
   const auto carried = [&](bool ok) {
     if (!ok) io.log.line("Cannot write %s!", subs_inf.c_str());
   };
@@ -121,12 +121,12 @@ bool finish_rotation(const RunIo& io, const Config& config, RunSummary* summary,
     // the read. One that does not start with them was cut already (a repeated finish) or
     // replaced, and stays as it is.
     const std::string rest = config.net_file(kRestOfSubs);
-    if (cut.cut(subs_inf, config.net_file("SUB_.INF"), rest) ==
+    if (cut->cut(subs_inf, config.net_file("SUB_.INF"), rest) ==
         platform::FrontCut::Result::kFailed) {
       io.log.line("Cannot write %s!", rest.c_str());
       done = false;
     }
-    carried(cut.carry_over());
+    carried(cut->carry_over());
   }
   if (plan.vsubs_inf) place_staged(io, config, kStagedVsubs, "VSUB_.INF", "VSUBS.INF to VSUB_.INF");
   // A published list is still the old one while its successor waits as a work list,
@@ -145,7 +145,7 @@ bool finish_rotation(const RunIo& io, const Config& config, RunSummary* summary,
     io.screen.status("Renaming " + from + " to " + to + "...");
     if (move_file(io, config, from, to)) summary->published(to);
   }
-  carried(cut.finish());
+  carried(cut->finish());
   return done;
 }
 

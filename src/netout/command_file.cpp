@@ -8,7 +8,8 @@
 #include "include/quilmark.h"
 #include "include/run_io.h"
 #include "netout/outbox.h"
-#include "platform/disk.h"
+#include "platform/command_runner.h"
+#include "platform/dos_text.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
@@ -125,7 +126,7 @@ platform::ProgramEnd do_it(const RunIo& io, std::string_view cl) {
   const std::string& program = argv[0];
   // What the program uses is the system's again afterwards, or not: read anew.
   io.system.forget_memory_reading();
-  const platform::ProgramEnd end = platform::run_program(
+  const platform::ProgramEnd end = io.programs.run(
       argv, [&](std::string_view text) { log_output(io, program, text); }, kMaxLogText);
   if (!end.started) {
     io.log.line(">> Did not succeed: %lu mem left",

@@ -11,6 +11,7 @@
 #include "include/configuration.h"
 #include "include/run_io.h"
 #include "netout/outbox.h"
+#include "platform/dos_text.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"

@@ -12,7 +12,6 @@
 #include "include/run_summary.h"
 #include "listing/rotation.h"
 #include "netout/ssm.h"
-#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 

@@ -14,7 +14,6 @@
 #include "include/run_summary.h"
 #include "netout/packets.h"
 #include "netout/semaphore.h"
-#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 

@@ -11,7 +11,6 @@
 #include "include/quilmark.h"
 #include "include/run_io.h"
 #include "include/run_summary.h"
-#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"

@@ -9,6 +9,7 @@
 #include "include/quilmark.h"
 #include "include/records.h"
 #include "include/run_io.h"
+#include "platform/dos_path.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"

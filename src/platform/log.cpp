@@ -11,25 +11,26 @@
 
 namespace qm {
 
-bool Log::open(std::string* error) {
+bool Log::open(platform::FileSystem& fs, std::string* error) {
   told_failure_ = false;
-  return file_.open("QUILMARK.LOG", error);
+  file_ = fs.open_append("QUILMARK.LOG", error);
+  return file_ != nullptr;
 }
 
 bool Log::lock() {
   // A file system without locks (some network mounts) cannot keep two runs apart; the
   // run goes on as it would have without the lock.
-  return file_.try_lock() != platform::AppendStream::Lock::kBusy;
+  return file_ == nullptr || file_->try_lock() != platform::AppendFile::Lock::kBusy;
 }
 
 void Log::close() {
-  file_.close();
+  file_.reset();
 }
 
 // Each line goes out in one write, so the file never holds half a line and a crash
 // loses nothing already logged.
 void Log::write(Memory memory, std::string_view text) {
-  if (!file_.is_open()) return;
+  if (file_ == nullptr) return;
   // The text is a C string in the format's sense: it ends at a NUL.
   text = text.substr(0, text.find('\0'));
   if (text.size() > static_cast<size_t>(kMaxLogText)) text = text.substr(0, kMaxLogText);
@@ -51,14 +52,14 @@ void Log::write(Memory memory, std::string_view text) {
   *p++ = '\n';
   // The log cannot tell of its own failure, so standard error does, once (a full disk
   // fails every line); the run's end turns the errorlevel to 3.
-  if (!file_.write(std::string_view(line, static_cast<size_t>(p - line))) && !told_failure_) {
+  if (!file_->write(std::string_view(line, static_cast<size_t>(p - line))) && !told_failure_) {
     told_failure_ = true;
     std::fputs("Cannot write QUILMARK.LOG!\n", stderr);
   }
 }
 
 void Log::vline(Memory memory, const char* fmt, va_list args) {
-  if (!file_.is_open()) return;
+  if (file_ == nullptr) return;
   char buf[kMaxLogText + 1];
   int n = std::vsnprintf(buf, sizeof buf, fmt, args);
   if (n < 0) buf[0] = '\0';

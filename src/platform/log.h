@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,9 @@ class Log {
   Log(const Log&) = delete;
   Log& operator=(const Log&) = delete;
 
-  // Opens QUILMARK.LOG in the current directory for appending; `error` gets the reason.
-  bool open(std::string* error);
+  // Opens QUILMARK.LOG in the current directory of `fs` for appending; `error` gets the
+  // reason.
+  bool open(platform::FileSystem& fs, std::string* error);
   // Takes the lock on the open log that makes one run at a time per BBS; false when
   // another run holds it. The lock goes with the process, so a killed run leaves none.
   bool lock();
@@ -52,7 +54,7 @@ class Log {
   void vline(Memory memory, const char* fmt, va_list args);
 
   platform::System& system_;
-  platform::AppendStream file_;
+  std::unique_ptr<platform::AppendFile> file_;
   bool memory_figures_ = false;
   bool told_failure_ = false;
 };

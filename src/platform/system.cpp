@@ -17,7 +17,6 @@
 #include <ctime>
 
 #include "platform/console.h"
-#include "platform/overlay.h"
 
 extern char** environ;
 
@@ -218,6 +217,10 @@ bool drain(int fd, OutputLines* lines) {
 
 }  // namespace
 
+bool program_found(const std::string& name) {
+  return !find_program(name).empty();
+}
+
 ProgramEnd run_program(const std::vector<std::string>& argv,
                        const std::function<void(std::string_view)>& output, size_t line_limit) {
   ProgramEnd end;
@@ -227,13 +230,8 @@ ProgramEnd run_program(const std::vector<std::string>& argv,
   }
   // Looked up first, so a missing program is told apart from one that exits with 127.
   const std::string program = find_program(argv[0]);
-  if (overlay().on()) overlay().run_program(argv);  // recorded, found or not
   if (program.empty()) {
     end.why = "not found";
-    return end;
-  }
-  if (overlay().on()) {
-    end.started = true;
     return end;
   }
   std::vector<char*> args;

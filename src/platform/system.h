@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/file_system.h"  // DateTime
 
 namespace qm::platform {
 
@@ -58,6 +58,10 @@ struct ProgramEnd {
   int status = 0;        // its exit status; 128 + the signal that ended it
   std::string why;       // when it did not start: "not found" or the system's reason
 };
+
+// Whether `name` is a program that runs: found along PATH (or, with a slash, where it
+// says), an ordinary file and executable.
+bool program_found(const std::string& name);
 
 // Runs argv[0] (searched along PATH) with `argv` as its arguments, no shell, and waits.
 // What it writes to its standard output and error is handed to `output` a line at a time,

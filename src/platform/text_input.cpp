@@ -1,6 +1,7 @@
 // The checks every text input of the run passes once it is read, and their log lines.
 #include "platform/text_input.h"
 
+#include "platform/dos_text.h"
 #include "platform/log.h"
 
 namespace qm {

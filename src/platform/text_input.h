@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/dos_text.h"
 #include "platform/file_system.h"
 
 namespace qm {

@@ -21,7 +21,7 @@
 #include "netout/distribution.h"
 #include "netout/outbox.h"
 #include "netout/semaphore.h"
-#include "platform/disk.h"
+#include "platform/dos_text.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"

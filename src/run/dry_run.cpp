@@ -11,10 +11,10 @@
 #include "include/quilmark.h"
 #include "include/run_io.h"
 #include "platform/console.h"
-#include "platform/disk.h"
+#include "platform/dos_text.h"
+#include "platform/dry_run_file_system.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
-#include "platform/overlay.h"
 #include "platform/system.h"
 
 namespace qm {
@@ -63,26 +63,27 @@ std::string describe(const platform::HeldChange& c, const std::string& here) {
   return c.name;
 }
 
-bool write_preview(const RunIo& io, const std::string& dir, std::string* error) {
+bool write_preview(platform::FileSystem& real, platform::DryRunFileSystem& held,
+                   const platform::RecordingCommandRunner& recorded, const platform::System& system,
+                   const std::string& dir, std::string* error) {
   const std::string folder = dir.substr(0, dir.size() - 1);
-  if (!io.fs.make_directory(folder)) {
+  if (!real.make_directory(folder)) {
     *error = "cannot make the folder " + folder;
     return false;
   }
-  const std::vector<platform::DirEntry> old = io.fs.find_files(dir, "*");
-  if (!old.empty() && !is_preview_folder(io.fs, dir)) {
+  const std::vector<platform::DirEntry> old = real.find_files(dir, "*");
+  if (!old.empty() && !is_preview_folder(real, dir)) {
     *error = folder + " holds files of its own: it is no earlier preview, so it is left alone";
     return false;
   }
   for (const platform::DirEntry& e : old)
-    io.fs.remove_file(dir + e.name);
+    real.remove_file(dir + e.name);
 
-  const platform::Overlay& overlay = platform::overlay();
-  std::string changes = std::string(kChangesHead) + " of " + date_text(io.system.local_now()) +
-                        " " + time_text(io.system.local_now()) + ": none of this was done.\n";
+  std::string changes = std::string(kChangesHead) + " of " + date_text(system.local_now()) + " " +
+                        time_text(system.local_now()) + ": none of this was done.\n";
   std::set<std::string> used{kPreviewChanges, kPreviewCommands};
   std::vector<std::pair<std::string, std::string>> files;  // name, bytes
-  for (platform::HeldChange& c : overlay.changes()) {
+  for (platform::HeldChange& c : held.changes()) {
     using Kind = platform::HeldChange::Kind;
     const bool kept = c.kind == Kind::kWritten || c.kind == Kind::kAppended;
     const std::string here = kept ? preview_name(c.name, &used) : "";
@@ -90,17 +91,17 @@ bool write_preview(const RunIo& io, const std::string& dir, std::string* error) 
     if (kept) files.emplace_back(here, std::move(c.bytes));
   }
   std::string commands;
-  for (const std::string& line : overlay.commands())
+  for (const std::string& line : recorded.commands())
     commands += line + "\n";
   if (!commands.empty()) {
-    changes += std::to_string(overlay.commands().size()) + " programs not started (" +
+    changes += std::to_string(recorded.commands().size()) + " programs not started (" +
                kPreviewCommands + " here)\n";
     files.emplace_back(kPreviewCommands, platform::to_dos_text(commands));
   }
   // The marker first: a preview cut short is still one the next dry run may replace.
   files.insert(files.begin(), {kPreviewChanges, platform::to_dos_text(changes)});
   for (const auto& [name, bytes] : files) {
-    if (!io.fs.write_file(dir + name, bytes)) {
+    if (!real.write_file(dir + name, bytes)) {
       *error = "cannot write " + dir + name;
       return false;
     }
@@ -121,29 +122,28 @@ bool is_dry_run_switch(std::string_view arg) {
          (arg.size() == kSwitch.size() || arg[kSwitch.size()] == '=');
 }
 
-DryRun start_dry_run(const std::vector<std::string>& args) {
+DryRun dry_run_of(const std::vector<std::string>& args) {
   DryRun dry;
   for (const std::string& a : args) {
     if (!is_dry_run_switch(a)) continue;
     dry.on = true;
     dry.dir = a.size() > kSwitch.size() + 1 ? a.substr(kSwitch.size() + 1) : kPreviewDir;
   }
-  if (!dry.on) return dry;
-  if (dry.dir.back() != '/') dry.dir.push_back('/');
-  platform::overlay().start();
+  if (dry.on && dry.dir.back() != '/') dry.dir.push_back('/');
   return dry;
 }
 
-int finish_dry_run(const RunIo& io, const DryRun& dry, int errorlevel) {
-  platform::overlay().stop();
+int finish_dry_run(platform::FileSystem& real, platform::DryRunFileSystem& held,
+                   const platform::RecordingCommandRunner& commands, const platform::System& system,
+                   const DryRun& dry, int errorlevel) {
   const std::string& dir = dry.dir;
   std::string error;
-  if (!write_preview(io, dir, &error)) {
+  if (!write_preview(real, held, commands, system, dir, &error)) {
     platform::console_flush();
     std::fprintf(stderr, "quilmark: dry run: %s\n", platform::guard_text(error).c_str());
     return errorlevel == kExitOk ? kExitConfig : errorlevel;
   }
-  const std::string where = dir[0] == '/' ? dir : io.fs.current_directory() + "/" + dir;
+  const std::string where = dir[0] == '/' ? dir : real.current_directory() + "/" + dir;
   platform::console_write("Dry run: nothing in the BBS tree was changed. The preview is in " +
                           where + ".\n");
   platform::console_flush();

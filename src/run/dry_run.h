@@ -1,12 +1,16 @@
-// The dry run: the same run with every change to the tree held in memory by the file
-// system's overlay, and at its end a preview folder with what it would have written.
+// The dry run: the same run on a file system that holds every change in memory and a
+// command runner that starts nothing, and at its end a preview folder with what it would
+// have written and started.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "include/run_io.h"
+#include "platform/command_runner.h"
+#include "platform/dry_run_file_system.h"
+#include "platform/file_system.h"
+#include "platform/system.h"
 
 namespace qm {
 
@@ -21,18 +25,21 @@ bool is_dry_run_switch(std::string_view arg);
 // A folder that holds files is only emptied when it does.
 bool is_preview_folder(platform::FileSystem& fs, const std::string& dir);
 
-// What the run keeps of a dry run between its start and its end.
+// Whether the run is a dry one, and where its preview goes.
 struct DryRun {
   bool on = false;
   std::string dir;  // the preview folder, ending in '/'
 };
 
-// Starts a dry run when one of `args` asks for it (the last one names the folder).
-DryRun start_dry_run(const std::vector<std::string>& args);
+// The dry run that `args` ask for (the last one names the folder), or none.
+DryRun dry_run_of(const std::vector<std::string>& args);
 
-// Ends a dry run: writes the preview with the real file system and says where it is
-// (the run's summary is already out). The errorlevel to exit with: `errorlevel`, or 3
-// when the preview could not be written (said on standard error).
-int finish_dry_run(const RunIo& io, const DryRun& dry, int errorlevel);
+// Ends a dry run: writes the preview of what `held` holds and `commands` recorded with the
+// real file system `real`, dated by `system`, and says where it is (the run's summary is
+// already out). The errorlevel to exit with: `errorlevel`, or 3 when the preview could not
+// be written (said on standard error).
+int finish_dry_run(platform::FileSystem& real, platform::DryRunFileSystem& held,
+                   const platform::RecordingCommandRunner& commands, const platform::System& system,
+                   const DryRun& dry, int errorlevel);
 
 }  // namespace qm

@@ -11,21 +11,18 @@
 #include "netout/outbox.h"
 #include "netout/ssm.h"
 #include "platform/console.h"
-#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
-#include "run/dry_run.h"
 
 namespace qm {
 
 RunExit::RunExit(const RunIo& io, const Config& config, Messenger* messenger, int64_t start,
-                 const DryRun& dry_run, HeldSemaphore* subs_semaphore)
+                 HeldSemaphore* subs_semaphore)
     : io_(io),
       config_(config),
       messenger_(messenger),
       start_(start),
-      dry_run_(dry_run),
       subs_semaphore_(subs_semaphore) {}
 
 void del_files(const RunIo& io, const Config& config) {
@@ -108,8 +105,6 @@ int RunExit::finish(const RunEnd& end) {
   if (val != kExitOk && val != kExitHelp && (tell_sysop || io_.screen.mode() != OutputMode::kQuiet))
     std::fprintf(stderr, "quilmark: %s\n",
                  platform::guard_text(failure_cause(io_.fs, summary, val)).c_str());
-  // The log is whole now: its last line is part of the preview.
-  if (dry_run_.on) val = finish_dry_run(io_, dry_run_, val);
   return val;
 }
 

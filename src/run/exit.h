@@ -12,7 +12,6 @@
 #include "netout/semaphore.h"
 #include "netout/ssm.h"
 #include "platform/log.h"
-#include "run/dry_run.h"
 
 namespace qm {
 
@@ -41,12 +40,12 @@ struct RunEnd {
 };
 
 // The run's way out. The run makes it once it has its configuration (filled later), its
-// messenger, whose outbox holds its packets, its start, its dry run and the semaphore it
-// holds on SUBS.INF.
+// messenger, whose outbox holds its packets, its start and the semaphore it holds on
+// SUBS.INF.
 class RunExit {
  public:
   RunExit(const RunIo& io, const Config& config, Messenger* messenger, int64_t start,
-          const DryRun& dry_run, HeldSemaphore* subs_semaphore);
+          HeldSemaphore* subs_semaphore);
 
   // Ends the run as `end` says, once: the work files, the hand-over of the packets, the exit
   // line, the abnormal-exit message, the closing lines. An errorlevel other than 0 and 5
@@ -59,7 +58,6 @@ class RunExit {
   const Config& config_;
   Messenger* messenger_;
   int64_t start_;  // seconds since 1970
-  DryRun dry_run_;
   HeldSemaphore* subs_semaphore_;
 };
 

@@ -10,7 +10,6 @@
 #include "listing/export_html.h"
 #include "listing/export_json.h"
 #include "listing/export_model.h"
-#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 

@@ -12,7 +12,7 @@
 #include "include/run_io.h"
 #include "include/run_summary.h"
 #include "include/tables.h"
-#include "platform/disk.h"
+#include "platform/file_system.h"
 
 namespace qm {
 

@@ -33,8 +33,9 @@
 #include "netout/outbox.h"
 #include "netout/semaphore.h"
 #include "netout/ssm.h"
+#include "platform/command_runner.h"
 #include "platform/console.h"
-#include "platform/disk.h"
+#include "platform/dry_run_file_system.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
@@ -96,14 +97,7 @@ bool answer_gnu_query(const std::vector<std::string>& args) {
   return false;
 }
 
-void log_environment(Log& log, char** env) {
-  std::vector<std::string> entries;
-  if (env != nullptr) {
-    for (char** e = env; *e != nullptr; ++e)
-      entries.emplace_back(*e);
-  } else {
-    entries = platform::environment();
-  }
+void log_environment(Log& log, const std::vector<std::string>& entries) {
   // The listing itself carries no free-memory figures.
   const bool figures = log.memory_figures();
   log.set_memory_figures(false);
@@ -373,13 +367,8 @@ std::string mask_env_entry(std::string_view entry) {
   return std::string(entry);
 }
 
-int run_quilmark(int argc, char** argv, char** env) {
-  // A run decides afresh which of two case variants of a file it uses.
-  platform::forget_case_variants();
-
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i)
-    args.emplace_back(argv[i]);
+int run_quilmark(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                 const RunServices& services) {
   // A mistyped dry run would otherwise run for real: nothing is read or written.
   if (const std::string refused = refused_option(args); !refused.empty()) {
     std::fprintf(stderr, "quilmark: %s\n", platform::guard_text(refused).c_str());
@@ -388,17 +377,22 @@ int run_quilmark(int argc, char** argv, char** env) {
   // Whatever the output mode: --quiet --version still answers.
   if (answer_gnu_query(args)) return kExitOk;
   Screen screen(choose_output_mode(args, platform::console_is_screen()));
-  const DryRun dry_run = start_dry_run(args);
 
-  // What every step reaches the world through.
-  platform::System system;
-  platform::RealFileSystem disk;
+  // What every step reaches the world through. A dry run changes and starts nothing: its
+  // file system holds every change, and its programs are only recorded.
+  const DryRun dry_run = dry_run_of(args);
+  std::optional<platform::DryRunFileSystem> held;
+  platform::RecordingCommandRunner recorded;
+  if (dry_run.on) held.emplace(services.fs);
+  platform::FileSystem& fs = dry_run.on ? *held : services.fs;
+  platform::CommandRunner& programs = dry_run.on ? recorded : services.programs;
+  platform::System& system = services.system;
   Log log(system);
-  const RunIo io{disk, system, log, screen};
+  const RunIo io{fs, system, programs, log, screen};
   std::string error;
-  if (!log.open(&error)) {
+  if (!log.open(fs, &error)) {
     std::fprintf(stderr, "quilmark: cannot open %s/QUILMARK.LOG: %s\n",
-                 disk.current_directory().c_str(), error.c_str());
+                 fs.current_directory().c_str(), error.c_str());
     return kExitConfig;
   }
   // Two runs on one tree would rotate and send twice; the second one changes nothing.
@@ -422,9 +416,9 @@ int run_quilmark(int argc, char** argv, char** env) {
   Messenger messenger(io, config, tables, &outbox, &summary);
   // network2.bsy, held from before SUBS.INF is read until it is moved or the run ends.
   HeldSemaphore subs_semaphore(io, kSubsInfSemaphore);
-  RunExit run_exit(io, config, &messenger, system.now(), dry_run, &subs_semaphore);
+  RunExit run_exit(io, config, &messenger, system.now(), &subs_semaphore);
   const int errorlevel = run_exit.finish([&]() -> RunEnd {
-    if (argc > 1 && equal_ignoring_case(argv[1], "/VERSION")) {
+    if (!args.empty() && equal_ignoring_case(args[0], "/VERSION")) {
       platform::console_write(std::string("Quilmark v") + kVersion + "\n");
       platform::console_write(std::string("Compiled on ") + compile_date() + ".\n");
       RunEnd end = RunEnd::with(kExitOk);
@@ -451,7 +445,7 @@ int run_quilmark(int argc, char** argv, char** env) {
       io.log.line("Command Line: Quilmark %s", cmdline.c_str());
       io.screen.prt(22, 21, 74, 2, "%s", cmdline.c_str());
     }
-    if (options.memory_report == 1) log_environment(log, env);
+    if (options.memory_report == 1) log_environment(log, environment);
 
     std::string why;
     if (!get_config(io, options.net_name, &config, &why)) {
@@ -590,6 +584,8 @@ int run_quilmark(int argc, char** argv, char** env) {
     const int export_level = exported(true);
     return RunEnd::with(level != kExitOk ? level : export_level);
   }());
+  // The log is whole now: its last line is part of the preview.
+  if (dry_run.on) return finish_dry_run(services.fs, *held, recorded, system, dry_run, errorlevel);
   return errorlevel;
 }
 

@@ -3,8 +3,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm {
+
+namespace platform {
+class CommandRunner;
+class FileSystem;
+class System;
+}  // namespace platform
 
 // The build date and time, "Feb 28 1995, 13:18:17".
 const char* compile_date();
@@ -14,7 +21,18 @@ const char* compile_date();
 // CREDENTIAL, COOKIE, any case) or that holds a URL with a password is replaced by "*****".
 std::string mask_env_entry(std::string_view entry);
 
-// The whole run; the errorlevel to end the process with.
-int run_quilmark(int argc, char** argv, char** env);
+// What a run is made on: main gives it the tree, the system's clock and free memory and
+// the programs' starter; a test may give others (a file system that fails, a fixed clock).
+struct RunServices {
+  platform::FileSystem& fs;
+  platform::System& system;
+  platform::CommandRunner& programs;
+};
+
+// The whole run for the arguments `args` (the program's name not among them), with the
+// environment's "NAME=value" strings for the /K listing; the errorlevel to end the
+// process with.
+int run_quilmark(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                 const RunServices& services);
 
 }  // namespace qm

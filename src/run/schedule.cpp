@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "include/run_io.h"
-#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"

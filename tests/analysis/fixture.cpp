@@ -10,6 +10,7 @@
 #include "analysis/record_analysis.h"
 #include "netout/outbox.h"
 #include "netout/packets.h"
+#include "platform/dos_text.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
@@ -49,7 +50,7 @@ void AnalysisTest::fresh_run() {
   count_ = 0;
   log_seen_ = 0;
   std::string error;
-  ASSERT_TRUE(run_->log.open(&error)) << error;
+  ASSERT_TRUE(run_->log.open(run_->io.fs, &error)) << error;
   run_->system.set_fixed_clock(1797768000);
   run_->select_network("TESTNET", dir_, 1);
   run_->tables.categories.highest = 5;
@@ -99,7 +100,7 @@ void AnalysisTest::nodes(std::initializer_list<uint16_t> list) {
 }
 
 void AnalysisTest::vulgar(std::string_view bytes) const {
-  ASSERT_TRUE(platform::write_file(dir_ + "VULGAR.TXT", bytes));
+  ASSERT_TRUE(run_->io.fs.write_file(dir_ + "VULGAR.TXT", bytes));
 }
 
 std::string AnalysisTest::new_log_bytes() {
@@ -110,8 +111,8 @@ std::string AnalysisTest::new_p100_bytes() {
   // Taken away as the network software would: every hand-over first checks the whole
   // file, so one that grew over hundreds of runs would make the comparisons quadratic.
   std::string bytes;
-  platform::read_file(dir_ + "P100.NET", &bytes);
-  platform::remove_file(dir_ + "P100.NET");
+  run_->io.fs.read_file(dir_ + "P100.NET", &bytes);
+  run_->io.fs.remove_file(dir_ + "P100.NET");
   return bytes;
 }
 

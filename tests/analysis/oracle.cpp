@@ -41,8 +41,8 @@ std::string note(const Config& config) {
 void vulgarity_check(TestRun& run, subs_inf_rec* r, bool ssm_today) {
   const Options& options = run.options;
   std::string bytes;
-  if (!platform::file_exists(run.config.gfiles_file("VULGAR.TXT"))) return;
-  platform::read_file(run.config.gfiles_file("VULGAR.TXT"), &bytes);
+  if (!run.io.fs.file_exists(run.config.gfiles_file("VULGAR.TXT"))) return;
+  run.io.fs.read_file(run.config.gfiles_file("VULGAR.TXT"), &bytes);
   for (const std::string& listed : parse_vulgar_words(bytes)) {
     std::string copy = r->desc;
     if (copy.empty()) continue;

@@ -76,7 +76,7 @@ TEST_F(IndexVersusWalk, RandomTablesGiveTheSameResults) {
     } else {
       nodes({1, 2, 3, 5, 2});
     }
-    platform::remove_file(dir_ + "VULGAR.TXT");
+    run_->io.fs.remove_file(dir_ + "VULGAR.TXT");
     // The second list has words that the symbols of an earlier censoring can make.
     if (rng() % 4 != 0) {
       vulgar(rng() % 2 ? "ram\r\n\" bit \"\r\nGRAM\r\nfoo"

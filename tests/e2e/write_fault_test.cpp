@@ -1,5 +1,6 @@
 // Every data write of an update run of the sample BBS made to fail in turn, as on a full
-// disk (QUILMARK_FAIL_WRITE): after each run the tree is the old one with nothing of the
+// disk (the run made in this process on a file system that fails its Nth write): after
+// each run the tree is the old one with nothing of the
 // update sent, or the new one with all of it sent once; P100.NET holds only whole packets
 // that the run was meant to send (after those the network software had not taken yet),
 // no work file is left, and the run ends with errorlevel 3 and says what failed.
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include "include/records.h"
+#include "platform/real_file_system.h"
 #include "support/bbs_tree.h"
+#include "support/failing_file_system.h"
 
 namespace qm::testing {
 namespace {
@@ -23,7 +26,7 @@ namespace fs = std::filesystem;
 
 const std::vector<Network> kNetworks = {{"RushNet", "NET\\", 1}};
 // A fixed figure, so that every log line of a run can be compared with the fault-free run.
-const std::vector<std::string> kFreeMemory = {"QUILMARK_FREE_MEMORY=655360"};
+constexpr uint32_t kFreeMemory = 655360;
 const std::string kOldList = "RushNet Official SUBS.LST of the last update\r\n";
 const std::string kAbnormalExit = "Quilmark Exited abnormally: EL=3";
 
@@ -92,12 +95,24 @@ struct Reference {
   std::set<std::string> log_lines;
 };
 
-Reference reference_run(const std::vector<std::string>& args, const std::string& p100) {
+// The run of `args` on `t` whose data write `n` fails (0: none), and the writes it made.
+RunResult run_failing(const BbsTree& t, const std::vector<std::string>& args, uint64_t n,
+                      std::string* injected = nullptr, uint64_t* writes = nullptr) {
+  platform::RealFileSystem disk;
+  FailingFileSystem failing(disk, n);
+  RunResult r = t.run_in_process(args, failing, kFreeMemory);
+  if (injected != nullptr) *injected = failing.injected();
+  if (writes != nullptr) *writes = failing.writes();
+  return r;
+}
+
+Reference reference_run(const std::vector<std::string>& args, const std::string& p100,
+                        uint64_t* writes) {
   Reference ref;
   BbsTree t;
   build(&t, p100);
   ref.before = net_files(t);
-  RunResult r = t.run(args, kFreeMemory);
+  RunResult r = run_failing(t, args, 0, nullptr, writes);
   EXPECT_EQ(r.status, 0) << "the fault-free run";
   // Nothing but warnings: the sample's split list has no category 15.
   std::string errors = r.errors;
@@ -113,31 +128,19 @@ Reference reference_run(const std::vector<std::string>& args, const std::string&
   return ref;
 }
 
-// The injected failure the run reports on standard error, if it reached one.
+// The write made to fail: its kind and the path as the run gave it.
 struct Fault {
   bool reached = false;
   std::string kind, path;
 };
 
-// "quilmark: injected write failure <n>: <kind> <path>" on standard error.
-Fault injected(const RunResult& r, int n) {
+Fault fault_of(const std::string& injected) {
   Fault f;
-  const std::string head = "quilmark: injected write failure " + std::to_string(n) + ": ";
-  const size_t at = r.errors.find(head);
-  if (at == std::string::npos) {
-    EXPECT_EQ(r.errors.find("injected write failure"), std::string::npos) << r.errors;
-    return f;
-  }
-  const size_t kind_at = at + head.size();
-  const size_t blank = r.errors.find(' ', kind_at);
-  const size_t end = r.errors.find('\n', kind_at);
-  if (blank == std::string::npos || end == std::string::npos || blank > end) {
-    ADD_FAILURE() << "unreadable failure line: " << r.errors;
-    return f;
-  }
+  const size_t blank = injected.find(' ');
+  if (blank == std::string::npos) return f;
   f.reached = true;
-  f.kind = r.errors.substr(kind_at, blank - kind_at);
-  f.path = r.errors.substr(blank + 1, end - blank - 1);
+  f.kind = injected.substr(0, blank);
+  f.path = injected.substr(blank + 1);
   EXPECT_TRUE(f.kind == "write" || f.kind == "append" || f.kind == "touch") << f.kind;
   return f;
 }
@@ -268,29 +271,26 @@ class WriteFaults : public ::testing::TestWithParam<Variant> {};
 TEST_P(WriteFaults, EveryWritePointOfAnUpdateRunFailsSafely) {
   const std::vector<std::string>& args = GetParam().args;
   const std::string& p100 = GetParam().p100;
-  const Reference ref = reference_run(args, p100);
-  // Far more than a run writes: a seam that never stops counting must not loop forever.
-  constexpr int kLimit = 5000;
-  int n = 1;
-  for (; n <= kLimit; ++n) {
+  uint64_t writes = 0;
+  const Reference ref = reference_run(args, p100, &writes);
+  ASSERT_GT(writes, 1u);
+  for (uint64_t n = 1; n <= writes + 1; ++n) {
     BbsTree t;
     build(&t, p100);
-    std::vector<std::string> env = kFreeMemory;
-    env.push_back("QUILMARK_FAIL_WRITE=" + std::to_string(n));
-    RunResult r = t.run(args, env);
-    const Fault fault = injected(r, n);
+    std::string injected;
+    RunResult r = run_failing(t, args, n, &injected);
+    const Fault fault = fault_of(injected);
     if (!fault.reached) {
       // Past the last write: the run is the fault-free one.
-      ASSERT_GT(n, 1) << "the first write of the run was not made to fail";
+      EXPECT_EQ(n, writes + 1) << "a run that fails no write of the " << writes << " it made";
       EXPECT_EQ(r.status, 0);
       break;
     }
-    SCOPED_TRACE("write " + std::to_string(n) + ": " + fault.kind + " " + fault.path);
+    SCOPED_TRACE("write " + std::to_string(n) + ": " + injected);
     check_invariants(t, r, ref, p100, fault);
     if (HasFailure()) break;  // one case in detail rather than hundreds of repeats
   }
-  ASSERT_LE(n, kLimit);
-  std::cout << GetParam().name << ": " << n - 1 << " write points tried\n";
+  std::cout << GetParam().name << ": " << writes << " write points tried\n";
 }
 
 const std::vector<std::string> kSplit{"/N:RUSHNET", "/A:0", "/R", "/E", "/O",

@@ -8,14 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/log.h"
-#include "platform/memory_disk.h"
-#include "support/temp_tree.h"
+#include "platform/memory_file_system.h"
 #include "support/test_run.h"
 
 namespace qm {
 namespace {
 
-// CATEG.NET is held in memory; only the log is a real file.
+// CATEG.NET and the log are held in memory.
 class CategoriesTest : public ::testing::Test {
  protected:
   // Loads the run's table from a CATEG.NET that holds `bytes`.
@@ -23,16 +22,18 @@ class CategoriesTest : public ::testing::Test {
     disk_.put(kPath, bytes);
     EXPECT_TRUE(load_categories(run_.io, kPath, &run_.tables.categories, &why_));
   }
-  std::string read(const std::string& name) { return tree_.get(name); }
+  std::string read(const std::string& name) {
+    const std::string* bytes = disk_.contents(name);
+    return bytes == nullptr ? "" : *bytes;
+  }
   std::string why_;  // the cause a refused load gives
 
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(run_.log.open(&error)) << error;
+    ASSERT_TRUE(run_.log.open(run_.io.fs, &error)) << error;
   }
 
   static constexpr char kPath[] = "NET/CATEG.NET";
-  TempTree tree_;
   platform::MemoryFileSystem disk_;
   TestRun run_{disk_};
 };

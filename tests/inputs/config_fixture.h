@@ -18,7 +18,7 @@ class ConfigRun {
  public:
   ConfigRun() {
     std::string error;
-    EXPECT_TRUE(run_.log.open(&error)) << error;
+    EXPECT_TRUE(run_.log.open(run_.io.fs, &error)) << error;
   }
 
   void set_net_name(const char* name) { run_.config.net_name = name; }
@@ -32,6 +32,9 @@ class ConfigRun {
     if (ok) find_coordinator(run_.io, &run_.config, &run_.tables, &why);
     return ok ? 0 : 1;
   }
+
+  // Writes a file of the BBS behind the program's back.
+  void put(const std::string& rel, const std::string& bytes) { tree_.put(rel, bytes); }
 
   const Config& config() const { return run_.config; }
   std::vector<std::string> log_lines() const { return tree_.log_lines(); }

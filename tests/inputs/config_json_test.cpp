@@ -20,17 +20,9 @@ namespace fs = std::filesystem;
 
 const fs::path kFixtures = fs::path(QUILMARK_SOURCE_DIR) / "tests/fixtures/wwiv5";
 
-void copy_fixture(const std::string& name) {
-  fs::create_directories(fs::path(name).parent_path().empty() ? "." : fs::path(name).parent_path());
-  fs::copy_file(kFixtures / name, name, fs::copy_options::overwrite_existing);
-  platform::forget_case_variants();  // made behind the program's back: look again
-}
-
-void write(const std::string& path, const std::string& bytes) {
-  fs::path p(path);
-  if (p.has_parent_path()) fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-  platform::forget_case_variants();
+std::string fixture(const std::string& name) {
+  std::ifstream in(kFixtures / name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST(WwivFiveConfig, JsonAndDatFilesOfTheRealSystemGiveTheSameValues) {
@@ -48,7 +40,7 @@ TEST(WwivFiveConfig, JsonAndDatFilesOfTheRealSystemGiveTheSameValues) {
     for (const auto& [wanted, number, node] : {std::tuple{"rushnet", 1, 1}, {"WWIVNET", 0, 42}}) {
       ConfigRun run;
       for (const std::string& f : c.files)
-        copy_fixture(f);
+        run.put(f, fixture(f));
       run.set_net_name(wanted);
       ASSERT_EQ(run.read_config(), 0);
       EXPECT_EQ(run.log_lines(), c.log);
@@ -68,10 +60,10 @@ TEST(WwivFiveConfig, JsonAndDatFilesOfTheRealSystemGiveTheSameValues) {
 TEST(WwivFiveConfig, JsonFileWinsOverItsDatTwin) {
   ConfigRun run;
   for (const char* f : {"config.json", "config.dat", "data/networks.json", "data/networks.dat"})
-    copy_fixture(f);
+    run.put(f, fixture(f));
   // The .dat files now disagree: a stale copy left by the setup program.
-  write("config.dat", std::string(configrec::kSize, 'x'));
-  write("data/networks.dat", std::string(net_networks_rec::kSize, '\0'));
+  run.put("config.dat", std::string(configrec::kSize, 'x'));
+  run.put("data/networks.dat", std::string(net_networks_rec::kSize, '\0'));
   run.set_net_name("RushNet");
   ASSERT_EQ(run.read_config(), 0);
   EXPECT_EQ(run.config().sysop_name, "Odalys Wrenfield");
@@ -212,9 +204,9 @@ TEST(WwivFiveConfig, UnusableJsonFileEndsTheLoadWithOneLogLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     ConfigRun run;
-    copy_fixture("config.json");
-    copy_fixture("data/networks.json");
-    write(c.file, c.bytes);
+    run.put("config.json", fixture("config.json"));
+    run.put("data/networks.json", fixture("data/networks.json"));
+    run.put(c.file, c.bytes);
     run.set_net_name("RushNet");
     std::string cause;
     EXPECT_EQ(run.read_config(&cause), 1);
@@ -229,10 +221,10 @@ TEST(WwivFiveConfig, UnusableJsonFileEndsTheLoadWithOneLogLine) {
   }
   // A file of exactly the limit is parsed.
   ConfigRun run;
-  copy_fixture("data/networks.json");
+  run.put("data/networks.json", fixture("data/networks.json"));
   std::string at_limit = R"({"config": {"gfilesdir": "g", "datadir": "data", "sysopname": "s"}})";
   at_limit.resize(kMaxJsonFile, ' ');
-  write("config.json", at_limit);
+  run.put("config.json", at_limit);
   run.set_net_name("RushNet");
   EXPECT_EQ(run.read_config(), 0);
 }

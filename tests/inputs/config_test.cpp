@@ -14,12 +14,6 @@
 namespace qm {
 namespace {
 
-void write(const std::string& path, const std::string& bytes) {
-  std::filesystem::path p(path);
-  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
 std::string config_dat(const std::string& gfiles, const std::string& data,
                        const std::string& sysop) {
   std::string raw(configrec::kSize, '\0');
@@ -91,13 +85,13 @@ TEST(GetConfig, SelectsTheNetwork) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wanted);
     ConfigRun run;
-    write("CONFIG.DAT", config_dat("GFILES\\", "DATA\\", "The Sysop"));
+    run.put("CONFIG.DAT", config_dat("GFILES\\", "DATA\\", "The Sysop"));
     std::string dat;
     for (size_t i = 0; i < c.names.size(); ++i) {
       dat += network(c.names[i], "NET" + std::to_string(i) + "\\", static_cast<uint16_t>(i + 10));
     }
     dat += std::string(c.extra_bytes, 'q');
-    write("DATA/NETWORKS.DAT", dat);
+    run.put("DATA/NETWORKS.DAT", dat);
     run.set_net_name(c.wanted);
 
     EXPECT_EQ(run.read_config() == 0, c.result == 0);
@@ -126,7 +120,7 @@ TEST(GetConfig, MissingFilesAndShortConfig) {
   }
   {
     ConfigRun run;
-    write("CONFIG.DAT", config_dat("G\\", "NODATA\\", "Sysop"));
+    run.put("CONFIG.DAT", config_dat("G\\", "NODATA\\", "Sysop"));
     run.set_net_name("TESTNET");
     EXPECT_EQ(run.read_config(), 1);
     EXPECT_EQ(run.log_lines(),
@@ -139,8 +133,8 @@ TEST(GetConfig, MissingFilesAndShortConfig) {
     ConfigRun run;
     std::string short_config(300, 'Z');
     short_config.replace(configrec::kDatadirOffset, 6, std::string("DATA\\\0", 6));
-    write("CONFIG.DAT", short_config);
-    write("DATA/NETWORKS.DAT", network("TESTNET"));
+    run.put("CONFIG.DAT", short_config);
+    run.put("DATA/NETWORKS.DAT", network("TESTNET"));
     run.set_net_name("TESTNET");
     EXPECT_EQ(run.read_config(), 0);
     EXPECT_EQ(run.config().gfiles_dir,
@@ -148,7 +142,7 @@ TEST(GetConfig, MissingFilesAndShortConfig) {
     EXPECT_EQ(run.config().sysop_name, "");
     std::string long_config = config_dat("G\\", "DATA\\", "Sysop");
     long_config.back() = 'Y';
-    write("CONFIG.DAT", long_config + "ZZZZ");
+    run.put("CONFIG.DAT", long_config + "ZZZZ");
     EXPECT_EQ(run.read_config(), 0);
     EXPECT_EQ(run.config().sysop_name, "Sysop");
   }
@@ -156,15 +150,15 @@ TEST(GetConfig, MissingFilesAndShortConfig) {
 
 TEST(GetConfig, FirstCoordinatorInScanOrderIsLoggedOnce) {
   ConfigRun run;
-  write("CONFIG.DAT", config_dat("G\\", "DATA\\", "Sysop"));
-  write("DATA/NETWORKS.DAT", network("TESTNET", "NET\\"));
+  run.put("CONFIG.DAT", config_dat("G\\", "DATA\\", "Sysop"));
+  run.put("DATA/NETWORKS.DAT", network("TESTNET", "NET\\"));
   run.set_net_name("TESTNET");
   // A marker beyond column 179 of a long line still counts: lines are read whole.
   const std::string long_line = "@20 Long BBS " + std::string(200, '.') + " &";
-  write("NET/BBSLIST.0", "@1 Plain BBS\r\n@2  *555 &\r\n" + long_line + "\r\n@21 &\r\n");
-  write("NET/BBSLIST.1", "@22 &");
-  write("NET/BBSLIST.NET", "@10 *555-1234 &\r\n");
-  write("NET/SUBS.INF", "@30 &\r\n");
+  run.put("NET/BBSLIST.0", "@1 Plain BBS\r\n@2  *555 &\r\n" + long_line + "\r\n@21 &\r\n");
+  run.put("NET/BBSLIST.1", "@22 &");
+  run.put("NET/BBSLIST.NET", "@10 *555-1234 &\r\n");
+  run.put("NET/SUBS.INF", "@30 &\r\n");
   std::filesystem::create_directories("NET/BBSLIST.DIR");
 
   EXPECT_EQ(run.read_config(), 0);
@@ -174,11 +168,11 @@ TEST(GetConfig, FirstCoordinatorInScanOrderIsLoggedOnce) {
 
 TEST(GetConfig, NoCoordinatorMarkLeavesNodeZero) {
   ConfigRun run;
-  write("CONFIG.DAT", config_dat("G\\", "DATA\\", "Sysop"));
-  write("DATA/NETWORKS.DAT", network("TESTNET", "NET\\"));
+  run.put("CONFIG.DAT", config_dat("G\\", "DATA\\", "Sysop"));
+  run.put("DATA/NETWORKS.DAT", network("TESTNET", "NET\\"));
   run.set_net_name("TESTNET");
-  write("NET/BBSLIST.NET", "@1&\r\n@2 ***\r\n");
-  write("NET/BBSLIST.2", "@3  *x&\r\n@ &\r\n");
+  run.put("NET/BBSLIST.NET", "@1&\r\n@2 ***\r\n");
+  run.put("NET/BBSLIST.2", "@3  *x&\r\n@ &\r\n");
 
   EXPECT_EQ(run.read_config(), 0);
   EXPECT_EQ(run.config().coordinator, 0);

@@ -23,7 +23,7 @@ class NodeListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(run_.log.open(&error)) << error;
+    ASSERT_TRUE(run_.log.open(run_.io.fs, &error)) << error;
     run_.config.net_dir = tree_.dir();
   }
   void write(const std::string& name, const std::string& bytes) { tree_.put(name, bytes); }

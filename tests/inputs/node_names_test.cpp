@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_disk.h"
+#include "platform/memory_file_system.h"
 #include "support/test_run.h"
 
 namespace qm {

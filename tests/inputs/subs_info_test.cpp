@@ -111,7 +111,7 @@ class FillInfrTest : public ::testing::Test {
     run_.reset();
     run_.emplace(tree_.disk(), OutputMode::kScreen);
     std::string error;
-    ASSERT_TRUE(run_->log.open(&error)) << error;
+    ASSERT_TRUE(run_->log.open(run_->io.fs, &error)) << error;
     run_->config.net_dir = tree_.dir();
   }
   // "TYPE:newline" of every record, in table order.

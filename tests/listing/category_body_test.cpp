@@ -10,7 +10,7 @@
 #include "include/run_io.h"
 #include "inputs/categories.h"
 #include "listing/listing_fixture.h"
-#include "platform/memory_disk.h"
+#include "platform/memory_file_system.h"
 
 namespace qm {
 namespace {
@@ -28,7 +28,7 @@ class CategoryBodyTest : public ListingTest {
     ListingTest::SetUp();
     platform::MemoryFileSystem disk;
     disk.put("CATEG.NET", "1.General\r\n2.Games\r\n3.Empty\r\n4.Four\r\n5.Misc\r\n6.Six\r\n");
-    const RunIo memory_io{disk, run_.system, run_.log, run_.screen};
+    const RunIo memory_io{disk, run_.system, run_.programs, run_.log, run_.screen};
     std::string why;
     ASSERT_TRUE(load_categories(memory_io, "CATEG.NET", &run_.tables.categories, &why));
   }
@@ -54,7 +54,7 @@ TEST_F(CategoryBodyTest, EmptyCategoryIsNoneInOneListAndDroppedWhenSplit) {
             dos("\n [7] \"Programming\" " + std::string(58, '\xCD') + "\n\n    <none>\n"));
   EXPECT_EQ(log_count("No subs hosted for category 7."), 1);
 
-  platform::remove_file(path("SUBS_.LST"));
+  run_.io.fs.remove_file(path("SUBS_.LST"));
   run_.options.individual = 1;
   body(7, "Programming", 0, -1, 0);
   EXPECT_FALSE(exists("SUBS_.7"));
@@ -96,7 +96,7 @@ TEST_F(CategoryBodyTest, RecordLinesAndTheInvalidSection) {
                 "TWELVE  65535 RTNAG 100% \xB0%s\xFE (12)\n"));
 
   // With /C:5 the records of invalid categories join category 5, without a number.
-  platform::remove_file(path("SUBS_.LST"));
+  run_.io.fs.remove_file(path("SUBS_.LST"));
   body(5, "Misc", 4, 5, 0);
   body(2, "Games", 4, 5, 0);
   EXPECT_EQ(read("SUBS_.LST"),
@@ -105,7 +105,7 @@ TEST_F(CategoryBodyTest, RecordLinesAndTheInvalidSection) {
                 head(" [2] \"Games\" ") + "\nGAMES       4 A     Games\n"));
 
   // A /C number that CATEG.NET does not list leaves them out of every section.
-  platform::remove_file(path("SUBS_.LST"));
+  run_.io.fs.remove_file(path("SUBS_.LST"));
   body(5, "Misc", 4, 9, 0);
   EXPECT_EQ(read("SUBS_.LST"), dos(head(" [5] \"Misc\" ") + "\n    <none>\n"));
 }
@@ -126,12 +126,12 @@ TEST_F(CategoryBodyTest, AddedDeletedAndRejected) {
                                    deleted + head(" [1] \"General\" ") + "\n" + plain));
 
   // Mode 1 lists an added record in its category, in table order.
-  platform::remove_file(path("SUBS_.LST"));
+  run_.io.fs.remove_file(path("SUBS_.LST"));
   body(1, "General", 3, -1, 1);
   EXPECT_EQ(read("SUBS_.LST"), dos(head(" [1] \"General\" ") + "\n" + plain + added));
 
   // The reject mask leaves marked records out of every section, the deleted one too.
-  platform::remove_file(path("SUBS_.LST"));
+  run_.io.fs.remove_file(path("SUBS_.LST"));
   run_.options.reject_mask = static_cast<int32_t>(kFaultDupType);
   run_.tables.records[0].reject = kFaultDupType | kFaultVulgar;
   run_.tables.records[2].reject = kFaultDupType;

@@ -15,7 +15,7 @@
 #include "listing/export_html.h"
 #include "listing/export_json.h"
 #include "listing/listing_fixture.h"
-#include "platform/memory_disk.h"
+#include "platform/memory_file_system.h"
 
 namespace qm {
 namespace {
@@ -27,7 +27,7 @@ class ExportTest : public ListingTest {
     // Category 2 twice: CATEG.NET may list a number in two places.
     platform::MemoryFileSystem disk;
     disk.put("CATEG.NET", "1.General\r\n2.Games\r\n3.Three\r\n2.Games again\r\n");
-    const RunIo memory_io{disk, run_.system, run_.log, run_.screen};
+    const RunIo memory_io{disk, run_.system, run_.programs, run_.log, run_.screen};
     std::string why;
     ASSERT_TRUE(load_categories(memory_io, "CATEG.NET", &run_.tables.categories, &why));
     add_record(0, "GENCHAT", 1, "R", "General chat", 1);

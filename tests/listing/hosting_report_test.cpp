@@ -57,7 +57,7 @@ TEST_F(HostingReportTest, GridsWrapAtElevenAndSevenEntries) {
     std::string text;
   } cases[] = {{3, not_hosting + hosting}, {2, not_hosting}, {1, hosting}};
   for (const auto& c : cases) {
-    platform::remove_file(path("SUBS_.LST"));
+    run_.io.fs.remove_file(path("SUBS_.LST"));
     run_.options.headers = static_cast<int16_t>(c.headers);
     run_.tables.counters.listed_subs = 0;
     EXPECT_TRUE(

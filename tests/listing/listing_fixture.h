@@ -26,7 +26,7 @@ class ListingTest : public ::testing::Test {
     setenv("TZ", "UTC", 1);
     tzset();
     std::string error;
-    ASSERT_TRUE(run_.log.open(&error)) << error;
+    ASSERT_TRUE(run_.log.open(run_.io.fs, &error)) << error;
     std::filesystem::create_directory(tree_.path("gfiles"));
     run_.select_network("TESTNET", tree_.dir(), 1, "TestNet", tree_.path("gfiles/"));
     run_.system.set_fixed_clock(800452800);  // 14 May 1995, 12:00 UTC
@@ -36,8 +36,13 @@ class ListingTest : public ::testing::Test {
   bool exists(const std::string& name) const { return tree_.exists(name); }
 
   // Behind the program's back: it looks at the directory afresh, as a new run would.
-  void write(const std::string& name, const std::string& bytes) const { tree_.put(name, bytes); }
+  void write(const std::string& name, const std::string& bytes) { tree_.put(name, bytes); }
   std::string read(const std::string& name) const { return tree_.get(name); }
+
+  // The run's services with `fs` in place of its file system (a failing one).
+  RunIo failing_io(platform::FileSystem& fs) {
+    return RunIo{fs, run_.system, run_.programs, run_.log, run_.screen};
+  }
 
   // The log's lines without their CR LF.
   std::vector<std::string> log_lines() const { return tree_.log_lines(); }

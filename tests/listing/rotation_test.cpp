@@ -13,6 +13,7 @@
 
 #include "listing/listing_fixture.h"
 #include "platform/file_system.h"
+#include "support/failing_file_system.h"
 
 namespace qm {
 namespace {
@@ -144,9 +145,11 @@ TEST_F(RotationTest, AFailedCutOfSubsInfLeavesTheFinishToTheNextRun) {
   ASSERT_TRUE(
       plan_rotation(run_.io, run_.config, InfrBytes{6, std::nullopt}, &run_.summary, &plan));
   write("SUBS.INF", "subs\r\nlate line\r\n");
-  platform::set_fail_write(1);  // the rest of SUBS.INF, as on a full disk
-  EXPECT_FALSE(finish_rotation(run_.io, run_.config, &run_.summary, plan));
-  platform::clear_fail_write();
+  {
+    // The rest of SUBS.INF, as on a full disk.
+    testing::FailingFileSystem full(run_.io.fs, 1);
+    EXPECT_FALSE(finish_rotation(failing_io(full), run_.config, &run_.summary, plan));
+  }
   expect_files({{"SUB_.INF", "subs\r\n"}, {"SUBS.INF", "subs\r\nlate line\r\n"}}, {"SUBS_INF.TMP"});
   EXPECT_EQ(log_lines().back(), "Cannot write " + run_.config.net_dir + "SUBS_INF.TMP!");
   EXPECT_TRUE(finish_rotation(run_.io, run_.config, &run_.summary, plan));
@@ -158,10 +161,9 @@ TEST_F(RotationTest, FailedCopyStagesNothing) {
   write("VSUBS.INF", "vsubs");
   write("SUBS.LST", "old list");
   write("SUBS_.LST", "new list");
-  platform::set_fail_write(3);  // the copy of VSUBS.INF, after the log line and SUBS.INF's
+  testing::FailingFileSystem full(run_.io.fs, 2);  // the copy of VSUBS.INF, after SUBS.INF's
   RotationPlan plan;
-  EXPECT_FALSE(plan_rotation(run_.io, run_.config, InfrBytes{4, 5}, &run_.summary, &plan));
-  platform::clear_fail_write();
+  EXPECT_FALSE(plan_rotation(failing_io(full), run_.config, InfrBytes{4, 5}, &run_.summary, &plan));
   expect_files({{"SUBS.INF", "subs"}, {"SUBS.LST", "old list"}, {"SUBS_.LST", "new list"}},
                {"SUB_.INF", "VSUB_.INF", "SUB_INF.NEW", "VSUB_INF.NEW", "COPY_.TMP"});
   const std::vector<std::string> lines = log_lines();
@@ -184,9 +186,10 @@ TEST_F(RotationTest, StagedCopyIsWholeOrGone) {
   EXPECT_FALSE(exists("STAGED.NEW"));
   // Nor does a full disk: the part written is removed.
   write("in", "new bytes");
-  platform::set_fail_write(1);
-  EXPECT_FALSE(stage_copy(run_.io, path("in"), path("STAGED.NEW"), 9));
-  platform::clear_fail_write();
+  {
+    testing::FailingFileSystem full(run_.io.fs, 1);
+    EXPECT_FALSE(stage_copy(failing_io(full), path("in"), path("STAGED.NEW"), 9));
+  }
   EXPECT_FALSE(exists("STAGED.NEW"));
   // Nor a source that fails part way (a directory), nor one shorter than the bytes read.
   std::filesystem::create_directory(path("dir"));

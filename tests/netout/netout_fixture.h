@@ -26,19 +26,18 @@ inline std::string read_bytes(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-inline void write_bytes(const std::filesystem::path& p, std::string_view bytes) {
-  std::ofstream(p, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  platform::forget_case_variants();  // made behind the program's back: look again
-}
-
 class NetoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(run_.log.open(&error)) << error;
+    ASSERT_TRUE(run_.log.open(run_.io.fs, &error)) << error;
     run_.system.set_fixed_clock(kClock);
     run_.select_network("WWIVnet", tree_.dir(), 7, "WWIVNET");
+  }
+
+  // Writes a file behind the program's back: it looks at the directory afresh.
+  void write_bytes(const std::filesystem::path& p, std::string_view bytes) {
+    tree_.put(p.lexically_relative(dir_).string(), bytes);
   }
 
   // The directory outlives the run, whose log is open in it.

@@ -1,6 +1,8 @@
 // The file system layer: DOS paths, case-blind names, text mode, wildcard search, the
 // no-replace rename and appends that land whole or not at all.
 #include "platform/file_system.h"
+#include "platform/dos_path.h"
+#include "platform/dos_text.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -28,6 +30,21 @@ namespace {
 namespace fs = std::filesystem;
 
 using qm::TempDir;
+
+// Runs `body` in a child process whose files cannot grow past `limit` bytes, as on a disk
+// that fills up: a write beyond it fails part way. Whether `body` returned true.
+bool with_file_size_limit(rlim_t limit, const std::function<bool()>& body) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit size = {limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &size);
+    ::_exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 struct ScopedEnv {
   ScopedEnv(const char* name, const char* value) : name_(name) {
@@ -104,24 +121,24 @@ TEST_F(CaseResolution, ExistingNamesIgnoreCaseInEveryComponent) {
       {"./NET/../NET/SUBS.INF", "./Net/../Net/subs.inf"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(resolve_existing(c.in), c.out) << c.in;
+    EXPECT_EQ(disk_.resolve_existing(c.in), c.out) << c.in;
 
-  EXPECT_TRUE(file_exists("NET/SUBS.INF"));
-  EXPECT_FALSE(file_exists("NET/SUBDIR"));  // a directory is no file
-  EXPECT_FALSE(file_exists("NET/NOPE.TXT"));
+  EXPECT_TRUE(disk_.file_exists("NET/SUBS.INF"));
+  EXPECT_FALSE(disk_.file_exists("NET/SUBDIR"));  // a directory is no file
+  EXPECT_FALSE(disk_.file_exists("NET/NOPE.TXT"));
   std::string bytes;
-  ASSERT_TRUE(read_file("NET/SUBS.INF", &bytes));
+  ASSERT_TRUE(disk_.read_file("NET/SUBS.INF", &bytes));
   EXPECT_EQ(bytes, "subs");
   uint64_t size = 0;
-  ASSERT_TRUE(file_size(root_ + "/NET/BBSLIST.NET", &size));
+  ASSERT_TRUE(disk_.file_size(root_ + "/NET/BBSLIST.NET", &size));
   EXPECT_EQ(size, 4u);
-  EXPECT_FALSE(file_size("NET/NOPE.TXT", &size));
-  EXPECT_FALSE(read_file("NET/NOPE.TXT", &bytes));
+  EXPECT_FALSE(disk_.file_size("NET/NOPE.TXT", &size));
+  EXPECT_FALSE(disk_.read_file("NET/NOPE.TXT", &bytes));
 
-  EXPECT_TRUE(remove_file("NET/SUBS.INF"));
+  EXPECT_TRUE(disk_.remove_file("NET/SUBS.INF"));
   EXPECT_FALSE(fs::exists(root_ + "/Net/subs.inf"));
-  EXPECT_TRUE(remove_file("NET/SUBS.INF"));  // already gone: no error
-  EXPECT_TRUE(remove_file("NOPE/SUBS.INF"));
+  EXPECT_TRUE(disk_.remove_file("NET/SUBS.INF"));  // already gone: no error
+  EXPECT_TRUE(disk_.remove_file("NOPE/SUBS.INF"));
 }
 
 TEST_F(CaseResolution, NewNamesFollowTheDirectory) {
@@ -158,14 +175,14 @@ TEST_F(CaseResolution, NewNamesFollowTheDirectory) {
       {"missing/SUBS.LST", "missing/SUBS.LST"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(resolve_new(c.in), c.out) << c.in;
+    EXPECT_EQ(disk_.resolve_new(c.in), c.out) << c.in;
 
-  ASSERT_TRUE(write_file("LOWER/SUBS_.LST", "new"));
+  ASSERT_TRUE(disk_.write_file("LOWER/SUBS_.LST", "new"));
   EXPECT_EQ(get("lower/subs_.lst"), "new");
-  ASSERT_TRUE(write_file("lower/Subs_.Lst", "again"));  // replaces, keeps the name on disk
+  ASSERT_TRUE(disk_.write_file("lower/Subs_.Lst", "again"));  // replaces, keeps the name on disk
   EXPECT_EQ(get("lower/subs_.lst"), "again");
   EXPECT_FALSE(fs::exists(root_ + "/lower/Subs_.Lst"));
-  ASSERT_TRUE(append_file("variant/SUB_.INF", to_dos_text("x\n")));
+  ASSERT_TRUE(disk_.append_file("variant/SUB_.INF", to_dos_text("x\n")));
   EXPECT_EQ(get("variant/Sub_.Inf"), "xx\r\n");
 }
 
@@ -177,34 +194,34 @@ TEST_F(CaseResolution, OfTwoVariantsTheOneInTheDirectorysCaseIsUsedAllRun) {
   for (const char* f : {"A.NET", "B.NET", "subs.lst", "SUBS.LST"})
     put(std::string("up/") + f);
 
-  EXPECT_EQ(resolve_existing("net/SUBS.LST"), "net/subs.lst");
-  EXPECT_EQ(resolve_existing("up/subs.lst"), "up/SUBS.LST");
+  EXPECT_EQ(disk_.resolve_existing("net/SUBS.LST"), "net/subs.lst");
+  EXPECT_EQ(disk_.resolve_existing("up/subs.lst"), "up/SUBS.LST");
   std::string bytes;
-  ASSERT_TRUE(read_file("NET/SUBS.LST", &bytes));
+  ASSERT_TRUE(disk_.read_file("NET/SUBS.LST", &bytes));
   EXPECT_EQ(bytes, "lower");
-  ASSERT_TRUE(write_file("net/SUBS.LST", "new"));
+  ASSERT_TRUE(disk_.write_file("net/SUBS.LST", "new"));
   EXPECT_EQ(get("net/subs.lst"), "new");
   std::vector<std::string> names;
-  for (const DirEntry& e : find_files("net/", "SUB*.LST"))
+  for (const DirEntry& e : disk_.find_files("net/", "SUB*.LST"))
     names.push_back(e.name);
   EXPECT_EQ(names, (std::vector<std::string>{"sub_.lst", "subs.lst"}));
 
   // The backup step: the used variant is deleted and replaced; the other stays ignored.
-  ASSERT_TRUE(remove_file("net/SUB_.LST"));
-  EXPECT_FALSE(file_exists("net/SUB_.LST"));
-  ASSERT_TRUE(rename_file("net/SUBS.LST", "net/SUB_.LST"));
+  ASSERT_TRUE(disk_.remove_file("net/SUB_.LST"));
+  EXPECT_FALSE(disk_.file_exists("net/SUB_.LST"));
+  ASSERT_TRUE(disk_.rename_file("net/SUBS.LST", "net/SUB_.LST"));
   EXPECT_EQ(get("net/sub_.lst"), "new");
-  EXPECT_EQ(resolve_new("net/SUBS.LST"), "net/subs.lst");
+  EXPECT_EQ(disk_.resolve_new("net/SUBS.LST"), "net/subs.lst");
   EXPECT_EQ(get("net/SUBS.LST"), "old upper");
   EXPECT_EQ(get("net/SUB_.LST"), "x");
 
-  const std::vector<IgnoredVariant> ignored = take_ignored_variants();
+  const std::vector<IgnoredVariant> ignored = disk_.take_ignored_variants();
   std::vector<std::string> pairs;
   for (const IgnoredVariant& v : ignored)
     pairs.push_back(v.path + " " + v.used);
   EXPECT_EQ(pairs, (std::vector<std::string>{"net/SUBS.LST net/subs.lst", "up/subs.lst up/SUBS.LST",
                                              "net/SUB_.LST net/sub_.lst"}));
-  EXPECT_TRUE(take_ignored_variants().empty());
+  EXPECT_TRUE(disk_.take_ignored_variants().empty());
 }
 
 // A directory is read once; what the program creates, renames and deletes there is
@@ -215,39 +232,39 @@ TEST_F(CaseResolution, TheProgramsOwnChangesAreKnownWithoutReadingAgain) {
   put("flip/a.net");
   put("flip/b.net");
   put("flip/C.NET");
-  EXPECT_EQ(resolve_existing("LOW/SUBS.INF"), "low/subs.inf");
+  EXPECT_EQ(disk_.resolve_existing("LOW/SUBS.INF"), "low/subs.inf");
 
-  ASSERT_TRUE(write_file("LOW/SUBS_.LST", "list"));
-  EXPECT_EQ(resolve_existing("low/SUBS_.LST"), "low/subs_.lst");
-  ASSERT_TRUE(rename_file("low/SUBS.INF", "low/SUB_.INF"));
-  EXPECT_EQ(resolve_existing("low/SUB_.INF"), "low/sub_.inf");
+  ASSERT_TRUE(disk_.write_file("LOW/SUBS_.LST", "list"));
+  EXPECT_EQ(disk_.resolve_existing("low/SUBS_.LST"), "low/subs_.lst");
+  ASSERT_TRUE(disk_.rename_file("low/SUBS.INF", "low/SUB_.INF"));
+  EXPECT_EQ(disk_.resolve_existing("low/SUB_.INF"), "low/sub_.inf");
   EXPECT_EQ(get("low/sub_.inf"), "subs");
-  EXPECT_FALSE(file_exists("low/SUBS.INF"));
-  EXPECT_EQ(resolve_existing("low/SUBS.INF"), "low/SUBS.INF");
-  ASSERT_TRUE(remove_file("low/SUBS_.LST"));
-  EXPECT_FALSE(file_exists("low/SUBS_.LST"));
-  EXPECT_EQ(resolve_new("low/SUBS_.LST"), "low/subs_.lst");
+  EXPECT_FALSE(disk_.file_exists("low/SUBS.INF"));
+  EXPECT_EQ(disk_.resolve_existing("low/SUBS.INF"), "low/SUBS.INF");
+  ASSERT_TRUE(disk_.remove_file("low/SUBS_.LST"));
+  EXPECT_FALSE(disk_.file_exists("low/SUBS_.LST"));
+  EXPECT_EQ(disk_.resolve_new("low/SUBS_.LST"), "low/subs_.lst");
 
   // The directory's case follows its deletions: two of three lower-case names gone.
-  EXPECT_EQ(resolve_new("flip/NEW.TXT"), "flip/new.txt");
-  ASSERT_TRUE(remove_file("FLIP/A.NET"));
-  ASSERT_TRUE(remove_file("FLIP/B.NET"));
-  EXPECT_EQ(resolve_new("flip/new.txt"), "flip/NEW.TXT");
+  EXPECT_EQ(disk_.resolve_new("flip/NEW.TXT"), "flip/new.txt");
+  ASSERT_TRUE(disk_.remove_file("FLIP/A.NET"));
+  ASSERT_TRUE(disk_.remove_file("FLIP/B.NET"));
+  EXPECT_EQ(disk_.resolve_new("flip/new.txt"), "flip/NEW.TXT");
 
   put("low/Extra.Txt");
-  EXPECT_EQ(resolve_existing("low/EXTRA.TXT"), "low/EXTRA.TXT");
-  reread_directory("LOW/");
-  EXPECT_EQ(resolve_existing("low/EXTRA.TXT"), "low/Extra.Txt");
-  EXPECT_EQ(resolve_existing("low/SUB_.INF"), "low/sub_.inf");
+  EXPECT_EQ(disk_.resolve_existing("low/EXTRA.TXT"), "low/EXTRA.TXT");
+  disk_.reread_directory("LOW/");
+  EXPECT_EQ(disk_.resolve_existing("low/EXTRA.TXT"), "low/Extra.Txt");
+  EXPECT_EQ(disk_.resolve_existing("low/SUB_.INF"), "low/sub_.inf");
 
   // The same for a name looked up as spelt on the disk: known absent, it takes no stat.
   put("low/LATE.TXT", "x");
   uint64_t size = 0;
-  EXPECT_FALSE(file_exists("low/LATE.TXT"));
-  EXPECT_FALSE(file_size("low/LATE.TXT", &size));
-  reread_directory("LOW/");
-  EXPECT_TRUE(file_exists("low/LATE.TXT"));
-  ASSERT_TRUE(file_size("low/LATE.TXT", &size));
+  EXPECT_FALSE(disk_.file_exists("low/LATE.TXT"));
+  EXPECT_FALSE(disk_.file_size("low/LATE.TXT", &size));
+  disk_.reread_directory("LOW/");
+  EXPECT_TRUE(disk_.file_exists("low/LATE.TXT"));
+  ASSERT_TRUE(disk_.file_size("low/LATE.TXT", &size));
   EXPECT_EQ(size, 1u);
 }
 
@@ -310,11 +327,11 @@ TEST(TextMode, CrLfLineEndsKeepEveryOtherByte) {
 using TextFiles = TempDir;
 
 TEST_F(TextFiles, AppendTextAndReadBack) {
-  ASSERT_TRUE(append_file("log.txt", to_dos_text("one\ntwo\n")));
-  ASSERT_TRUE(append_file("LOG.TXT", to_dos_text("three")));
+  ASSERT_TRUE(disk_.append_file("log.txt", to_dos_text("one\ntwo\n")));
+  ASSERT_TRUE(disk_.append_file("LOG.TXT", to_dos_text("three")));
   EXPECT_EQ(get("LOG.TXT"), "one\r\ntwo\r\nthree");  // a new file in an empty directory
   TextLineReader reader(100);
-  ASSERT_TRUE(reader.open("Log.Txt"));
+  ASSERT_TRUE(reader.open(disk_, "Log.Txt"));
   TextLine line;
   for (const char* want : {"one", "two", "three"}) {
     ASSERT_TRUE(reader.next(&line));
@@ -357,7 +374,7 @@ TEST_F(TextFiles, StreamedLinesEqualTheWholeFileSplitAtEveryBufferSize) {
         const std::string where = testing::PrintToString(bytes) + " keep " + std::to_string(keep) +
                                   " buffer " + std::to_string(buffer);
         TextLineReader reader(keep, buffer);
-        ASSERT_TRUE(reader.open("T.TXT")) << where;
+        ASSERT_TRUE(reader.open(disk_, "T.TXT")) << where;
         TextLine line;
         for (const TextLine& w : want) {
           ASSERT_TRUE(reader.next(&line)) << where;
@@ -398,7 +415,7 @@ TEST_F(TextFiles, ReaderTellsWhatItDroppedAndHowFarItRead) {
       const std::string where =
           testing::PrintToString(c.bytes) + " buffer " + std::to_string(buffer);
       TextLineReader reader(100, buffer);
-      ASSERT_TRUE(reader.open("t.txt")) << where;
+      ASSERT_TRUE(reader.open(disk_, "t.txt")) << where;
       TextLine line;
       while (reader.next(&line)) {
         EXPECT_EQ(line.text.find('\x1a'), std::string::npos) << where;
@@ -430,7 +447,7 @@ TEST_F(TextFiles, ReaderTellsTextInAWideEncoding) {
   for (const auto& c : cases) {
     put("t.txt", c.bytes);
     TextLineReader reader(100, 4);
-    ASSERT_TRUE(reader.open("t.txt"));
+    ASSERT_TRUE(reader.open(disk_, "t.txt"));
     TextLine line;
     int lines = 0;
     while (reader.next(&line))
@@ -443,10 +460,10 @@ TEST_F(TextFiles, ReaderTellsTextInAWideEncoding) {
 TEST_F(TextFiles, StreamedReadOfAMissingFileOrADirectory) {
   TextLineReader reader(10);
   std::string error;
-  EXPECT_FALSE(reader.open("none.txt", &error));
+  EXPECT_FALSE(reader.open(disk_, "none.txt", &error));
   EXPECT_EQ(error, "No such file or directory");
   fs::create_directory(root_ + "/dir");
-  ASSERT_TRUE(reader.open("dir"));
+  ASSERT_TRUE(reader.open(disk_, "dir"));
   TextLine line;
   EXPECT_FALSE(reader.next(&line));
   EXPECT_TRUE(reader.failed());
@@ -465,12 +482,12 @@ TEST_F(TextFiles, ByteOrderMarkAtTheStartIsDropped) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     put("subs.inf", c.bytes);
     std::string text;
-    ASSERT_TRUE(read_file("SUBS.INF", &text));
+    ASSERT_TRUE(disk_.read_file("SUBS.INF", &text));
     text.erase(0, bom_length(text));
     // The line reader, also through a buffer too small to hold the mark.
     for (size_t buffer : {size_t{3}, size_t{4}, kReadBuffer}) {
       TextLineReader reader(98, buffer);
-      ASSERT_TRUE(reader.open("SUBS.INF"));
+      ASSERT_TRUE(reader.open(disk_, "SUBS.INF"));
       TextLine line;
       EXPECT_EQ(reader.next(&line) ? line.text : "", c.first_line) << buffer;
     }
@@ -494,7 +511,7 @@ TEST_F(FindFiles, MatchesIgnoringCaseSortedWithSizeAndDate) {
   struct timespec times[2] = {{803224800, 0}, {803224800, 0}};  // 1995-06-15 14:00:00 UTC
   ASSERT_EQ(::utimensat(AT_FDCWD, (root_ + "/Net/bbslist.1").c_str(), times, 0), 0);
 
-  std::vector<DirEntry> found = find_files(map_dir("NET"), "BBSLIST.*");
+  std::vector<DirEntry> found = disk_.find_files(map_dir("NET"), "BBSLIST.*");
   std::vector<std::string> names;
   for (const DirEntry& e : found)
     names.push_back(e.name);
@@ -525,11 +542,11 @@ TEST_F(FindFiles, MatchesIgnoringCaseSortedWithSizeAndDate) {
       {"Nope/", "*", 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(find_files(c.dir, c.pattern).size(), c.count) << c.dir << c.pattern;
+    EXPECT_EQ(disk_.find_files(c.dir, c.pattern).size(), c.count) << c.dir << c.pattern;
   }
   fs::current_path(root_ + "/Net");
-  forget_case_variants();                      // "" is another directory now
-  EXPECT_EQ(find_files("", "S*").size(), 1u);  // the current directory
+  disk_.forget_directories();                        // "" is another directory now
+  EXPECT_EQ(disk_.find_files("", "S*").size(), 1u);  // the current directory
   ::unsetenv("TZ");
   ::tzset();
 }
@@ -540,16 +557,16 @@ TEST_F(FileDates, TouchSetsTheTimeGivenAndDatesAreLocal) {
   ScopedEnv tz("TZ", "EST5");
   ::tzset();
   put("SUBS.LST");
-  EXPECT_TRUE(touch_file("subs.lst", 803224800));  // 1995-06-15 14:00:00 UTC
+  EXPECT_TRUE(disk_.touch_file("subs.lst", 803224800));  // 1995-06-15 14:00:00 UTC
   struct stat st;
   ASSERT_EQ(::stat((root_ + "/SUBS.LST").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtime, 803224800);
   DateTime d;
-  ASSERT_TRUE(file_date("Subs.Lst", &d));
+  ASSERT_TRUE(disk_.file_date("Subs.Lst", &d));
   EXPECT_EQ(d.day, 15);
   EXPECT_EQ(d.hour, 9);
-  EXPECT_FALSE(file_date("none", &d));
-  EXPECT_FALSE(touch_file("none", 803224800));
+  EXPECT_FALSE(disk_.file_date("none", &d));
+  EXPECT_FALSE(disk_.touch_file("none", 803224800));
   EXPECT_FALSE(fs::exists(root_ + "/none"));
   ::unsetenv("TZ");
   ::tzset();
@@ -561,27 +578,30 @@ TEST_F(RenameFile, NeverReplacesATarget) {
   put("SUBS_.LST", "new");
   put("SUBS.LST", "old");
   put("sub_.lst", "backup");
-  EXPECT_FALSE(rename_file("SUBS_.LST", "SUBS.LST"));
-  EXPECT_FALSE(rename_file("subs_.lst", "SUB_.LST"));  // the target as a case variant
+  EXPECT_FALSE(disk_.rename_file("SUBS_.LST", "SUBS.LST"));
+  EXPECT_FALSE(disk_.rename_file("subs_.lst", "SUB_.LST"));  // the target as a case variant
   EXPECT_EQ(get("SUBS_.LST"), "new");
   EXPECT_EQ(get("SUBS.LST"), "old");
   EXPECT_EQ(get("sub_.lst"), "backup");
-  EXPECT_FALSE(rename_file("NONE.LST", "OTHER.LST"));
+  EXPECT_FALSE(disk_.rename_file("NONE.LST", "OTHER.LST"));
 
-  ASSERT_TRUE(rename_file("subs.lst", "SUB_.TMP"));
+  ASSERT_TRUE(disk_.rename_file("subs.lst", "SUB_.TMP"));
   EXPECT_FALSE(fs::exists(root_ + "/SUBS.LST"));
   EXPECT_EQ(get("SUB_.TMP"), "old");
 }
 
 // A semaphore file appears with its contents or not at all, and only where none was.
 TEST_F(RenameFile, NewFileIsCreatedWholeOnlyWhereNoneExists) {
-  EXPECT_EQ(create_new_file(root_ + "/network1.bsy", "Quilmark pid 7\r\n"), CreateResult::kCreated);
+  EXPECT_EQ(disk_.create_new_file(root_ + "/network1.bsy", "Quilmark pid 7\r\n"),
+            CreateResult::kCreated);
   EXPECT_EQ(get("network1.bsy"), "Quilmark pid 7\r\n");
-  EXPECT_EQ(create_new_file(root_ + "/network1.bsy", "Quilmark pid 8\r\n"), CreateResult::kExists);
+  EXPECT_EQ(disk_.create_new_file(root_ + "/network1.bsy", "Quilmark pid 8\r\n"),
+            CreateResult::kExists);
   EXPECT_EQ(get("network1.bsy"), "Quilmark pid 7\r\n");
   put("network1.bsy.new", "left by a killed run");
   fs::remove(root_ + "/network1.bsy");
-  EXPECT_EQ(create_new_file(root_ + "/network1.bsy", "Quilmark pid 9\r\n"), CreateResult::kCreated);
+  EXPECT_EQ(disk_.create_new_file(root_ + "/network1.bsy", "Quilmark pid 9\r\n"),
+            CreateResult::kCreated);
   EXPECT_EQ(get("network1.bsy"), "Quilmark pid 9\r\n");
   EXPECT_FALSE(fs::exists(root_ + "/network1.bsy.new"));
 }
@@ -591,27 +611,27 @@ TEST_F(RenameFile, NewFileIsCreatedWholeOnlyWhereNoneExists) {
 TEST_F(RenameFile, FilesAsNamedAndNewDirectories) {
   put("UP/A.TXT");
   put("UP/B.TXT");
-  EXPECT_TRUE(file_exists("UP/A.TXT"));  // the parent and UP are read now
-  ASSERT_TRUE(write_file("UP/subs.json.tmp", "{}"));
-  ASSERT_TRUE(replace_file_as_named("UP/subs.json.tmp", "UP/subs.json"));
+  EXPECT_TRUE(disk_.file_exists("UP/A.TXT"));  // the parent and UP are read now
+  ASSERT_TRUE(disk_.write_file("UP/subs.json.tmp", "{}"));
+  ASSERT_TRUE(disk_.replace_file_as_named("UP/subs.json.tmp", "UP/subs.json"));
   EXPECT_EQ(get("UP/subs.json"), "{}");
-  EXPECT_FALSE(file_exists("UP/subs.json.tmp"));
-  EXPECT_TRUE(file_exists("up/subs.json"));
+  EXPECT_FALSE(disk_.file_exists("UP/subs.json.tmp"));
+  EXPECT_TRUE(disk_.file_exists("up/subs.json"));
   std::string why;
-  EXPECT_FALSE(replace_file_as_named("UP/none.tmp", "UP/x", &why));
+  EXPECT_FALSE(disk_.replace_file_as_named("UP/none.tmp", "UP/x", &why));
   EXPECT_EQ(why, "No such file or directory");
 
-  EXPECT_FALSE(is_directory("web"));  // the current directory is read now
-  ASSERT_TRUE(make_directory("web"));
-  EXPECT_TRUE(is_directory("web"));
-  EXPECT_TRUE(make_directory("web"));  // there already
-  ASSERT_TRUE(write_file("web/x.tmp", "x"));
-  ASSERT_TRUE(replace_file_as_named("web/x.tmp", "web/subs.na"));
+  EXPECT_FALSE(disk_.is_directory("web"));  // the current directory is read now
+  ASSERT_TRUE(disk_.make_directory("web"));
+  EXPECT_TRUE(disk_.is_directory("web"));
+  EXPECT_TRUE(disk_.make_directory("web"));  // there already
+  ASSERT_TRUE(disk_.write_file("web/x.tmp", "x"));
+  ASSERT_TRUE(disk_.replace_file_as_named("web/x.tmp", "web/subs.na"));
   EXPECT_EQ(get("web/subs.na"), "x");
   why.clear();
-  EXPECT_FALSE(make_directory("UP/A.TXT", &why));
+  EXPECT_FALSE(disk_.make_directory("UP/A.TXT", &why));
   EXPECT_EQ(why, "File exists");
-  EXPECT_FALSE(make_directory("nowhere/below", &why));
+  EXPECT_FALSE(disk_.make_directory("nowhere/below", &why));
   EXPECT_EQ(why, "No such file or directory");
 }
 
@@ -619,9 +639,9 @@ using AppendFile = TempDir;
 
 TEST_F(AppendFile, AppendsWholeOrNotAtAll) {
   put("P100.NET", std::string(60, 'a'));
-  ASSERT_TRUE(append_file("p100.net", "bc"));
+  ASSERT_TRUE(disk_.append_file("p100.net", "bc"));
   EXPECT_EQ(get("P100.NET"), std::string(60, 'a') + "bc");
-  ASSERT_TRUE(append_file("NEW.NET", std::string("\0\1", 2)));
+  ASSERT_TRUE(disk_.append_file("NEW.NET", std::string("\0\1", 2)));
   EXPECT_EQ(get("NEW.NET"), std::string("\0\1", 2));
 
   // A file size limit makes the kernel write only part of a record.
@@ -631,9 +651,9 @@ TEST_F(AppendFile, AppendsWholeOrNotAtAll) {
     ::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {100, 100};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    bool too_big = append_file("P100.NET", std::string(50, 'x'));
-    bool fits = append_file("P100.NET", std::string(30, 'y'));
-    bool write_too_big = write_file("BIG.NET", std::string(150, 'z'));
+    bool too_big = disk_.append_file("P100.NET", std::string(50, 'x'));
+    bool fits = disk_.append_file("P100.NET", std::string(30, 'y'));
+    bool write_too_big = disk_.write_file("BIG.NET", std::string(150, 'z'));
     ::_exit((too_big ? 1 : 0) | (fits ? 2 : 0) | (write_too_big ? 4 : 0));
   }
   int status = 0;
@@ -653,20 +673,28 @@ TEST_F(AppendFile, NextAppendLandsInTheFileNamedWhateverHappenedBetween) {
     std::string a, c;  // A.LST and C.LST afterwards ("-" for none)
   };
   const std::vector<Step> steps = {
-      {"appends in a row", [] { return append_file("A.LST", "1") && append_file("A.LST", "2"); },
-       "12", "-"},
+      {"appends in a row",
+       [&] { return disk_.append_file("A.LST", "1") && disk_.append_file("A.LST", "2"); }, "12",
+       "-"},
       {"another file between",
-       [] { return append_file("B.LST", "b") && append_file("A.LST", "3"); }, "123", "-"},
-      {"renamed away", [] { return rename_file("A.LST", "C.LST") && append_file("A.LST", "4"); },
-       "4", "123"},
-      {"removed", [] { return remove_file("A.LST") && append_file("A.LST", "5"); }, "5", "123"},
-      {"replaced", [] { return replace_file("C.LST", "A.LST") && append_file("A.LST", "6"); },
+       [&] { return disk_.append_file("B.LST", "b") && disk_.append_file("A.LST", "3"); }, "123",
+       "-"},
+      {"renamed away",
+       [&] { return disk_.rename_file("A.LST", "C.LST") && disk_.append_file("A.LST", "4"); }, "4",
+       "123"},
+      {"removed", [&] { return disk_.remove_file("A.LST") && disk_.append_file("A.LST", "5"); },
+       "5", "123"},
+      {"replaced",
+       [&] { return disk_.replace_file("C.LST", "A.LST") && disk_.append_file("A.LST", "6"); },
        "1236", "-"},
-      {"cut back", [] { return truncate_file("A.LST", 2) && append_file("A.LST", "7"); }, "127",
+      {"cut back",
+       [&] { return disk_.truncate_file("A.LST", 2) && disk_.append_file("A.LST", "7"); }, "127",
        "-"},
-      {"written anew", [] { return write_file("A.LST", "w") && append_file("A.LST", "8"); }, "w8",
+      {"written anew",
+       [&] { return disk_.write_file("A.LST", "w") && disk_.append_file("A.LST", "8"); }, "w8",
        "-"},
-      {"copied over", [] { return copy_file("B.LST", "A.LST") && append_file("A.LST", "9"); }, "b9",
+      {"copied over",
+       [&] { return disk_.copy_file("B.LST", "A.LST") && disk_.append_file("A.LST", "9"); }, "b9",
        "-"},
   };
   for (const Step& s : steps) {
@@ -675,7 +703,7 @@ TEST_F(AppendFile, NextAppendLandsInTheFileNamedWhateverHappenedBetween) {
     EXPECT_EQ(get("A.LST"), s.a);
     EXPECT_EQ(fs::exists("C.LST") ? get("C.LST") : "-", s.c);
     uint64_t size = 0;
-    ASSERT_TRUE(file_size("A.LST", &size));
+    ASSERT_TRUE(disk_.file_size("A.LST", &size));
     EXPECT_EQ(size, s.a.size());
   }
   EXPECT_EQ(get("B.LST"), "b");
@@ -690,13 +718,13 @@ TEST_F(CopyFile, BoundedCopyTakesExactlyTheFirstBytes) {
   for (int i = 0; big.size() < 2 * kReadBuffer + 5; ++i)
     big += std::to_string(i) + "\r\n";
   put("subs.inf", big);
-  const uint64_t failed = failed_writes();
+  const uint64_t failed = disk_.failed_writes();
   for (uint64_t length : {uint64_t{0}, uint64_t{1}, uint64_t{kReadBuffer}, uint64_t{big.size()}}) {
-    ASSERT_TRUE(copy_file("SUBS.INF", "SUB_INF.NEW", length)) << length;
+    ASSERT_TRUE(disk_.copy_file("SUBS.INF", "SUB_INF.NEW", length)) << length;
     EXPECT_EQ(get("sub_inf.new"), big.substr(0, length)) << length;
   }
-  EXPECT_FALSE(copy_file("SUBS.INF", "SUB_INF.NEW", big.size() + 1));
-  EXPECT_EQ(failed_writes(), failed) << "a short source is no failed write";
+  EXPECT_FALSE(disk_.copy_file("SUBS.INF", "SUB_INF.NEW", big.size() + 1));
+  EXPECT_EQ(disk_.failed_writes(), failed) << "a short source is no failed write";
 }
 
 using CutFront = TempDir;
@@ -729,21 +757,21 @@ TEST_F(CutFront, KeepsWhatFollowsTheHeadOnly) {
     fs::remove("subs.inf");
     if (c.file != "-") put("subs.inf", c.file);
     put("sub_.inf", c.head);
-    forget_case_variants();  // the files were made behind the program's back
-    FrontCut cut;
-    EXPECT_EQ(cut.cut("SUBS.INF", "SUB_.INF", "SUBS_INF.TMP"), c.result);
-    EXPECT_TRUE(cut.carry_over());
+    disk_.forget_directories();  // the files were made behind the program's back
+    const std::unique_ptr<FrontCut> cut = disk_.front_cut();
+    EXPECT_EQ(cut->cut("SUBS.INF", "SUB_.INF", "SUBS_INF.TMP"), c.result);
+    EXPECT_TRUE(cut->carry_over());
     EXPECT_EQ(fs::exists("subs.inf") ? get("subs.inf") : "-", c.after);
-    EXPECT_EQ(file_exists("SUBS.INF"), c.after != "-");
+    EXPECT_EQ(disk_.file_exists("SUBS.INF"), c.after != "-");
     EXPECT_EQ(get("sub_.inf"), c.head);
     EXPECT_FALSE(fs::exists("subs_inf.tmp"));
   }
   // A missing head can take nothing off.
   put("subs.inf", "AAA 1\r\n");
   fs::remove("sub_.inf");
-  forget_case_variants();
-  FrontCut cut;
-  EXPECT_EQ(cut.cut("SUBS.INF", "SUB_.INF", "SUBS_INF.TMP"), FrontCut::Result::kFailed);
+  disk_.forget_directories();
+  const std::unique_ptr<FrontCut> cut = disk_.front_cut();
+  EXPECT_EQ(cut->cut("SUBS.INF", "SUB_.INF", "SUBS_INF.TMP"), FrontCut::Result::kFailed);
   EXPECT_EQ(get("subs.inf"), "AAA 1\r\n");
 }
 
@@ -754,17 +782,17 @@ TEST_F(CutFront, WhatAWriterAppendsToTheOldFileIsCarriedOver) {
     SCOPED_TRACE(rest.empty() ? "removed" : "cut");
     put("subs.inf", "AAA 1\r\n" + rest);
     put("sub_.inf", "AAA 1\r\n");
-    forget_case_variants();
+    disk_.forget_directories();
     const int writer = ::open("subs.inf", O_WRONLY | O_APPEND);
     ASSERT_GE(writer, 0);
-    FrontCut cut;
-    ASSERT_NE(cut.cut("SUBS.INF", "SUB_.INF", "SUBS_INF.TMP"), FrontCut::Result::kFailed);
+    const std::unique_ptr<FrontCut> cut = disk_.front_cut();
+    ASSERT_NE(cut->cut("SUBS.INF", "SUB_.INF", "SUBS_INF.TMP"), FrontCut::Result::kFailed);
     ASSERT_EQ(::write(writer, "CCC 3\r\n", 7), 7);
-    EXPECT_TRUE(cut.carry_over());
+    EXPECT_TRUE(cut->carry_over());
     ASSERT_EQ(::write(writer, "DDD 4\r\n", 7), 7);
     ::close(writer);
-    EXPECT_TRUE(cut.carry_over());
-    EXPECT_TRUE(cut.carry_over());  // nothing more: nothing twice
+    EXPECT_TRUE(cut->carry_over());
+    EXPECT_TRUE(cut->carry_over());  // nothing more: nothing twice
     EXPECT_EQ(get("subs.inf"), rest + "CCC 3\r\nDDD 4\r\n");
   }
 }
@@ -777,18 +805,18 @@ TEST_F(CutFront, FinishWaitsForTheWritersOfTheOldFile) {
     SCOPED_TRACE(closes ? "a writer that closes" : "a writer that keeps the file open");
     put("subs.inf", "AAA 1\r\nBBB 2\r\n");
     put("sub_.inf", "AAA 1\r\n");
-    forget_case_variants();
+    disk_.forget_directories();
     const int writer = ::open("subs.inf", O_WRONLY | O_APPEND);
     ASSERT_GE(writer, 0);
-    FrontCut cut;
-    ASSERT_EQ(cut.cut("SUBS.INF", "SUB_.INF", "SUBS_INF.TMP"), FrontCut::Result::kCut);
+    const std::unique_ptr<FrontCut> cut = disk_.front_cut();
+    ASSERT_EQ(cut->cut("SUBS.INF", "SUB_.INF", "SUBS_INF.TMP"), FrontCut::Result::kCut);
     std::thread late([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
       EXPECT_EQ(::write(writer, "CCC 3\r\n", 7), 7);
       if (closes) ::close(writer);
     });
     const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_TRUE(cut.finish());
+    EXPECT_TRUE(cut->finish());
     const auto waited = std::chrono::steady_clock::now() - t0;
     late.join();
     EXPECT_LT(waited, std::chrono::seconds(2));
@@ -803,15 +831,15 @@ TEST_F(CutFront, FinishWaitsForTheWritersOfTheOldFile) {
 
 // A full disk while the rest is written leaves SUBS.INF whole and no work file.
 TEST_F(CutFront, FailedWriteOfTheRestChangesNothing) {
-  put("subs.inf", "AAA 1\r\nBBB 2\r\n");
+  put("subs.inf", "AAA 1\r\n" + std::string(200, 'B') + "\r\n");
   put("sub_.inf", "AAA 1\r\n");
-  const uint64_t failed = failed_writes();
-  set_fail_write(1);
-  FrontCut cut;
-  EXPECT_EQ(cut.cut("SUBS.INF", "SUB_.INF", "SUBS_INF.TMP"), FrontCut::Result::kFailed);
-  clear_fail_write();
-  EXPECT_EQ(failed_writes(), failed + 1);
-  EXPECT_EQ(get("subs.inf"), "AAA 1\r\nBBB 2\r\n");
+  const bool cut_failed_cleanly = with_file_size_limit(64, [&] {
+    const std::unique_ptr<FrontCut> cut = disk_.front_cut();
+    return cut->cut("SUBS.INF", "SUB_.INF", "SUBS_INF.TMP") == FrontCut::Result::kFailed &&
+           disk_.failed_writes() == 1 && !fs::exists("subs_inf.tmp");
+  });
+  EXPECT_TRUE(cut_failed_cleanly);
+  EXPECT_EQ(get("subs.inf"), "AAA 1\r\n" + std::string(200, 'B') + "\r\n");
   EXPECT_FALSE(fs::exists("subs_inf.tmp"));
 }
 
@@ -820,9 +848,9 @@ using WriteFile = TempDir;
 TEST_F(WriteFile, ShorterDataLeavesNothingOfTheLongerFile) {
   // A list shorter than the last one must not keep the old one's tail.
   put("SUBS.LST", std::string(100, 'o') + "\r\n");
-  ASSERT_TRUE(write_file("subs.lst", "new\r\n"));
+  ASSERT_TRUE(disk_.write_file("subs.lst", "new\r\n"));
   EXPECT_EQ(get("SUBS.LST"), "new\r\n");
-  ASSERT_TRUE(write_file("SUBS.LST", ""));
+  ASSERT_TRUE(disk_.write_file("SUBS.LST", ""));
   EXPECT_EQ(get("SUBS.LST"), "");
 }
 
@@ -830,20 +858,18 @@ using Streams = TempDir;
 
 TEST_F(Streams, AppendStreamWritesThroughAndReportsErrors) {
   put("lower/subs.inf");
-  AppendStream log;
   std::string error;
-  ASSERT_TRUE(log.open("LOWER/QUILMARK.LOG", &error));
-  EXPECT_TRUE(log.write("one\r\n"));
+  std::unique_ptr<qm::platform::AppendFile> log = disk_.open_append("LOWER/QUILMARK.LOG", &error);
+  ASSERT_NE(log, nullptr) << error;
+  EXPECT_TRUE(log->write("one\r\n"));
   EXPECT_EQ(get("lower/quilmark.log"), "one\r\n");  // no buffering
-  log.close();
-  ASSERT_TRUE(log.open("lower/quilmark.log", &error));
-  EXPECT_TRUE(log.write("two\r\n"));
+  log = disk_.open_append("lower/quilmark.log", &error);
+  ASSERT_NE(log, nullptr) << error;
+  EXPECT_TRUE(log->write("two\r\n"));
   EXPECT_EQ(get("lower/quilmark.log"), "one\r\ntwo\r\n");
-  log.close();
-  EXPECT_FALSE(log.write("lost"));
+  log.reset();
 
-  EXPECT_FALSE(log.open("missing/QUILMARK.LOG", &error));
-  EXPECT_FALSE(log.is_open());
+  EXPECT_EQ(disk_.open_append("missing/QUILMARK.LOG", &error), nullptr);
   EXPECT_EQ(error, "No such file or directory");
 }
 

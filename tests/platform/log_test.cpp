@@ -29,7 +29,7 @@ TEST(Log, PlainLinesFigureLinesAndTheCut) {
   platform::System system;
   Log log(system);
   std::string error;
-  ASSERT_TRUE(log.open(&error)) << error;
+  ASSERT_TRUE(log.open(tree.disk(), &error)) << error;
   log.line("Quilmark operating on: %s", "TESTNET");
   log.line(Log::Memory::kShown, "Running under WWIV (Inst=%d).", 3);
   log.write(Log::Memory::kShown, "a ready text with the figure");

@@ -10,7 +10,6 @@
 #include <chrono>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>

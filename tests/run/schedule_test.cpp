@@ -103,7 +103,7 @@ TEST_F(ScheduleTest, DecisionOnATableOfDates) {
     TempTree tree;
     TestRun run(tree.disk());
     std::string error;
-    ASSERT_TRUE(run.log.open(&error)) << error;
+    ASSERT_TRUE(run.log.open(run.io.fs, &error)) << error;
     std::filesystem::create_directory("NET");
     Config config;
     config.net_dir = "NET/";

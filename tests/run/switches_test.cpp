@@ -39,7 +39,7 @@ class Parser {
  public:
   Parser() {
     std::string error;
-    EXPECT_TRUE(run_.log.open(&error)) << error;
+    EXPECT_TRUE(run_.log.open(run_.io.fs, &error)) << error;
   }
   Options parse(const std::vector<std::string>& args) { return parse_switches(run_.log, args); }
   std::vector<std::string> lines() const { return tree_.log_lines(); }

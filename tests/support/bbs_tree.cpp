@@ -21,6 +21,10 @@
 
 #include "include/coding.h"
 #include "include/records.h"
+#include "platform/command_runner.h"
+#include "platform/console.h"
+#include "platform/system.h"
+#include "run/run_sequence.h"
 
 namespace qm::testing {
 
@@ -364,12 +368,7 @@ RunResult BbsTree::run_with(const std::vector<std::string>& args,
   RunResult result;
   if (root_.empty()) return result;
 
-  // What the run will add to: the log (any case) and the selected network's P100.NET.
-  std::string log_before = find("QUILMARK.LOG");
-  uint64_t log_size = size_or_zero(log_before.empty() ? "" : path(log_before));
-  std::string net = net_dir_for(args);
-  std::string p100_before = find(net + "P100.NET");
-  uint64_t p100_size = size_or_zero(p100_before.empty() ? "" : path(p100_before));
+  const Before before = look_before(args);
 
   if (terminal) {
     int master = -1, slave = -1;
@@ -413,9 +412,26 @@ RunResult BbsTree::run_with(const std::vector<std::string>& args,
     ADD_FAILURE() << binary << " crashed or reported a fault (status " << result.status << "):\n"
                   << errors;
 
+  collect(before, &result);
+  return result;
+}
+
+BbsTree::Before BbsTree::look_before(const std::vector<std::string>& args) const {
+  // What the run will add to: the log (any case) and the selected network's P100.NET.
+  Before b;
+  b.log = find("QUILMARK.LOG");
+  b.log_size = size_or_zero(b.log.empty() ? "" : path(b.log));
+  b.net = net_dir_for(args);
+  b.p100 = find(b.net + "P100.NET");
+  b.p100_size = size_or_zero(b.p100.empty() ? "" : path(b.p100));
+  return b;
+}
+
+void BbsTree::collect(const Before& before, RunResult* out) const {
+  RunResult& result = *out;
   std::string log_after = find("QUILMARK.LOG");
-  std::string log_text =
-      new_part(log_after.empty() ? "" : path(log_after), log_after == log_before ? log_size : 0);
+  std::string log_text = new_part(log_after.empty() ? "" : path(log_after),
+                                  log_after == before.log ? before.log_size : 0);
   size_t start = 0;
   while (start < log_text.size()) {
     size_t end = log_text.find("\r\n", start);
@@ -427,14 +443,39 @@ RunResult BbsTree::run_with(const std::vector<std::string>& args,
     start = end + 2;
   }
 
-  std::string p100_after = find(net + "P100.NET");
+  std::string p100_after = find(before.net + "P100.NET");
   result.p100 = new_part(p100_after.empty() ? "" : path(p100_after),
-                         p100_after == p100_before ? p100_size : 0);
+                         p100_after == before.p100 ? before.p100_size : 0);
   if (!result.p100.empty()) {
     std::string error;
     if (!decode_packets(result.p100, &result.packets, &error))
       ADD_FAILURE() << "the packets of this run do not decode: " << error;
   }
+}
+
+RunResult BbsTree::run_in_process(const std::vector<std::string>& args, platform::FileSystem& fs,
+                                  uint32_t free_memory) const {
+  RunResult result;
+  if (root_.empty()) return result;
+  const Before before = look_before(args);
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(root_);
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  platform::set_console_utf8(false);  // LANG=C, as for the program
+  platform::System system;
+  system.set_fixed_clock(clock);
+  system.set_fixed_free_memory(free_memory);
+  platform::SystemCommandRunner programs;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  result.status = run_quilmark(args, {"PATH=/usr/bin:/bin", "TZ=UTC"}, {fs, system, programs});
+  platform::console_flush();
+  result.screen = ::testing::internal::GetCapturedStdout();
+  result.errors = ::testing::internal::GetCapturedStderr();
+  platform::reset_console_utf8();
+  std::filesystem::current_path(cwd);
+  collect(before, &result);
   return result;
 }
 

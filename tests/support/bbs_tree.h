@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "netout/packets.h"
+#include "platform/file_system.h"
 
 namespace qm::testing {
 
@@ -102,6 +103,13 @@ class BbsTree {
   RunResult run_on_terminal(const std::vector<std::string>& args,
                             const std::vector<std::string>& env = {}) const;
 
+  // The run of `args` in this process, in the root, on `fs` (a file system over the tree
+  // that the test decorates: one that fails, say), with the clock fixed as for run(), the
+  // free-memory figure fixed at `free_memory`, and TZ=UTC. Standard output and error are
+  // captured; the log and P100.NET are read as run() reads them.
+  RunResult run_in_process(const std::vector<std::string>& args, platform::FileSystem& fs,
+                           uint32_t free_memory) const;
+
   // Starts `binary` as run() does but returns at once, for tests that stop it midway:
   // standard output and error go to /dev/null. The process id, or -1 (the test fails).
   int start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const;
@@ -110,6 +118,14 @@ class BbsTree {
 
  private:
   std::string net_dir_for(const std::vector<std::string>& args) const;
+  // What a run will add to, found before it: the log and the network's P100.NET.
+  struct Before {
+    std::string log, net, p100;
+    uint64_t log_size = 0, p100_size = 0;
+  };
+  Before look_before(const std::vector<std::string>& args) const;
+  // The lines and packets the run added, after it.
+  void collect(const Before& before, RunResult* result) const;
   RunResult run_with(const std::vector<std::string>& args, const std::vector<std::string>& env,
                      bool terminal) const;
   static std::string read_terminal(int master);

@@ -13,8 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/disk.h"
-#include "platform/file_system.h"
+#include "platform/real_file_system.h"
 
 namespace qm {
 
@@ -26,8 +25,6 @@ class TempTree {
     dir_ = tmpl + "/";
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
-    // What the file system knows of directories belongs to the test before.
-    platform::forget_case_variants();
   }
   ~TempTree() {
     std::filesystem::current_path(old_cwd_);
@@ -36,7 +33,7 @@ class TempTree {
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;
 
-  platform::FileSystem& disk() { return disk_; }
+  platform::RealFileSystem& disk() { return disk_; }
 
   // The directory, ending in '/', and a name in it.
   const std::string& dir() const { return dir_; }
@@ -44,12 +41,16 @@ class TempTree {
 
   // Writes a file relative to the directory, making its directories; the program looks
   // at the directory afresh, as a new run would.
-  void put(std::string_view rel, std::string_view bytes = "x") const {
+  void put(std::string_view rel, std::string_view bytes = "x") {
+    write(rel, bytes);
+    disk_.forget_directories();
+  }
+  // The same unseen: what the program knows of the directory stays as it was.
+  void write(std::string_view rel, std::string_view bytes) const {
     const std::filesystem::path p = path(rel);
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    platform::forget_case_variants();
   }
   // A file's bytes; "" when it is not there.
   std::string get(std::string_view rel) const {

@@ -14,7 +14,8 @@
 #include "include/tables.h"
 #include "netout/outbox.h"
 #include "netout/ssm.h"
-#include "platform/disk.h"
+#include "platform/command_runner.h"
+#include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
 
@@ -24,7 +25,7 @@ class TestRun {
  public:
   // Quiet by default: a test that looks at the screen asks for it.
   explicit TestRun(platform::FileSystem& fs, OutputMode mode = OutputMode::kQuiet)
-      : screen(mode), io{fs, system, log, screen} {}
+      : screen(mode), io{fs, system, programs, log, screen} {}
   TestRun(const TestRun&) = delete;
   TestRun& operator=(const TestRun&) = delete;
 
@@ -45,6 +46,7 @@ class TestRun {
   }
 
   platform::System system;
+  platform::SystemCommandRunner programs;
   Screen screen;
   Log log{system};
   RunIo io;

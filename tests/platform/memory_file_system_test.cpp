@@ -1,9 +1,13 @@
 // The in-memory file system against the real one: the same files give the readers the
 // same lines, names, sizes and contents, whatever the case of the names asked for.
-#include "platform/memory_disk.h"
+#include "platform/memory_file_system.h"
+#include "platform/dos_text.h"
+#include "platform/real_file_system.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,7 +88,7 @@ TEST_F(BothTrees, NamesSizesAndContentsAreTheSame) {
     put(path, bytes);
     memory.put(path, bytes);
   }
-  forget_case_variants();
+  real.forget_directories();  // made behind its back
 
   const char* const paths[] = {"config.dat",         "CONFIG.DAT",   "net/bbslist.net",
                                "NET/BBSLIST.1",      "Net/Subs.Inf", "NET/old/bbslist.9",
@@ -126,6 +130,84 @@ TEST_F(BothTrees, NamesSizesAndContentsAreTheSame) {
     std::string text;
     ASSERT_TRUE(tree->read_file("Net/NodeList.Txt", &text));
     EXPECT_EQ(text, "@1\r\n@2\r\n");
+  }
+}
+
+// The changes a run makes leave the same files in memory as on disk: the double the
+// in-process tests of the commit and the dry run stand on.
+TEST_F(BothTrees, ChangesLeaveTheSameFiles) {
+  RealFileSystem real;
+  MemoryFileSystem memory;
+  const std::pair<const char*, const char*> files[] = {
+      {"NET/SUBS.INF", "AAA 1\r\nBBB 2\r\n"},
+      {"NET/SUB_.INF", "AAA 1\r\n"},
+      {"NET/SUBS.LST", "old list"},
+      {"NET/SUBS_.LST", "new list"},
+      {"NET/P100.NET", "packets"},
+  };
+  for (const auto& [path, bytes] : files) {
+    put(path, bytes);
+    memory.put(path, bytes);
+  }
+  real.forget_directories();
+  const std::vector<std::string> pieces = {"one ", "", "two"};
+  struct Step {
+    const char* what;
+    std::function<bool(FileSystem&)> act;
+  };
+  const Step steps[] = {
+      {"write", [](FileSystem& fs) { return fs.write_file("NET/NEW.DAT", "new"); }},
+      {"write pieces", [&](FileSystem& fs) { return fs.write_file("net/new.dat", pieces); }},
+      {"append pieces", [&](FileSystem& fs) { return fs.append_file("NET/P100.NET", pieces); }},
+      {"rename onto a file",
+       [](FileSystem& fs) { return fs.rename_file("NET/SUBS_.LST", "NET/SUBS.LST"); }},
+      {"rename", [](FileSystem& fs) { return fs.rename_file("NET/SUBS.LST", "NET/SUB_.LST"); }},
+      {"replace", [](FileSystem& fs) { return fs.replace_file("NET/SUBS_.LST", "NET/SUBS.LST"); }},
+      {"rename a missing file", [](FileSystem& fs) { return fs.rename_file("NET/GONE", "NET/X"); }},
+      {"bounded copy",
+       [](FileSystem& fs) { return fs.copy_file("NET/SUBS.INF", "NET/COPY.INF", 7); }},
+      {"copy too long",
+       [](FileSystem& fs) { return fs.copy_file("NET/SUBS.INF", "NET/C2.INF", 99); }},
+      {"truncate", [](FileSystem& fs) { return fs.truncate_file("NET/P100.NET", 4); }},
+      {"semaphore",
+       [](FileSystem& fs) {
+         return fs.create_new_file("NET/network1.bsy", "pid") == CreateResult::kCreated;
+       }},
+      {"semaphore again",
+       [](FileSystem& fs) {
+         return fs.create_new_file("NET/network1.bsy", "pid") == CreateResult::kExists;
+       }},
+      {"remove", [](FileSystem& fs) { return fs.remove_file("net/network1.bsy"); }},
+      {"remove a missing file", [](FileSystem& fs) { return fs.remove_file("NET/NEVER.DAT"); }},
+      {"front cut",
+       [](FileSystem& fs) {
+         return fs.front_cut()->cut("NET/SUBS.INF", "NET/SUB_.INF", "NET/SUBS_INF.TMP") ==
+                FrontCut::Result::kCut;
+       }},
+      {"log lines",
+       [](FileSystem& fs) {
+         std::unique_ptr<AppendFile> log = fs.open_append("QUILMARK.LOG", nullptr);
+         return log != nullptr && log->write("one\r\n") && log->write("two\r\n");
+       }},
+      {"folder", [](FileSystem& fs) { return fs.make_directory("out") && fs.is_directory("out"); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    EXPECT_EQ(step.act(memory), step.act(real));
+    for (const char* dir : {"NET/", ""}) {
+      std::vector<std::string> real_files, memory_files;
+      for (const DirEntry& e : real.find_files(dir, "*")) {
+        std::string bytes;
+        real.read_file(dir + e.name, &bytes);
+        real_files.push_back(e.name + ": " + bytes);
+      }
+      for (const DirEntry& e : memory.find_files(dir, "*")) {
+        std::string bytes;
+        memory.read_file(dir + e.name, &bytes);
+        memory_files.push_back(e.name + ": " + bytes);
+      }
+      EXPECT_EQ(memory_files, real_files) << dir;
+    }
   }
 }
 

@@ -1,11 +1,14 @@
 // The in-memory file system: files by case-folded path, read through the same line reader
 // as the real ones.
-#include "platform/memory_disk.h"
+#include "platform/memory_file_system.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "include/ascii.h"
+#include "platform/chunk_reader.h"
+#include "platform/dos_path.h"
 #include "platform/system.h"
 
 namespace qm::platform {
@@ -54,15 +57,86 @@ bool MemoryFileSystem::read_file(const std::string& path, std::string* contents,
   return true;
 }
 
-bool MemoryFileSystem::open_lines(const std::string& path, TextLineReader* lines,
-                                  std::string* error) {
+namespace {
+
+class MemorySource : public ChunkSource {
+ public:
+  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::string_view next(size_t limit, std::string*) override {
+    const std::string_view chunk = std::string_view(bytes_).substr(pos_, limit);
+    pos_ += chunk.size();
+    return chunk;
+  }
+  bool rest_is_only(std::string_view set, uint64_t offset, uint64_t up_to, uint64_t* end) override {
+    const size_t from = static_cast<size_t>(std::min<uint64_t>(offset, bytes_.size()));
+    const size_t to = static_cast<size_t>(std::min<uint64_t>(up_to, bytes_.size()));
+    const std::string_view rest = std::string_view(bytes_).substr(from, to > from ? to - from : 0);
+    const size_t at = rest.find_first_not_of(set);
+    *end = from + (at == std::string_view::npos ? rest.size() : at);
+    return at == std::string_view::npos;
+  }
+
+ private:
+  std::string bytes_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+
+class MemoryFileSystem::Appender : public AppendFile {
+ public:
+  Appender(MemoryFileSystem* fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  bool write(std::string_view data) override { return fs_->append_file(path_, data); }
+  Lock try_lock() override { return Lock::kTaken; }
+
+ private:
+  MemoryFileSystem* fs_;
+  std::string path_;
+};
+
+// The cut in one step: nothing else appends to a file in memory meanwhile.
+class MemoryFileSystem::Cut : public FrontCut {
+ public:
+  explicit Cut(MemoryFileSystem* fs) : fs_(fs) {}
+  Result cut(const std::string& path, const std::string& head, const std::string&) override {
+    File* file = fs_->find(path);
+    const File* front = fs_->find(head);
+    if (file == nullptr) return Result::kUnchanged;
+    if (front == nullptr || !front->readable || !file->readable) return Result::kFailed;
+    if (file->bytes.compare(0, front->bytes.size(), front->bytes) != 0) return Result::kUnchanged;
+    if (file->bytes.size() == front->bytes.size()) {
+      fs_->remove_file(path);
+      return Result::kRemoved;
+    }
+    if (front->bytes.empty()) return Result::kUnchanged;
+    file->bytes.erase(0, front->bytes.size());
+    return Result::kCut;
+  }
+  bool carry_over() override { return true; }
+  bool finish() override { return true; }
+
+ private:
+  MemoryFileSystem* fs_;
+};
+
+bool MemoryFileSystem::open_chunks(const std::string& path, ChunkReader* reader,
+                                   std::string* error) {
+  reader->open(nullptr);
   const File* f = find(path);
   if (f == nullptr || !f->readable) {
     if (error != nullptr) *error = f == nullptr ? "No such file or directory" : "Permission denied";
     return false;
   }
-  lines->open_memory(f->bytes);
+  reader->open(std::make_unique<MemorySource>(f->bytes));
   return true;
+}
+
+std::unique_ptr<AppendFile> MemoryFileSystem::open_append(const std::string& path, std::string*) {
+  return std::make_unique<Appender>(this, path);
+}
+
+std::unique_ptr<FrontCut> MemoryFileSystem::front_cut() {
+  return std::make_unique<Cut>(this);
 }
 
 bool MemoryFileSystem::file_exists(const std::string& path) {
@@ -165,15 +239,15 @@ bool MemoryFileSystem::append_file(const std::string& path, std::span<const std:
   return true;
 }
 
-bool MemoryFileSystem::copy_bytes(const std::string& from, const std::string& to,
-                                  uint64_t length, bool exact) {
+bool MemoryFileSystem::copy_bytes(const std::string& from, const std::string& to, uint64_t length,
+                                  bool exact) {
   const File* source = find(from);
-  if (source == nullptr || !source->readable || (exact && source->bytes.size() < length))
-    return false;
+  if (source == nullptr || !source->readable) return false;
   const std::string bytes =
       source->bytes.substr(0, static_cast<size_t>(std::min<uint64_t>(length, SIZE_MAX)));
+  // As on disk, a source too short leaves what it holds in `to` and is no copy.
   made(to).bytes = bytes;
-  return true;
+  return !exact || bytes.size() == length;
 }
 
 bool MemoryFileSystem::remove_file(const std::string& path, std::string*) {

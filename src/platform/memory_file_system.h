@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/disk.h"
+#include "platform/chunk_reader.h"
+#include "platform/file_system.h"
 
 namespace qm::platform {
 
@@ -32,8 +33,9 @@ class MemoryFileSystem : public FileSystem {
 
   bool read_file(const std::string& path, std::string* contents,
                  std::string* error = nullptr) override;
-  bool open_lines(const std::string& path, TextLineReader* lines,
-                  std::string* error = nullptr) override;
+  // The reader gets a copy of the bytes: what the run changes meanwhile does not reach it.
+  bool open_chunks(const std::string& path, ChunkReader* reader,
+                   std::string* error = nullptr) override;
   bool file_exists(const std::string& path) override;
   // A directory made, or one that holds a file.
   bool is_directory(const std::string& path) override;
@@ -41,6 +43,7 @@ class MemoryFileSystem : public FileSystem {
   bool file_date(const std::string& path, DateTime* when) override;
   std::vector<DirEntry> find_files(const std::string& dir, std::string_view pattern) override;
   std::string resolve_existing(const std::string& path) override;
+  std::string resolve_new(const std::string& path) override { return resolve_existing(path); }
   std::string current_directory() override { return current_directory_; }
 
   // Every change lands whole and at once; a write never fails here (a failing decorator
@@ -60,6 +63,9 @@ class MemoryFileSystem : public FileSystem {
   bool truncate_file(const std::string& path, uint64_t size) override;
   bool make_directory(const std::string& path, std::string* error = nullptr) override;
   CreateResult create_new_file(const std::string& path, std::string_view data) override;
+  // The log's lock is always had: there is no other process.
+  std::unique_ptr<AppendFile> open_append(const std::string& path, std::string* error) override;
+  std::unique_ptr<FrontCut> front_cut() override;
   void reread_directory(const std::string&) override {}
   std::vector<IgnoredVariant> take_ignored_variants() override { return {}; }
   uint64_t failed_writes() const override { return 0; }
@@ -78,6 +84,8 @@ class MemoryFileSystem : public FileSystem {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const;
   };
+  class Appender;
+  class Cut;
   const File* find(const std::string& path) const;
   File* find(const std::string& path);
   // The file `path` names, made empty when there is none.
@@ -85,7 +93,7 @@ class MemoryFileSystem : public FileSystem {
   bool move(const std::string& from, const std::string& to, bool replace, bool as_named);
 
   std::map<std::string, File, LowerLess> files_;  // by path with ASCII letters in lower case
-  std::vector<std::string> directories_;  // made, in lower case, without a trailing '/'
+  std::vector<std::string> directories_;          // made, in lower case, without a trailing '/'
   std::string current_directory_;
 };
 
