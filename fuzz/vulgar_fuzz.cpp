@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.node = 2;
   input.run().options.log_mask = 16;
   size_t before = std::strlen(r.desc);
-  qm::check_vulgarity(&r, qm::index_vulgar_words(words), true);
+  qm::check_vulgarity(&r, qm::index_vulgar_words(words), true, &input.run().random);
   if (std::strlen(r.desc) != before) __builtin_trap();
   std::string s = desc;
   for (const auto& w : words) {
-    if (!w.empty() && w.size() <= s.size()) qm::replace_vulgarity(&s, w);
+    if (!w.empty() && w.size() <= s.size()) qm::replace_vulgarity(&s, w, &input.run().random);
   }
   if (s.size() != desc.size()) __builtin_trap();
   return 0;

@@ -162,7 +162,7 @@ bool uses_vulgar_words(const Options& options) {
 }
 
 void analyze_infr(Screen& screen, int i, const Options& options, const VulgarWords& words,
-                  Tables* tables, Faults* faults) {
+                  Tables* tables, Faults* faults, Random* random) {
   if (i <= 0) return;
   if (i > kMaxRecords) i = kMaxRecords;
   const uint32_t checks = checks_of(options);
@@ -207,7 +207,7 @@ void analyze_infr(Screen& screen, int i, const Options& options, const VulgarWor
     if (checks & kFaultCategory) category_check(tables, k, faults);
     if (checks & kFaultNoDesc) description_check(tables, k, faults);
     if (vulgar && !words.empty()) {
-      const int found = check_vulgarity(&r, words, censor);
+      const int found = check_vulgarity(&r, words, censor, random);
       if (found > 0) faults->push_back({FaultKind::kVulgar, kFaultVulgar, k, -1, found});
     }
   }

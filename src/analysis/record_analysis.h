@@ -25,8 +25,9 @@ bool uses_vulgar_words(const Options& options);
 // Checks the first `i` records with the checks the masks ask for, showing each
 // record on the status screen as it is reached. Appends the faults to `faults` in the
 // order of the plain walk: each record in turn, its pairs with every later record, then
-// its category, its description and its words (`words`, as VULGAR.TXT gave them).
+// its category, its description and its words (`words`, as VULGAR.TXT gave them), whose
+// censor draws its symbols from `random`.
 void analyze_infr(Screen& screen, int i, const Options& options, const VulgarWords& words,
-                  Tables* tables, Faults* faults);
+                  Tables* tables, Faults* faults, Random* random);
 
 }  // namespace qm

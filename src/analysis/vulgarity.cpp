@@ -156,7 +156,7 @@ bool read_vulgar_words(const RunIo& io, const std::string& path, VulgarWords* wo
   return true;
 }
 
-void replace_vulgarity(std::string* s, std::string_view word) {
+void replace_vulgarity(std::string* s, std::string_view word, Random* random) {
   const size_t n = word.size();
   if (n == 0 || n > s->size()) return;
   for (size_t p = 0; p + n <= s->size(); ++p) {
@@ -165,7 +165,7 @@ void replace_vulgarity(std::string* s, std::string_view word) {
       equal = ascii_upper((*s)[p + j]) == ascii_upper(word[j]);
     if (!equal) continue;
     for (size_t j = 0; j < n; ++j)
-      (*s)[p + j] = kSymbols[std::rand() % 10];
+      (*s)[p + j] = kSymbols[random->next() % 10];
   }
 }
 
@@ -229,7 +229,7 @@ std::vector<int> words_in(std::string_view text, const VulgarWords& v, int from)
 
 }  // namespace
 
-int check_vulgarity(subs_inf_rec* r, const VulgarWords& v, bool censor) {
+int check_vulgarity(subs_inf_rec* r, const VulgarWords& v, bool censor, Random* random) {
   // Only a record that is censored needs the capitalised copy, as a string: until a word
   // is censored that copy stays the same, and after censoring the stored description is
   // that copy, so one copy serves every word.
@@ -244,7 +244,7 @@ int check_vulgarity(subs_inf_rec* r, const VulgarWords& v, bool censor) {
     const std::string& word = v.words[static_cast<size_t>(found[i])];
     if (censor) {
       if (text.empty()) text.assign(upper, desc.size());
-      replace_vulgarity(&text, word);
+      replace_vulgarity(&text, word, random);
       std::memcpy(r->desc, text.data(), text.size());
       r->desc[text.size()] = '\0';
     }

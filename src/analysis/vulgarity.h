@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "include/random.h"
 #include "include/records.h"
 #include "include/run_io.h"
 
@@ -45,13 +46,13 @@ bool read_vulgar_words(const RunIo& io, const std::string& path, VulgarWords* wo
                        std::string* error);
 
 // Censors, in place, every occurrence of `word` in `s` (ignoring case) with symbols from
-// "#@$%&*?_+~" drawn by std::rand(); each window is tested against the text as censored
-// so far, so of two overlapping occurrences only the first is replaced.
-void replace_vulgarity(std::string* s, std::string_view word);
+// "#@$%&*?_+~" drawn from `random`; each window is tested against the text as censored so
+// far, so of two overlapping occurrences only the first is replaced.
+void replace_vulgarity(std::string* s, std::string_view word, Random* random);
 
 // The vulgarity check of one record: every word found in the description, in file
-// order, marks the record and, when `censor` is set (/V), is censored. Returns how many were found;
-// each is one fault.
-int check_vulgarity(subs_inf_rec* r, const VulgarWords& words, bool censor);
+// order, marks the record and, when `censor` is set (/V), is censored with symbols drawn
+// from `random`. Returns how many were found; each is one fault.
+int check_vulgarity(subs_inf_rec* r, const VulgarWords& words, bool censor, Random* random);
 
 }  // namespace qm

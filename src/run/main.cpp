@@ -5,7 +5,7 @@
 #include "platform/command_runner.h"
 #include "platform/real_file_system.h"
 #include "platform/system.h"
-#include "run/run_sequence.h"
+#include "run/run.h"
 
 int main(int argc, char** argv) {
   qm::platform::tune_allocator();

@@ -74,7 +74,8 @@ int AnalysisTest::validate_and_report(int i) {
 
 void AnalysisTest::analyze_and_report(int i, bool ssm_today) {
   Faults faults;
-  analyze_infr(run_->screen, i, run_->options, test_vulgar_words(), &run_->tables, &faults);
+  analyze_infr(run_->screen, i, run_->options, test_vulgar_words(), &run_->tables, &faults,
+               &run_->random);
   report_faults(run_->log, faults, run_->options, run_->config, run_->tables, &run_->messenger,
                 ssm_today);
 }

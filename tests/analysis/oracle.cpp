@@ -50,7 +50,7 @@ void vulgarity_check(TestRun& run, subs_inf_rec* r, bool ssm_today) {
     copy = upper(copy);
     if (copy.find(word) == std::string::npos) continue;
     if (options.censor == 1) {
-      replace_vulgarity(&copy, word);
+      replace_vulgarity(&copy, word, &run.random);
       std::strcpy(r->desc, copy.c_str());
     }
     std::string msg = std::string("Vulgarity was detected in type ") + r->type + " hosted by @" +

@@ -38,7 +38,7 @@ class IndexVersusWalk : public AnalysisTest {
     tables.counters.duplicates = tables.counters.category_errors =
         tables.counters.missing_descriptions = 0;
     run_->options.censor = censor_on;
-    std::srand(seed);
+    run_->random = Random(seed);
     Outcome o;
     o.bad = f(static_cast<int>(table.size()));
     o.dupes = tables.counters.duplicates;
@@ -108,7 +108,8 @@ TEST_F(IndexVersusWalk, RandomTablesGiveTheSameResults) {
     Outcome got = run(table, censor_on, seed, [this, ssm_today](int i) {
       Faults faults;
       int bad = invalid_nodes(i, &run_->tables, &faults);
-      analyze_infr(run_->screen, i, run_->options, test_vulgar_words(), &run_->tables, &faults);
+      analyze_infr(run_->screen, i, run_->options, test_vulgar_words(), &run_->tables, &faults,
+                   &run_->random);
       count_subs_per_node(i, run_->options, &run_->tables);
       report_faults(run_->log, faults, run_->options, run_->config, run_->tables, &run_->messenger,
                     ssm_today);

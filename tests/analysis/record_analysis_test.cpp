@@ -160,7 +160,8 @@ TEST_F(RecordChecks, ChecksReturnTheirFaultsInWalkOrderAndTellNothing) {
   run_->options.log_mask = run_->options.ssm_mask = run_->options.reject_mask = 63;
   Faults faults;
   EXPECT_EQ(invalid_nodes(count_, &run_->tables, &faults), 1);
-  analyze_infr(run_->screen, count_, run_->options, test_vulgar_words(), &run_->tables, &faults);
+  analyze_infr(run_->screen, count_, run_->options, test_vulgar_words(), &run_->tables, &faults,
+               &run_->random);
   EXPECT_TRUE(new_log_lines().empty());
   EXPECT_TRUE(new_ssms().empty());
 

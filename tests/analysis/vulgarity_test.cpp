@@ -115,7 +115,8 @@ TEST(VulgarWords, FoundAsAPlainSearchFindsThem) {
     size_t listed = 0;
     for (const std::string& w : words.words)
       listed += plain.count(w);
-    EXPECT_EQ(check_vulgarity(&r, words, false), static_cast<int>(listed)) << desc;
+    Random random(1);
+    EXPECT_EQ(check_vulgarity(&r, words, false, &random), static_cast<int>(listed)) << desc;
   }
 }
 
@@ -134,8 +135,8 @@ TEST(ReplaceVulgarity, CensorsEveryOccurrenceFirstOfOverlapping) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text + " / " + c.word);
     std::string s = c.text;
-    std::srand(42);
-    replace_vulgarity(&s, c.word);
+    Random random(42);
+    replace_vulgarity(&s, c.word, &random);
     EXPECT_EQ(s, censored(c.pattern, c.text, 42));
   }
 }
@@ -201,7 +202,7 @@ TEST_F(VulgarityCheck, MarksReportsAndCensors) {
     run_->options.log_mask = c.set.to_log;
     run_->options.ssm_mask = c.set.to_ssm;
     run_->options.reject_mask = c.set.left_out;
-    std::srand(9);
+    run_->random = Random(9);
     analyze_and_report(count_);
     // Only the censored records draw numbers, in table order.
     std::srand(9);

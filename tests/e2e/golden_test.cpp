@@ -409,8 +409,8 @@ void build_changes(BbsTree& t) {
               "OLDSUB 2 R Old stuff~1\r\n"
               "MOVER 5 R Moving sub~4\r\n" +
                   common);
-  // RUDE's description is censored with symbols that std::rand() draws, seeded from the
-  // fixed clock; the expected ones are those of the C library of the build machines (glibc).
+  // RUDE's description is censored with symbols drawn as the C library's rand() draws them,
+  // seeded from the fixed clock.
   t.write("GFILES/VULGAR.TXT", "darn\r\n");
   t.write_net("FOOTER.TXT", "-- End of the TESTNET list --\r\n");
   date_every_file(t, kYesterday);

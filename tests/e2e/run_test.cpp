@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_sequence.h"
+#include "run/run.h"
 #include "support/bbs_tree.h"
 
 namespace qm::testing {

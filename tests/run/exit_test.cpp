@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/system.h"
-#include "run/run_sequence.h"
+#include "run/run.h"
 
 namespace qm {
 namespace {

@@ -24,7 +24,7 @@
 #include "platform/command_runner.h"
 #include "platform/console.h"
 #include "platform/system.h"
-#include "run/run_sequence.h"
+#include "run/run.h"
 
 namespace qm::testing {
 

@@ -9,6 +9,7 @@
 #include "console/screen.h"
 #include "include/configuration.h"
 #include "include/options.h"
+#include "include/random.h"
 #include "include/run_io.h"
 #include "include/run_summary.h"
 #include "include/tables.h"
@@ -54,6 +55,7 @@ class TestRun {
   Options options;
   Config config;
   Tables tables;
+  Random random{1};  // what the censor draws from
   RunSummary summary;
   Outbox outbox{io, &summary};
   Messenger messenger{io, config, tables, &outbox, &summary};

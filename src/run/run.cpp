@@ -1,6 +1,7 @@
 // The run from start to end: start-up and log, switches and screen, configuration,
-// schedule and usage notice, node list, list composition, publication and exit.
-#include "run/run_sequence.h"
+// schedule and usage notice, node list, list composition, publication and exit; the run
+// object that owns its state and services.
+#include "run/run.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -229,7 +230,7 @@ struct ComposedList {
 // Composes the work list into `lists`, or says how the run ends.
 std::optional<RunEnd> compose_list(const RunIo& io, Options& options, const Config& config,
                                    Tables& tables, const Schedule& schedule, bool kudos_now,
-                                   Messenger* messenger, ListFiles* lists,
+                                   Random* random, Messenger* messenger, ListFiles* lists,
                                    HeldSemaphore* subs_semaphore, ComposedList* composed) {
   Counters& counters = tables.counters;
   if (kudos_now) io.log.line("Sending SSM's to all systems.");
@@ -283,7 +284,7 @@ std::optional<RunEnd> compose_list(const RunIo& io, Options& options, const Conf
   Faults faults;
   counters.bad_nodes = static_cast<int16_t>(invalid_nodes(record_count, &tables, &faults));
   counters.duplicates = 0;
-  analyze_infr(io.screen, record_count, options, words, &tables, &faults);
+  analyze_infr(io.screen, record_count, options, words, &tables, &faults, random);
   count_subs_per_node(record_count, options, &tables);
   report_faults(io.log, faults, options, config, tables, messenger,
                 error_ssm_today(options, schedule));
@@ -376,217 +377,219 @@ int run_quilmark(const std::vector<std::string>& args, const std::vector<std::st
   }
   // Whatever the output mode: --quiet --version still answers.
   if (answer_gnu_query(args)) return kExitOk;
-  Screen screen(choose_output_mode(args, platform::console_is_screen()));
+  Run run(args, environment, services);
+  return run.errorlevel();
+}
 
-  // What every step reaches the world through. A dry run changes and starts nothing: its
-  // file system holds every change, and its programs are only recorded.
-  const DryRun dry_run = dry_run_of(args);
-  std::optional<platform::DryRunFileSystem> held;
-  platform::RecordingCommandRunner recorded;
-  if (dry_run.on) held.emplace(services.fs);
-  platform::FileSystem& fs = dry_run.on ? *held : services.fs;
-  platform::CommandRunner& programs = dry_run.on ? recorded : services.programs;
-  platform::System& system = services.system;
-  Log log(system);
-  const RunIo io{fs, system, programs, log, screen};
+Run::Run(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+         const RunServices& services)
+    : args_(args),
+      environment_(environment),
+      screen_(choose_output_mode(args, platform::console_is_screen())),
+      dry_run_(dry_run_of(args)),
+      real_fs_(services.fs),
+      system_(services.system),
+      held_(dry_run_.on ? std::make_optional<platform::DryRunFileSystem>(services.fs)
+                        : std::nullopt),
+      io_{held_ ? *held_ : services.fs, system_,
+          dry_run_.on ? static_cast<platform::CommandRunner&>(recorded_) : services.programs, log_,
+          screen_},
+      outbox_(io_, &summary_),
+      messenger_(io_, config_, tables_, &outbox_, &summary_),
+      subs_semaphore_(io_, kSubsInfSemaphore),
+      run_exit_(io_, config_, &messenger_, system_.now(), &subs_semaphore_) {}
+
+int Run::errorlevel() {
   std::string error;
-  if (!log.open(fs, &error)) {
+  if (!log_.open(io_.fs, &error)) {
     std::fprintf(stderr, "quilmark: cannot open %s/QUILMARK.LOG: %s\n",
-                 fs.current_directory().c_str(), error.c_str());
+                 io_.fs.current_directory().c_str(), error.c_str());
     return kExitConfig;
   }
   // Two runs on one tree would rotate and send twice; the second one changes nothing.
-  if (!log.lock()) {
+  if (!log_.lock()) {
     const char* busy = "Another Quilmark run is in progress in this directory.";
     std::fprintf(stderr, "quilmark: %s\n", busy);
-    log.text(busy);
-    log.close();
+    log_.text(busy);
+    log_.close();
     return kExitConfig;
   }
-
-  std::srand(static_cast<unsigned>(system.now() & 0xffff));
-  // The run's state: the configuration and the tables, passed down to every step; the
-  // options follow from the switches.
-  Config config;
-  Tables tables;
-  // What the run did, for its closing lines and the cause of a failure.
-  RunSummary summary;
-  // The run's packets wait in the outbox until the way out hands them over.
-  Outbox outbox(io, &summary);
-  Messenger messenger(io, config, tables, &outbox, &summary);
-  // network2.bsy, held from before SUBS.INF is read until it is moved or the run ends.
-  HeldSemaphore subs_semaphore(io, kSubsInfSemaphore);
-  RunExit run_exit(io, config, &messenger, system.now(), &subs_semaphore);
-  const int errorlevel = run_exit.finish([&]() -> RunEnd {
-    if (!args.empty() && equal_ignoring_case(args[0], "/VERSION")) {
-      platform::console_write(std::string("Quilmark v") + kVersion + "\n");
-      platform::console_write(std::string("Compiled on ") + compile_date() + ".\n");
-      RunEnd end = RunEnd::with(kExitOk);
-      end.keep_screen = true;
-      return end;
-    }
-
-    std::string separator;
-    lline(78, "=", 0, &separator);
-    io.log.text(separator);
-    const platform::DateTime opened = system.local_now();
-    log.line(Log::Memory::kShown, "Quilmark v%s Opening Session: %s @ %s", kVersion,
-             date_text(opened).c_str(), time_text(opened).c_str());
-    detect_wwiv(log);
-
-    Options options = parse_switches(log, args);
-    if (options.help != 0) return help_end(screen, kExitHelp);
-
-    io.screen.display();
-    show_banner_fields(screen);
-    if (!options.command_line.empty()) {
-      std::string cmdline = options.command_line;
-      to_capitals(&cmdline);
-      io.log.line("Command Line: Quilmark %s", cmdline.c_str());
-      io.screen.prt(22, 21, 74, 2, "%s", cmdline.c_str());
-    }
-    if (options.memory_report == 1) log_environment(log, environment);
-
-    std::string why;
-    if (!get_config(io, options.net_name, &config, &why)) {
-      summary.set_cause(why);
-      return help_end(screen, kExitConfig);
-    }
-    outbox.set_network_dir(config.net_dir);
-    if (!config.net_dir.empty() && !io.fs.is_directory(config.net_dir)) {
-      io.log.line("Cannot locate %s!", config.net_dir.c_str());
-      summary.set_cause("the network directory " + config.net_dir + " of " + config.network_name() +
-                        " does not exist");
-      return RunEnd::with(kExitConfig);
-    }
-    if (options.individual != 0 && config.wwiv5) {
-      io.log.warn(
-          "/I splits the list, but a WWIV 5 node keeps only the last part it gets: each part "
-          "replaces its subs.lst.");
-    }
-    if (!find_coordinator(io, &config, &tables, &why)) return RunEnd::refused(kExitConfig, why);
-    del_files(io, config);
-
-    if (options.individual != 0 && options.misc_cat >= 1) options.misc_cat = -1;
-
-    io.log.line("Quilmark operating on: %s", config.net_name.c_str());
-    remove_stale_semaphore(io, config.net_dir, kHandOverSemaphore);
-    remove_stale_semaphore(io, config.net_dir, kSubsInfSemaphore);
-    if (!complete_interrupted_update(io, config, &outbox, &summary, &subs_semaphore)) {
-      return RunEnd::with(kExitConfig);
-    }
-    if (options.send == -2) {
-      // Before anything is changed: while the network software appends, the run cannot be
-      // sure of SUBS.INF.
-      if (!hold_subs_inf(config, &subs_semaphore, &summary)) return RunEnd::with(kExitConfig);
-      const std::string subs_inf = config.net_file("SUBS.INF");
-      if (!io.fs.file_exists(subs_inf)) {
-        io.log.line("Cannot locate %s!", subs_inf.c_str());
-        summary.set_cause(subs_inf + " not found: no sub lines to build the list from");
-        return RunEnd::with(kExitNoSubsInf);
-      }
-    }
-    if (!load_categories(io, config.net_file("CATEG.NET"), &tables.categories, &why)) {
-      return RunEnd::refused(kExitConfig, why);
-    }
-    // Records with a bad category would go to a section that is never written.
-    if (options.misc_cat >= 1 && !tables.categories.valid(options.misc_cat)) {
-      io.log.warn(
-          "/C:" + std::to_string(options.misc_cat) +
-          " names no category of CATEG.NET: subs with a bad category get a section of their own.");
-      options.misc_cat = -1;
-    }
-
-    Schedule schedule;
-    if ((options.update_age >= 0 || options.update_day != 0) && options.send == -2) {
-      schedule = decide_schedule(io, config, &options);
-    }
-    // Under the bare /N the programs of QUILMARK.CMD send what this run publishes: without
-    // them, nothing may move.
-    CommandFile commands;
-    const bool commands_run =
-        options.external_send != 0 && (options.send >= -1 || schedule.match == 1);
-    if (commands_run && !read_command_file(io, config, &commands, &why)) {
-      return RunEnd::refused(kExitConfig, why);
-    }
-    if (schedule.match == 1 && options.update_day != 0) record_update_due(io, config);
-    summary.set_update(schedule.match == 1);
-    usage_notice(io, options, config, schedule, &messenger);
-    bool kudos_now = false;
-    if (options.kudos != 0 && options.send == -2) {
-      kudos_now = options.kudos == 1 || (options.kudos == 2 && schedule.match == 1);
-    }
-
-    if (auto end = load_node_list(io, options, config, &tables, &summary)) return *end;
-
-    if (options.send >= -1) {
-      if (options.external_send == 0) {
-        if (!update(io, &messenger, 1, 0, options.send, options.send_end, &why))
-          summary.set_cause(why);
-      } else if (run_command_file(io, config, commands, &outbox, &why)) {
-        announce(&messenger, options.send, options.send_end);
-      } else {
-        summary.set_cause(why);
-      }
-      io.log.line("SENDING files only.");
-      return RunEnd::with(summary.cause().empty() ? kExitOk : kExitConfig);
-    }
-    if (options.nodelist == 2 &&
-        ((options.update_age == 0 && options.update_day == 0) || schedule.match != 1)) {
-      update_subs_list_date(io, config);
-      io.log.line("Halted processing, /L- switch used.");
-      return RunEnd::with(kExitOk);
-    }
-
-    ListFiles lists(io);
-    ComposedList composed;
-    if (auto end = compose_list(io, options, config, tables, schedule, kudos_now, &messenger,
-                                &lists, &subs_semaphore, &composed)) {
-      return *end;
-    }
-    // The export comes last: a failed one holds nothing back, it only shows in the errorlevel.
-    auto exported = [&](bool update) {
-      return export_list(io, args, options, config, tables, composed.loaded.count, update, &summary)
-                 ? kExitOk
-                 : kExitConfig;
-    };
-
-    if (options.external_send == 1) io.log.line("Internal update/ping code DISABLED!!");
-    if (schedule.match != 1) return RunEnd::with(exported(false));
-
-    // A list that would drop most of the network at once is held back, unless the sysop
-    // says it is the network's real change.
-    if (const std::string drop = list_collapse(composed.loaded, options, tables); !drop.empty()) {
-      if (!options.accept_drop) {
-        io.log.line("Update held back: %s.", drop.c_str());
-        io.log.text("Nothing was rotated or sent; --accept-drop publishes it.");
-        return RunEnd::refused(kExitHeldBack, "update held back: " + drop +
-                                                  "; run again with --accept-drop to publish it");
-      }
-      io.log.line("Publishing with --accept-drop although %s.", drop.c_str());
-    }
-    if (!commit_update(io, config, tables.infr_read, &messenger, &lists, options.external_send == 0,
-                       options.announce)) {
-      return RunEnd::with(kExitConfig);
-    }
-    subs_semaphore.release();
-    // QUILMARK.CMD's programs send the published lists themselves.
-    int level = kExitOk;
-    if (options.external_send != 0) {
-      if (!run_command_file(io, config, commands, &outbox, &why)) {
-        summary.set_cause(why);
-        level = kExitConfig;
-      } else if (options.announce != 0) {
-        announce(&messenger, -1, 0);
-      }
-    }
-    // The list is published whatever the programs did: it is exported all the same.
-    const int export_level = exported(true);
-    return RunEnd::with(level != kExitOk ? level : export_level);
-  }());
+  // The censor's symbols are drawn from a seed of the clock.
+  random_ = Random(static_cast<unsigned>(system_.now() & 0xffff));
+  const int errorlevel = run_exit_.finish(steps());
   // The log is whole now: its last line is part of the preview.
-  if (dry_run.on) return finish_dry_run(services.fs, *held, recorded, system, dry_run, errorlevel);
+  if (dry_run_.on)
+    return finish_dry_run(real_fs_, *held_, recorded_, system_, dry_run_, errorlevel);
   return errorlevel;
+}
+
+RunEnd Run::steps() {
+  if (!args_.empty() && equal_ignoring_case(args_[0], "/VERSION")) {
+    platform::console_write(std::string("Quilmark v") + kVersion + "\n");
+    platform::console_write(std::string("Compiled on ") + compile_date() + ".\n");
+    RunEnd end = RunEnd::with(kExitOk);
+    end.keep_screen = true;
+    return end;
+  }
+
+  std::string separator;
+  lline(78, "=", 0, &separator);
+  log_.text(separator);
+  const platform::DateTime opened = system_.local_now();
+  log_.line(Log::Memory::kShown, "Quilmark v%s Opening Session: %s @ %s", kVersion,
+            date_text(opened).c_str(), time_text(opened).c_str());
+  detect_wwiv(log_);
+
+  options_ = parse_switches(log_, args_);
+  if (options_.help != 0) return help_end(screen_, kExitHelp);
+
+  screen_.display();
+  show_banner_fields(screen_);
+  if (!options_.command_line.empty()) {
+    std::string cmdline = options_.command_line;
+    to_capitals(&cmdline);
+    log_.line("Command Line: Quilmark %s", cmdline.c_str());
+    screen_.prt(22, 21, 74, 2, "%s", cmdline.c_str());
+  }
+  if (options_.memory_report == 1) log_environment(log_, environment_);
+
+  std::string why;
+  if (!get_config(io_, options_.net_name, &config_, &why)) {
+    summary_.set_cause(why);
+    return help_end(screen_, kExitConfig);
+  }
+  outbox_.set_network_dir(config_.net_dir);
+  if (!config_.net_dir.empty() && !io_.fs.is_directory(config_.net_dir)) {
+    log_.line("Cannot locate %s!", config_.net_dir.c_str());
+    summary_.set_cause("the network directory " + config_.net_dir + " of " +
+                       config_.network_name() + " does not exist");
+    return RunEnd::with(kExitConfig);
+  }
+  if (options_.individual != 0 && config_.wwiv5) {
+    log_.warn(
+        "/I splits the list, but a WWIV 5 node keeps only the last part it gets: each part "
+        "replaces its subs.lst.");
+  }
+  if (!find_coordinator(io_, &config_, &tables_, &why)) return RunEnd::refused(kExitConfig, why);
+  del_files(io_, config_);
+
+  if (options_.individual != 0 && options_.misc_cat >= 1) options_.misc_cat = -1;
+
+  log_.line("Quilmark operating on: %s", config_.net_name.c_str());
+  remove_stale_semaphore(io_, config_.net_dir, kHandOverSemaphore);
+  remove_stale_semaphore(io_, config_.net_dir, kSubsInfSemaphore);
+  if (!complete_interrupted_update(io_, config_, &outbox_, &summary_, &subs_semaphore_)) {
+    return RunEnd::with(kExitConfig);
+  }
+  if (options_.send == -2) {
+    // Before anything is changed: while the network software appends, the run cannot be
+    // sure of SUBS.INF.
+    if (!hold_subs_inf(config_, &subs_semaphore_, &summary_)) return RunEnd::with(kExitConfig);
+    const std::string subs_inf = config_.net_file("SUBS.INF");
+    if (!io_.fs.file_exists(subs_inf)) {
+      log_.line("Cannot locate %s!", subs_inf.c_str());
+      summary_.set_cause(subs_inf + " not found: no sub lines to build the list from");
+      return RunEnd::with(kExitNoSubsInf);
+    }
+  }
+  if (!load_categories(io_, config_.net_file("CATEG.NET"), &tables_.categories, &why)) {
+    return RunEnd::refused(kExitConfig, why);
+  }
+  // Records with a bad category would go to a section that is never written.
+  if (options_.misc_cat >= 1 && !tables_.categories.valid(options_.misc_cat)) {
+    log_.warn(
+        "/C:" + std::to_string(options_.misc_cat) +
+        " names no category of CATEG.NET: subs with a bad category get a section of their own.");
+    options_.misc_cat = -1;
+  }
+
+  Schedule schedule;
+  if ((options_.update_age >= 0 || options_.update_day != 0) && options_.send == -2) {
+    schedule = decide_schedule(io_, config_, &options_);
+  }
+  // Under the bare /N the programs of QUILMARK.CMD send what this run publishes: without
+  // them, nothing may move.
+  CommandFile commands;
+  const bool commands_run =
+      options_.external_send != 0 && (options_.send >= -1 || schedule.match == 1);
+  if (commands_run && !read_command_file(io_, config_, &commands, &why)) {
+    return RunEnd::refused(kExitConfig, why);
+  }
+  if (schedule.match == 1 && options_.update_day != 0) record_update_due(io_, config_);
+  summary_.set_update(schedule.match == 1);
+  usage_notice(io_, options_, config_, schedule, &messenger_);
+  bool kudos_now = false;
+  if (options_.kudos != 0 && options_.send == -2) {
+    kudos_now = options_.kudos == 1 || (options_.kudos == 2 && schedule.match == 1);
+  }
+
+  if (auto end = load_node_list(io_, options_, config_, &tables_, &summary_)) return *end;
+
+  if (options_.send >= -1) {
+    if (options_.external_send == 0) {
+      if (!update(io_, &messenger_, 1, 0, options_.send, options_.send_end, &why))
+        summary_.set_cause(why);
+    } else if (run_command_file(io_, config_, commands, &outbox_, &why)) {
+      announce(&messenger_, options_.send, options_.send_end);
+    } else {
+      summary_.set_cause(why);
+    }
+    log_.line("SENDING files only.");
+    return RunEnd::with(summary_.cause().empty() ? kExitOk : kExitConfig);
+  }
+  if (options_.nodelist == 2 &&
+      ((options_.update_age == 0 && options_.update_day == 0) || schedule.match != 1)) {
+    update_subs_list_date(io_, config_);
+    log_.line("Halted processing, /L- switch used.");
+    return RunEnd::with(kExitOk);
+  }
+
+  ListFiles lists(io_);
+  ComposedList composed;
+  if (auto end = compose_list(io_, options_, config_, tables_, schedule, kudos_now, &random_,
+                              &messenger_, &lists, &subs_semaphore_, &composed)) {
+    return *end;
+  }
+  // The export comes last: a failed one holds nothing back, it only shows in the errorlevel.
+  auto exported = [&](bool update) {
+    return export_list(io_, args_, options_, config_, tables_, composed.loaded.count, update,
+                       &summary_)
+               ? kExitOk
+               : kExitConfig;
+  };
+
+  if (options_.external_send == 1) log_.line("Internal update/ping code DISABLED!!");
+  if (schedule.match != 1) return RunEnd::with(exported(false));
+
+  // A list that would drop most of the network at once is held back, unless the sysop
+  // says it is the network's real change.
+  if (const std::string drop = list_collapse(composed.loaded, options_, tables_); !drop.empty()) {
+    if (!options_.accept_drop) {
+      log_.line("Update held back: %s.", drop.c_str());
+      log_.text("Nothing was rotated or sent; --accept-drop publishes it.");
+      return RunEnd::refused(kExitHeldBack, "update held back: " + drop +
+                                                "; run again with --accept-drop to publish it");
+    }
+    log_.line("Publishing with --accept-drop although %s.", drop.c_str());
+  }
+  if (!commit_update(io_, config_, tables_.infr_read, &messenger_, &lists,
+                     options_.external_send == 0, options_.announce)) {
+    return RunEnd::with(kExitConfig);
+  }
+  subs_semaphore_.release();
+  // QUILMARK.CMD's programs send the published lists themselves.
+  int level = kExitOk;
+  if (options_.external_send != 0) {
+    if (!run_command_file(io_, config_, commands, &outbox_, &why)) {
+      summary_.set_cause(why);
+      level = kExitConfig;
+    } else if (options_.announce != 0) {
+      announce(&messenger_, -1, 0);
+    }
+  }
+  // The list is published whatever the programs did: it is exported all the same.
+  const int export_level = exported(true);
+  return RunEnd::with(level != kExitOk ? level : export_level);
 }
 
 }  // namespace qm
