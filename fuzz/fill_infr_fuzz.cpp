@@ -16,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 3; ++i) {
     if (!parts[i + 1].empty()) disk.put(optional[i], parts[i + 1]);
   }
-  int mode = parts[4].empty() ? 0 : parts[4][0] & 3;
+  const auto changes = static_cast<qm::ChangeSections>(parts[4].empty() ? 0 : parts[4][0] & 3);
   std::string why;
   qm::RecordsLoaded loaded;
   const qm::InputStatus status =
-      qm::fill_infr(run.io, run.config, mode, &run.tables, &loaded, &why);
+      qm::fill_infr(run.io, run.config, changes, &run.tables, &loaded, &why);
   // A refusal comes with its cause: too many records, or a file that is no text.
   if (status != qm::InputStatus::kRead && why.empty()) __builtin_trap();
   const int n = status == qm::InputStatus::kRead ? loaded.count : 0;

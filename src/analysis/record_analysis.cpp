@@ -152,7 +152,7 @@ uint32_t checks_of(const Options& options) {
 
 // A sub left out for its words is not censored as well.
 bool censors(const Options& options) {
-  return options.censor == 1 && (static_cast<uint32_t>(options.reject_mask) & kFaultVulgar) == 0;
+  return options.censor && (static_cast<uint32_t>(options.reject_mask) & kFaultVulgar) == 0;
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ long bbslist_node(std::string_view line) {
   return node;
 }
 
-InputStatus get_nodes(const RunIo& io, const Config& config, const std::string& fn, int nodelist,
-                      Tables* tables, std::string* error) {
+InputStatus get_nodes(const RunIo& io, const Config& config, const std::string& fn,
+                      bool write_node_list, Tables* tables, std::string* error) {
   if (io.system.free_memory() < kNodeMemory) {
     io.log.line(Log::Memory::kShown, "Not enough memory for noderec.");
     *error = "not enough memory for the node table";
@@ -83,7 +83,7 @@ InputStatus get_nodes(const RunIo& io, const Config& config, const std::string& 
     }
   }
 
-  if (nodelist != 0) {
+  if (write_node_list) {
     // "@%u" lines of DOS text, laid out in place: "@65535\r\n" is the longest.
     std::string text(nodes.size() * 8, '\0');
     char* p = text.data();

@@ -19,11 +19,11 @@ constexpr size_t kBbslistLine = 1024;
 // The node number of a BBSLIST line, or -1 when it is not a node line.
 long bbslist_node(std::string_view line);
 
-// Appends the nodes of one BBSLIST file to the node table, and with `nodelist` set writes
+// Appends the nodes of one BBSLIST file to the node table, and with `write_node_list` writes
 // them to the network's NODELIST.TXT. kNoRoom when they do not fit, kUnreadable when the
 // file cannot be read (logged; `error` says why, for the run's end): nothing of the file
 // is stored then.
-InputStatus get_nodes(const RunIo& io, const Config& config, const std::string& fn, int nodelist,
-                      Tables* tables, std::string* error);
+InputStatus get_nodes(const RunIo& io, const Config& config, const std::string& fn,
+                      bool write_node_list, Tables* tables, std::string* error);
 
 }  // namespace qm

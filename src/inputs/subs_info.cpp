@@ -164,7 +164,8 @@ class SeenLines {
 // kept (its records are bounded by the table), the previous copy is walked once, and the
 // added marks are set afterwards.
 bool load_pair(Load& load, const char* cur_name, const char* prev_name, const char* load_text,
-               const char* compare_text, int mode, int* n, std::optional<uint64_t>* read) {
+               const char* compare_text, ChangeSections changes, int* n,
+               std::optional<uint64_t>* read) {
   const RunIo& io = load.io;
   platform::TextLineReader reader(kMaxLine);
   platform::TextLineView line;
@@ -218,7 +219,7 @@ bool load_pair(Load& load, const char* cur_name, const char* prev_name, const ch
   if (!io.fs.file_exists(prev_path)) return true;
   load.loaded->has_previous = true;
   in_prev.assign(keys.size(), false);
-  const bool walk_deleted = mode != 1 && mode != 3;
+  const bool walk_deleted = lists_deleted(changes);
   if (walk_deleted) io.screen.status(compare_text);
   counter = 0;
   if (!io.fs.open_lines(prev_path, &reader, &why)) {
@@ -305,7 +306,7 @@ bool same_sub(std::string_view a, std::string_view b) {
   return sub_key(a) == sub_key(b);
 }
 
-InputStatus fill_infr(const RunIo& io, const Config& config, int mode, Tables* tables,
+InputStatus fill_infr(const RunIo& io, const Config& config, ChangeSections changes, Tables* tables,
                       RecordsLoaded* loaded, std::string* error) {
   tables->counters.deleted_subs = 0;
   *loaded = RecordsLoaded{};
@@ -320,10 +321,10 @@ InputStatus fill_infr(const RunIo& io, const Config& config, int mode, Tables* t
   tables->infr_read = {};
   const bool read =
       load_pair(load, "SUBS.INF", "SUB_.INF", "Loading SUBS.INF info...",
-                "Comparing SUB_.INF info...", mode, &n, &tables->infr_read.subs_inf) &&
+                "Comparing SUB_.INF info...", changes, &n, &tables->infr_read.subs_inf) &&
       (!io.fs.file_exists(config.net_file("VSUBS.INF")) ||
        load_pair(load, "VSUBS.INF", "VSUB_.INF", "Loading VSUBS.INF info...",
-                 "Comparing VSUB_.INF info...", mode, &n, &tables->infr_read.vsubs_inf));
+                 "Comparing VSUB_.INF info...", changes, &n, &tables->infr_read.vsubs_inf));
   loaded->count = n;
   return read ? InputStatus::kRead : load.failure;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "include/configuration.h"
+#include "include/options.h"
 #include "include/run_io.h"
 #include "include/tables.h"
 #include "inputs/input_status.h"
@@ -44,7 +45,7 @@ struct RecordsLoaded {
 // /G setting, and tables->infr_read gets the bytes the records came from. kNoRoom when they do not
 // fit, kUnreadable when a file that is there cannot be read as text (both logged; `error` says why,
 // for the run's end).
-InputStatus fill_infr(const RunIo& io, const Config& config, int mode, Tables* tables,
+InputStatus fill_infr(const RunIo& io, const Config& config, ChangeSections changes, Tables* tables,
                       RecordsLoaded* loaded, std::string* error);
 
 }  // namespace qm

@@ -97,10 +97,12 @@ void append_record_line(std::string* out, const subs_inf_rec& r, std::string_vie
 // into the loops of both callers, as it was when it had one: called, it cost the sections
 // a fifth more instructions.
 [[gnu::always_inline]] inline bool listed_in(const CategoryTable& categories, const subs_inf_rec& r,
-                                             int cat, int misc_cat, int mode, std::string* suffix) {
+                                             int cat, int misc_cat, ChangeSections changes,
+                                             std::string* suffix) {
   if (cat == kAddedSection) return r.newline == 1;
   if (cat == kDeletedSection) return r.newline == 2;
-  if (!(r.newline == 0 || (r.newline == 1 && (mode == 1 || mode == 2)))) return false;
+  // A sub just added stands in its category when the list has no section for those.
+  if (!(r.newline == 0 || (r.newline == 1 && !lists_added(changes)))) return false;
   // A category's candidates include the invalid ones when it takes them: rule out the
   // other categories before the lookup.
   if (cat >= 1 && r.categ != cat && cat != misc_cat) return false;
@@ -117,20 +119,21 @@ void append_record_line(std::string* out, const subs_inf_rec& r, std::string_vie
 
 // Whether section `cat` lists record `r`: /O does not leave it out, and it stands there.
 [[gnu::always_inline]] inline bool lists(uint32_t reject_mask, const CategoryTable& categories,
-                                         const subs_inf_rec& r, int cat, int misc_cat, int mode,
-                                         std::string* suffix) {
-  return (r.reject & reject_mask) == 0 && listed_in(categories, r, cat, misc_cat, mode, suffix);
+                                         const subs_inf_rec& r, int cat, int misc_cat,
+                                         ChangeSections changes, std::string* suffix) {
+  return (r.reject & reject_mask) == 0 && listed_in(categories, r, cat, misc_cat, changes, suffix);
 }
 
 }  // namespace
 
-std::vector<ListSection> list_sections(int misc_cat, int mode, const CategoryTable& categories) {
+std::vector<ListSection> list_sections(int misc_cat, ChangeSections changes,
+                                       const CategoryTable& categories) {
   constexpr std::string_view kInvalid = "Invalid CATEGory Number";
   std::vector<ListSection> out;
   out.reserve(categories.sections.size() + 4);
   if (misc_cat == -1) out.push_back({kInvalidSection, kInvalid, -1});
-  if (mode != 1 && mode != 2) out.push_back({kAddedSection, "Recently Added Subs ;8-}", -2});
-  if (mode != 1 && mode != 3) out.push_back({kDeletedSection, "Recently Deleted Subs :(", -3});
+  if (lists_added(changes)) out.push_back({kAddedSection, "Recently Added Subs ;8-}", -2});
+  if (lists_deleted(changes)) out.push_back({kDeletedSection, "Recently Deleted Subs :(", -3});
   for (const CategoryTable::Section& section : categories.sections)
     out.push_back({section.number, section.name, misc_cat});
   if (misc_cat == 0) out.push_back({kInvalidSection, kInvalid, 0});
@@ -234,19 +237,19 @@ std::string ListSections::destination(int cat, uint64_t section_size) {
   return group_path_;
 }
 
-std::vector<int> ListSections::listed(int cat, int count, int misc_cat, int mode) {
+std::vector<int> ListSections::listed(int cat, int count, int misc_cat, ChangeSections changes) {
   const uint32_t mask = static_cast<uint32_t>(options_.reject_mask);
   std::vector<int> out;
   std::string suffix;
   for (int i : candidates(cat, count, misc_cat)) {
-    if (lists(mask, tables_.categories, tables_.records[i], cat, misc_cat, mode, &suffix))
+    if (lists(mask, tables_.categories, tables_.records[i], cat, misc_cat, changes, &suffix))
       out.push_back(i);
   }
   return out;
 }
 
 FormattedSection ListSections::format(int cat, std::string_view desc, int count, int misc_cat,
-                                      int mode) {
+                                      ChangeSections changes) {
   // Written with CR LF line ends as it goes: no field of a record or of CATEG.NET holds a
   // line feed, so nothing else would change in DOS text mode, and the text is not copied
   // once more to convert it.
@@ -262,7 +265,7 @@ FormattedSection ListSections::format(int cat, std::string_view desc, int count,
   auto list = [&](int i) {
     const subs_inf_rec& r = tables_.records[i];
     std::string suffix;
-    if (!lists(mask, tables_.categories, r, cat, misc_cat, mode, &suffix)) return;
+    if (!lists(mask, tables_.categories, r, cat, misc_cat, changes, &suffix)) return;
     append_record_line(&text, r, cat == kDeletedSection ? "\xFF" : "", suffix);
     ++lines;
   };
@@ -286,8 +289,9 @@ bool ListSections::finish() {
   return flush();
 }
 
-bool ListSections::write(int cat, std::string_view desc, int count, int misc_cat, int mode) {
-  const FormattedSection section = format(cat, desc, count, misc_cat, mode);
+bool ListSections::write(int cat, std::string_view desc, int count, int misc_cat,
+                         ChangeSections changes) {
+  const FormattedSection section = format(cat, desc, count, misc_cat, changes);
   const int lines = section.lines;
   // What is gathered is written before a line is logged, so a failed write is logged
   // where the sections written one by one would have logged it.

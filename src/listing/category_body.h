@@ -40,7 +40,8 @@ struct ListSection {
 // the invalid section first under /C:-1, the added and the deleted ones unless /G leaves
 // them out, the categories in CATEG.NET's order, the invalid section last under /C:0.
 // The names point into `categories` and into constant text.
-std::vector<ListSection> list_sections(int misc_cat, int mode, const CategoryTable& categories);
+std::vector<ListSection> list_sections(int misc_cat, ChangeSections changes,
+                                       const CategoryTable& categories);
 
 // Writes the list's sections in their order: into SUBS_.LST or, in the split modes (/I),
 // into the group files, which it numbers as it goes.
@@ -51,16 +52,17 @@ class ListSections {
                Messenger* messenger, ListFiles* lists);
 
   // Section `cat`'s text from the first `count` records; writes nothing.
-  FormattedSection format(int cat, std::string_view desc, int count, int misc_cat, int mode);
+  FormattedSection format(int cat, std::string_view desc, int count, int misc_cat,
+                          ChangeSections changes);
   // The records that section `cat` lists, by their index in the table, in the order of
   // their lines; writes nothing and sends nothing.
-  std::vector<int> listed(int cat, int count, int misc_cat, int mode);
+  std::vector<int> listed(int cat, int count, int misc_cat, ChangeSections changes);
   // Formats section `cat` and appends it to SUBS_.LST or, in the split modes, to its group
   // file; an empty section is left out of the split files. False when it cannot be
   // written (logged): a list with a missing section must never be published. Sections
   // bound for one file are gathered and go out in one write, when another file is
   // written, before a line is logged, and at finish().
-  bool write(int cat, std::string_view desc, int count, int misc_cat, int mode);
+  bool write(int cat, std::string_view desc, int count, int misc_cat, ChangeSections changes);
   // Writes what is gathered; after the last section and before anything else writes the
   // list files. False as write() is.
   bool finish();

@@ -85,12 +85,14 @@ void send_to_subset(Messenger* m, const std::vector<uint16_t>& subset, const std
 
 bool report(const RunIo& io, const Options& options, const Config& config, Tables* tables,
             bool kudos, Messenger* messenger, ListFiles* lists) {
-  const bool not_hosting_part = options.headers == 2 || options.headers == 3;
-  const bool hosting_part = options.headers == 1 || options.headers == 3;
+  const bool not_hosting_part =
+      options.headers == ReportParts::kNotHosting || options.headers == ReportParts::kBoth;
+  const bool hosting_part =
+      options.headers == ReportParts::kHosting || options.headers == ReportParts::kBoth;
   const std::string& name = config.net_name;
   const std::string nmm_path = config.gfiles_file("NO_HOST.NMM");
   if (options.no_host_mail) io.log.line("Creating %s.", nmm_path.c_str());
-  if (options.headers == 0) io.log.text("Not using status headers.");
+  if (options.headers == ReportParts::kNone) io.log.text("Not using status headers.");
 
   // Built with CR LF line ends in place, as DOS text mode would write them: none of the
   // texts holds a line feed of its own.

@@ -50,8 +50,8 @@ void send_present(const RunIo& io, Messenger* m, int n, bool show) {
 
 }  // namespace
 
-bool update(const RunIo& io, Messenger* m, int sup, int ping, int files, int end,
-            std::string* error) {
+bool update(const RunIo& io, Messenger* m, const UpdateRequest& request, std::string* error) {
+  const int files = request.files, end = request.end;
   const bool one = end == 0 && files >= 0;
   const std::vector<int> present = present_lists(io, m->config(), "SUBS.");
   const bool any = std::any_of(present.begin(), present.end(), [&](int n) {
@@ -67,9 +67,9 @@ bool update(const RunIo& io, Messenger* m, int sup, int ping, int files, int end
              ": nothing was sent";
     return false;
   }
-  if (ping != 0) send_ping(io, m);
+  if (request.ping) send_ping(io, m);
   send_updates(io, m, files, end);
-  if (sup != 0) announce(m, files, end);
+  if (request.announce) announce(m, files, end);
   return true;
 }
 
@@ -88,13 +88,13 @@ void warn_of_gaps(const RunIo& io, const Config& config, const std::vector<int>&
   }
 }
 
-void send_update(const RunIo& io, Messenger* m, std::vector<ListToSend> lists, int sup) {
+void send_update(const RunIo& io, Messenger* m, std::vector<ListToSend> lists, bool announce_it) {
   send_ping(io, m);
   for (ListToSend& list : lists) {
     io.screen.status("Updating " + list.name + "...");
     send_list_file(io, m, list.name, list.source, std::move(list.bytes));
   }
-  if (sup != 0) announce(m, -1, 0);
+  if (announce_it) announce(m, kSendAll, 0);
 }
 
 void announce(Messenger* m, int files, int end) {

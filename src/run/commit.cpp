@@ -133,7 +133,7 @@ bool hold_subs_inf(const Config& config, HeldSemaphore* semaphore, RunSummary* s
 }
 
 bool commit_update(const RunIo& io, const Config& config, const InfrBytes& read, Messenger* m,
-                   ListFiles* written, bool built_in, int sup) {
+                   ListFiles* written, bool built_in, bool announce) {
   Outbox* outbox = &m->outbox();
   const uint64_t failed_before = io.fs.failed_writes();
   RotationPlan plan;
@@ -149,7 +149,7 @@ bool commit_update(const RunIo& io, const Config& config, const InfrBytes& read,
     std::vector<ListToSend> lists;
     for (const PlannedList& l : published)
       lists.push_back({l.name, l.source, written->take_written(l.source)});
-    send_update(io, m, std::move(lists), sup);
+    send_update(io, m, std::move(lists), announce);
   }
   // A packet that could not be assembled, or any other write that failed on the way.
   if (io.fs.failed_writes() != failed_before) return roll_back(io, config, outbox, plan);

@@ -19,12 +19,12 @@ namespace qm {
 bool hold_subs_inf(const Config& config, HeldSemaphore* semaphore, RunSummary* summary);
 
 // Rotates the files and hands over every packet gathered for the network, the update's
-// own (the ping, the lists, the announcement) when `built_in`; the lists `written` holds
-// are moved into their packets, SUB_.INF and VSUB_.INF take the bytes `read` says the
-// records came from. False when it rolled back (logged): nothing was rotated or sent, and
-// the run must end with errorlevel 3.
+// own (the ping, the lists, and the announcement when `announce`) when `built_in`; the lists
+// `written` holds are moved into their packets, SUB_.INF and VSUB_.INF take the bytes `read` says
+// the records came from. False when it rolled back (logged): nothing was rotated or sent, and the
+// run must end with errorlevel 3.
 bool commit_update(const RunIo& io, const Config& config, const InfrBytes& read, Messenger* m,
-                   ListFiles* written, bool built_in, int sup);
+                   ListFiles* written, bool built_in, bool announce);
 
 // Completes an update that an earlier run recorded but did not finish (logged), or
 // drops one that had not reached its hand-over; SUBS.INF is moved holding `subs_semaphore`

@@ -125,16 +125,16 @@ void detect_wwiv(Log& log) {
 void usage_notice(const RunIo& io, const Options& options, const Config& config,
                   const Schedule& schedule, Messenger* messenger) {
   bool due = false;
-  if (options.usage_notice != 0 && options.send == -2) {
+  if (options.usage_notice && options.send == kNoSend) {
     if (options.update_age == 0 && options.update_day == 0) {
       if (schedule.today == 1) due = true;
-    } else if (schedule.match == 1) {
+    } else if (schedule.updates()) {
       due = true;
     }
   }
   if (config.own_node() == config.coordinator) return;
-  if (!(due || (options.update_day == 0 && options.update_age == -1 && options.usage_notice != 0 &&
-                options.send == -2))) {
+  if (!(due || (options.update_day == 0 && options.update_age == -1 && options.usage_notice &&
+                options.send == kNoSend))) {
     return;
   }
   const std::string text = config.net_name + ": " + config.sysop_name + " #1 @" +
@@ -177,8 +177,9 @@ std::optional<RunEnd> load_node_list(const RunIo& io, const Options& options, co
   const std::string main_list = config.net_file("BBSLIST.NET");
   if (io.fs.file_exists(main_list)) {
     io.screen.status("Loading in BBSLIST.NET...");
-    if (auto end = unless_read(get_nodes(io, config, main_list, options.nodelist, tables, &why),
-                               why, summary)) {
+    if (auto end = unless_read(
+            get_nodes(io, config, main_list, options.nodelist != NodeList::kNone, tables, &why),
+            why, summary)) {
       return end;
     }
   }
@@ -189,8 +190,9 @@ std::optional<RunEnd> load_node_list(const RunIo& io, const Options& options, co
     if (io.fs.file_exists(path)) {
       misses = 0;
       io.screen.prt(23, 13, 65, 1, "Loading in %s...", path.c_str());
-      if (auto end = unless_read(get_nodes(io, config, path, options.nodelist, tables, &why), why,
-                                 summary)) {
+      if (auto end = unless_read(
+              get_nodes(io, config, path, options.nodelist != NodeList::kNone, tables, &why), why,
+              summary)) {
         return end;
       }
     } else {
@@ -262,7 +264,7 @@ std::optional<RunEnd> compose_list(const RunIo& io, Options& options, const Conf
   };
   if (!header(io, config, lists, &why)) return abandon();
 
-  if (!io.fs.file_exists(config.gfiles_file("VULGAR.TXT"))) options.censor = 0;
+  if (!io.fs.file_exists(config.gfiles_file("VULGAR.TXT"))) options.censor = false;
   const InputStatus records =
       fill_infr(io, config, options.changes, &tables, &composed->loaded, &why);
   if (records == InputStatus::kUnreadable) return abandon();
@@ -271,7 +273,7 @@ std::optional<RunEnd> compose_list(const RunIo& io, Options& options, const Conf
     return RunEnd::with(kExitMemory);
   }
   // Only an update moves SUBS.INF: another night is done with it once it is read.
-  if (schedule.match != 1) subs_semaphore->release();
+  if (!schedule.updates()) subs_semaphore->release();
   const int record_count = composed->loaded.count;
   VulgarWords words;
   if (uses_vulgar_words(options) &&
@@ -441,7 +443,7 @@ RunEnd Run::steps() {
   detect_wwiv(log_);
 
   options_ = parse_switches(log_, args_);
-  if (options_.help != 0) return help_end(screen_, kExitHelp);
+  if (options_.help) return help_end(screen_, kExitHelp);
 
   screen_.display();
   show_banner_fields(screen_);
@@ -451,7 +453,7 @@ RunEnd Run::steps() {
     log_.line("Command Line: Quilmark %s", cmdline.c_str());
     screen_.prt(22, 21, 74, 2, "%s", cmdline.c_str());
   }
-  if (options_.memory_report == 1) log_environment(log_, environment_);
+  if (options_.memory_report) log_environment(log_, environment_);
 
   std::string why;
   if (!get_config(io_, options_.net_name, &config_, &why)) {
@@ -481,7 +483,7 @@ RunEnd Run::steps() {
   if (!complete_interrupted_update(io_, config_, &outbox_, &summary_, &subs_semaphore_)) {
     return RunEnd::with(kExitConfig);
   }
-  if (options_.send == -2) {
+  if (options_.send == kNoSend) {
     // Before anything is changed: while the network software appends, the run cannot be
     // sure of SUBS.INF.
     if (!hold_subs_inf(config_, &subs_semaphore_, &summary_)) return RunEnd::with(kExitConfig);
@@ -504,30 +506,31 @@ RunEnd Run::steps() {
   }
 
   Schedule schedule;
-  if ((options_.update_age >= 0 || options_.update_day != 0) && options_.send == -2) {
+  if ((options_.update_age >= 0 || options_.update_day != 0) && options_.send == kNoSend) {
     schedule = decide_schedule(io_, config_, &options_);
   }
   // Under the bare /N the programs of QUILMARK.CMD send what this run publishes: without
   // them, nothing may move.
   CommandFile commands;
   const bool commands_run =
-      options_.external_send != 0 && (options_.send >= -1 || schedule.match == 1);
+      options_.external_send && (options_.send >= kSendAll || schedule.updates());
   if (commands_run && !read_command_file(io_, config_, &commands, &why)) {
     return RunEnd::refused(kExitConfig, why);
   }
-  if (schedule.match == 1 && options_.update_day != 0) record_update_due(io_, config_);
-  summary_.set_update(schedule.match == 1);
+  if (schedule.updates() && options_.update_day != 0) record_update_due(io_, config_);
+  summary_.set_update(schedule.updates());
   usage_notice(io_, options_, config_, schedule, &messenger_);
   bool kudos_now = false;
-  if (options_.kudos != 0 && options_.send == -2) {
-    kudos_now = options_.kudos == 1 || (options_.kudos == 2 && schedule.match == 1);
+  if (options_.kudos != Kudos::kNone && options_.send == kNoSend) {
+    kudos_now = options_.kudos == Kudos::kEveryRun ||
+                (options_.kudos == Kudos::kUpdateRuns && schedule.updates());
   }
 
   if (auto end = load_node_list(io_, options_, config_, &tables_, &summary_)) return *end;
 
-  if (options_.send >= -1) {
-    if (options_.external_send == 0) {
-      if (!update(io_, &messenger_, 1, 0, options_.send, options_.send_end, &why))
+  if (options_.send >= kSendAll) {
+    if (!options_.external_send) {
+      if (!update(io_, &messenger_, {.files = options_.send, .end = options_.send_end}, &why))
         summary_.set_cause(why);
     } else if (run_command_file(io_, config_, commands, &outbox_, &why)) {
       announce(&messenger_, options_.send, options_.send_end);
@@ -537,8 +540,8 @@ RunEnd Run::steps() {
     log_.line("SENDING files only.");
     return RunEnd::with(summary_.cause().empty() ? kExitOk : kExitConfig);
   }
-  if (options_.nodelist == 2 &&
-      ((options_.update_age == 0 && options_.update_day == 0) || schedule.match != 1)) {
+  if (options_.nodelist == NodeList::kWriteAndStop &&
+      ((options_.update_age == 0 && options_.update_day == 0) || !schedule.updates())) {
     update_subs_list_date(io_, config_);
     log_.line("Halted processing, /L- switch used.");
     return RunEnd::with(kExitOk);
@@ -558,8 +561,8 @@ RunEnd Run::steps() {
                : kExitConfig;
   };
 
-  if (options_.external_send == 1) log_.line("Internal update/ping code DISABLED!!");
-  if (schedule.match != 1) return RunEnd::with(exported(false));
+  if (options_.external_send) log_.line("Internal update/ping code DISABLED!!");
+  if (!schedule.updates()) return RunEnd::with(exported(false));
 
   // A list that would drop most of the network at once is held back, unless the sysop
   // says it is the network's real change.
@@ -572,19 +575,19 @@ RunEnd Run::steps() {
     }
     log_.line("Publishing with --accept-drop although %s.", drop.c_str());
   }
-  if (!commit_update(io_, config_, tables_.infr_read, &messenger_, &lists,
-                     options_.external_send == 0, options_.announce)) {
+  if (!commit_update(io_, config_, tables_.infr_read, &messenger_, &lists, !options_.external_send,
+                     options_.announce)) {
     return RunEnd::with(kExitConfig);
   }
   subs_semaphore_.release();
   // QUILMARK.CMD's programs send the published lists themselves.
   int level = kExitOk;
-  if (options_.external_send != 0) {
+  if (options_.external_send) {
     if (!run_command_file(io_, config_, commands, &outbox_, &why)) {
       summary_.set_cause(why);
       level = kExitConfig;
-    } else if (options_.announce != 0) {
-      announce(&messenger_, -1, 0);
+    } else if (options_.announce) {
+      announce(&messenger_, kSendAll, 0);
     }
   }
   // The list is published whatever the programs did: it is exported all the same.

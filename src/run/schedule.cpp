@@ -63,7 +63,7 @@ void clear_update_due(const RunIo& io, const Config& config) {
 
 Schedule decide_schedule(const RunIo& io, const Config& config, Options* options) {
   Schedule schedule;
-  if (!((options->update_age >= 0 || options->update_day != 0) && options->send == -2)) {
+  if (!((options->update_age >= 0 || options->update_day != 0) && options->send == kNoSend)) {
     return schedule;
   }
 
@@ -89,33 +89,33 @@ Schedule decide_schedule(const RunIo& io, const Config& config, Options* options
   schedule.today = static_cast<int16_t>(now.day);
   const int month = now.month;
 
-  schedule.match = 0;
+  schedule.update = Update::kNotDue;
   if ((options->update_age >= 1 && (no_list || schedule.list_age >= options->update_age)) ||
       options->update_age == 0 || options->update_day == schedule.today) {
-    schedule.match = 1;
+    schedule.update = Update::kDue;
   }
 
   // An update already made today (SUB_.INF is written by every update) is not repeated.
-  if (schedule.match == 1 && options->update_day == schedule.today &&
+  if (schedule.updates() && options->update_day == schedule.today &&
       last_update.day == schedule.today && last_update.month == month &&
       last_update.year == now.year) {
-    schedule.match = -1;
+    schedule.update = Update::kMadeToday;
     io.log.line("AutoUpdate Mode: Day not matched (same day).");
   }
 
   std::string due_since;
-  if (schedule.match != 1 && options->update_day != 0 && update_still_due(io, config, &due_since)) {
+  if (!schedule.updates() && options->update_day != 0 && update_still_due(io, config, &due_since)) {
     io.log.line("AutoUpdate Mode: the update of %s did not complete: it runs now.",
                 due_since.c_str());
-    schedule.match = 1;
+    schedule.update = Update::kDue;
     schedule.made_up = true;
-  } else if (schedule.match == 1) {
+  } else if (schedule.updates()) {
     io.log.line("AutoUpdate Mode: %s matched.", options->update_day != 0 ? "Day" : "Dates");
   }
-  if (schedule.match == 1) {
+  if (schedule.updates()) {
     options->ssm_day = 0;
     options->ssm_mask = 62;
-  } else if (schedule.match == 0) {
+  } else if (schedule.update == Update::kNotDue) {
     if (options->update_day != 0) {
       io.log.line("AutoUpdate Mode: Day not matched (%d<>%d).", schedule.today,
                   options->update_day);

@@ -9,8 +9,12 @@
 
 namespace qm {
 
+// Whether this run publishes the list.
+enum class Update : int16_t { kNotDue, kDue, kMadeToday };
+
 struct Schedule {
-  int16_t match = 0;     // 1 update run, 0 not due, -1 already updated today
+  Update update = Update::kNotDue;
+  bool updates() const { return update == Update::kDue; }
   int16_t today = 0;     // day of the month, when the schedule was looked at
   int16_t list_age = 0;  // days from SUBS.LST to QUILMARK.LOG, under /A
   bool made_up = false;  // an update still due from an earlier day, made now

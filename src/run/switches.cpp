@@ -71,7 +71,7 @@ void letter_switch(Log& log, const std::string& a, Options* o) {
       }
       break;
     case 'B':
-      o->usage_notice = 0;
+      o->usage_notice = false;
       break;
     case 'C':
       o->misc_cat = v;
@@ -93,32 +93,36 @@ void letter_switch(Log& log, const std::string& a, Options* o) {
       o->ssm_mask = v != 0 ? v : 62;
       break;
     case 'G':
-      o->changes = third == '+' ? 2 : third == '-' ? 3 : 1;
+      o->changes = third == '+'   ? ChangeSections::kDeletedOnly
+                   : third == '-' ? ChangeSections::kAddedOnly
+                                  : ChangeSections::kNeither;
       break;
     case 'H':
-      o->headers = third == '+' ? 1 : third == '-' ? 2 : 0;
+      o->headers = third == '+'   ? ReportParts::kHosting
+                   : third == '-' ? ReportParts::kNotHosting
+                                  : ReportParts::kNone;
       break;
     case 'I':
       o->individual = third == '+' ? -1 : (v != 0 ? v : 1);
       break;
     case 'K':
-      o->memory_report = 1;
+      o->memory_report = true;
       // From here on, the parser's own lines carry the figure too.
       log.set_memory_figures(true);
       break;
     case 'L':
       if (third == '+' || third == '\0') {
-        o->nodelist = 1;
+        o->nodelist = NodeList::kWrite;
       } else if (third == '-') {
-        o->nodelist = 2;
+        o->nodelist = NodeList::kWriteAndStop;
       }
       break;
     case 'M':
-      o->no_host_mail = 1;
+      o->no_host_mail = true;
       break;
     case 'N':
       if (a.size() == 2) {
-        o->external_send = 1;
+        o->external_send = true;
       } else {
         set_net_name(tail(a, 3), o);
         o->net_name_given = !o->net_name.empty();
@@ -131,16 +135,18 @@ void letter_switch(Log& log, const std::string& a, Options* o) {
       o->log_mask = v != 0 ? v : 63;
       break;
     case 'S':
-      o->kudos = third == '+' || third == '\0' ? 1 : third == '-' ? 2 : 0;
+      o->kudos = third == '+' || third == '\0' ? Kudos::kEveryRun
+                 : third == '-'                ? Kudos::kUpdateRuns
+                                               : Kudos::kNone;
       break;
     case 'U':
-      o->announce = 0;
+      o->announce = false;
       break;
     case 'V':
-      o->censor = 1;
+      o->censor = true;
       break;
     default:  // F J P Q T W X Y Z and '?'
-      o->help = 1;
+      o->help = true;
       break;
   }
 }
@@ -248,7 +254,7 @@ Options parse_switches(Log& log, const std::vector<std::string>& args) {
     if (i == 0 && a == "--help") a = "/?";  // a Linux user's habit
 
     if (contains(a, "/send") || contains(a, "/SEND")) {
-      o->send = -1;
+      o->send = kSendAll;
       if (a.size() >= 7) {
         std::string value = tail(a, 6);
         size_t dash = value.find('-');

@@ -124,9 +124,9 @@ class FillInfrTest : public ::testing::Test {
   }
 
   // The records loaded, or -1 when the load failed.
-  int load(int mode) {
+  int load(ChangeSections changes) {
     const InputStatus status =
-        fill_infr(run_->io, run_->config, mode, &run_->tables, &loaded_, &why_);
+        fill_infr(run_->io, run_->config, changes, &run_->tables, &loaded_, &why_);
     return status == InputStatus::kRead ? loaded_.count : -1;
   }
 
@@ -168,24 +168,26 @@ TEST_F(FillInfrTest, MarksAndOrderInEveryMode) {
                                                  "SHORT:2", "EEE:2", "VVV:1",   "WWW:0", "XXX:2"};
   const std::vector<std::string> without = {"AAA:0", "BBB:1", "SHORT:1", "CCC:1", "VVV:1", "WWW:0"};
   struct Case {
-    int mode;
+    ChangeSections changes;
     const std::vector<std::string>* records;
     int delsub;
-  } const cases[] = {
-      {0, &with_deleted, 4}, {1, &without, 0}, {2, &with_deleted, 4}, {3, &without, 0}};
+  } const cases[] = {{ChangeSections::kBoth, &with_deleted, 4},
+                     {ChangeSections::kNeither, &without, 0},
+                     {ChangeSections::kDeletedOnly, &with_deleted, 4},
+                     {ChangeSections::kAddedOnly, &without, 0}};
   for (const auto& c : cases) {
     fresh_run();
     run_->tables.counters.deleted_subs = 99;
-    int n = load(c.mode);
-    EXPECT_EQ(table(n), *c.records) << "mode " << c.mode;
-    EXPECT_EQ(run_->tables.counters.deleted_subs, c.delsub) << "mode " << c.mode;
+    int n = load(c.changes);
+    EXPECT_EQ(table(n), *c.records) << "/G " << static_cast<int>(c.changes);
+    EXPECT_EQ(run_->tables.counters.deleted_subs, c.delsub) << "/G " << static_cast<int>(c.changes);
   }
 }
 
 TEST_F(FillInfrTest, RecordFieldsAndScreen) {
   write("SUBS.INF", "LONGTYPENAME 70001 TR Fun games~ 12\r\n\r\nX -1 N y~-3");
   write("SUB_.INF", "GONE 5 R Old~4\r\n");
-  int n = load(0);
+  int n = load(ChangeSections::kBoth);
   const std::string out = screen();
   ::testing::internal::CaptureStdout();
 
@@ -225,7 +227,7 @@ TEST_F(FillInfrTest, LinesSentAgainCountOnce) {
   write("SUBS.INF", longer + "\r\nAAA 1 R A~1\r\nBBB 2 R B~1\r\nAAA 1 R A~1\r\nAAA 1 R A~1 \r\n" +
                         longer + "\r\nBBB 2 R B~1\n");
   write("VSUBS.INF", "AAA 1 R A~1\r\nVVV 3 R V~1\r\nVVV 3 R V~1\r\n");
-  const int n = load(0);
+  const int n = load(ChangeSections::kBoth);
   EXPECT_EQ(table(n), (std::vector<std::string>{"LONG:0", "AAA:0", "BBB:0", "AAA:0", "LONG:0",
                                                 "AAA:0", "VVV:0"}));
   EXPECT_EQ(loaded_.current, 7);
@@ -241,12 +243,12 @@ TEST_F(FillInfrTest, MissingPreviousCopies) {
   write("SUBS.INF", "AAA 1 R A~1\r\nBBB 2 R B~1\r\n");
   write("VSUBS.INF", "VVV 3 R V~1\r\n");
   write("VSUB_.INF", "OLD 4 R O~1\r\n");
-  int n = load(0);
+  int n = load(ChangeSections::kBoth);
   EXPECT_EQ(table(n), (std::vector<std::string>{"AAA:0", "BBB:0", "VVV:1", "OLD:2"}));
   EXPECT_EQ(run_->tables.counters.deleted_subs, 1);
 
   fs::remove(tree_.path("VSUBS.INF"));
-  n = load(0);
+  n = load(ChangeSections::kBoth);
   EXPECT_EQ(table(n), (std::vector<std::string>{"AAA:0", "BBB:0"}));
   EXPECT_EQ(run_->tables.counters.deleted_subs, 0);
 }

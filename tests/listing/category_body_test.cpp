@@ -37,26 +37,26 @@ class CategoryBodyTest : public ListingTest {
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
   }
   // One section written on its own, as if it were the last.
-  bool body(int cat, const std::string& desc, int count, int misc_cat, int mode) {
-    return sections_.write(cat, desc, count, misc_cat, mode) && sections_.finish();
+  bool body(int cat, const std::string& desc, int count, int misc_cat, ChangeSections changes) {
+    return sections_.write(cat, desc, count, misc_cat, changes) && sections_.finish();
   }
   FormattedSection format_section(int cat, const std::string& desc, int count, int misc_cat,
-                                  int mode) {
-    return sections_.format(cat, desc, count, misc_cat, mode);
+                                  ChangeSections changes) {
+    return sections_.format(cat, desc, count, misc_cat, changes);
   }
 
   ListSections sections_{run_.io, run_.options, run_.config, run_.tables, &run_.messenger, &lists_};
 };
 
 TEST_F(CategoryBodyTest, EmptyCategoryIsNoneInOneListAndDroppedWhenSplit) {
-  body(7, "Programming", 0, -1, 0);
+  body(7, "Programming", 0, -1, ChangeSections::kBoth);
   EXPECT_EQ(read("SUBS_.LST"),
             dos("\n [7] \"Programming\" " + std::string(58, '\xCD') + "\n\n    <none>\n"));
   EXPECT_EQ(log_count("No subs hosted for category 7."), 1);
 
   run_.io.fs.remove_file(path("SUBS_.LST"));
   run_.options.individual = 1;
-  body(7, "Programming", 0, -1, 0);
+  body(7, "Programming", 0, -1, ChangeSections::kBoth);
   EXPECT_FALSE(exists("SUBS_.7"));
   EXPECT_FALSE(exists("SUBS_.LST"));
   EXPECT_FALSE(exists("SUBS_.TMP"));
@@ -69,8 +69,8 @@ TEST_F(CategoryBodyTest, FormattingAloneWritesNothing) {
   add_record(0, "GENCHAT", 1, "R", "General chat", 1);
   run_.options.individual = -1;
   const auto before = log_lines();
-  const FormattedSection filled = format_section(1, "General", 1, -1, 0);
-  const FormattedSection empty = format_section(7, "Programming", 1, -1, 0);
+  const FormattedSection filled = format_section(1, "General", 1, -1, ChangeSections::kBoth);
+  const FormattedSection empty = format_section(7, "Programming", 1, -1, ChangeSections::kBoth);
   EXPECT_EQ(filled.lines, 1);
   EXPECT_EQ(filled.bytes, dos(head(" [1] \"General\" ") + "\nGENCHAT     1 R     General chat\n"));
   EXPECT_EQ(empty.lines, 0);
@@ -87,8 +87,8 @@ TEST_F(CategoryBodyTest, RecordLinesAndTheInvalidSection) {
   add_record(1, "ZERO", 2, "", "Zero cat", 0);
   add_record(2, "TWELVE", 65535, "RTNAG", "100% \xB0%s\xFE", 12);
   add_record(3, "GAMES", 4, "A", "Games", 2);
-  body(1, "General", 4, -1, 0);
-  body(-1, "Invalid CATEGory Number", 4, -1, 0);
+  body(1, "General", 4, -1, ChangeSections::kBoth);
+  body(-1, "Invalid CATEGory Number", 4, -1, ChangeSections::kBoth);
   EXPECT_EQ(read("SUBS_.LST"),
             dos(head(" [1] \"General\" ") + "\nGENCHAT     1 R     General chat\n" +
                 head(" [NONE] \"Invalid CATEGory Number\" ") + kWarning + "\n" +
@@ -97,8 +97,8 @@ TEST_F(CategoryBodyTest, RecordLinesAndTheInvalidSection) {
 
   // With /C:5 the records of invalid categories join category 5, without a number.
   run_.io.fs.remove_file(path("SUBS_.LST"));
-  body(5, "Misc", 4, 5, 0);
-  body(2, "Games", 4, 5, 0);
+  body(5, "Misc", 4, 5, ChangeSections::kBoth);
+  body(2, "Games", 4, 5, ChangeSections::kBoth);
   EXPECT_EQ(read("SUBS_.LST"),
             dos(head(" [5] \"Misc\" ") +
                 "\nZERO        2       Zero cat\nTWELVE  65535 RTNAG 100% \xB0%s\xFE\n" +
@@ -106,7 +106,7 @@ TEST_F(CategoryBodyTest, RecordLinesAndTheInvalidSection) {
 
   // A /C number that CATEG.NET does not list leaves them out of every section.
   run_.io.fs.remove_file(path("SUBS_.LST"));
-  body(5, "Misc", 4, 9, 0);
+  body(5, "Misc", 4, 9, ChangeSections::kBoth);
   EXPECT_EQ(read("SUBS_.LST"), dos(head(" [5] \"Misc\" ") + "\n    <none>\n"));
 }
 
@@ -118,16 +118,16 @@ TEST_F(CategoryBodyTest, AddedDeletedAndRejected) {
   const std::string added = "NEWONE      2       Added\n";
   const std::string deleted = "\xFFGONE        3       Deleted\n";
 
-  body(-2, "Recently Added Subs ;8-}", 3, -2, 0);
-  body(-3, "Recently Deleted Subs :(", 3, -3, 0);
-  body(1, "General", 3, -1, 0);
+  body(-2, "Recently Added Subs ;8-}", 3, -2, ChangeSections::kBoth);
+  body(-3, "Recently Deleted Subs :(", 3, -3, ChangeSections::kBoth);
+  body(1, "General", 3, -1, ChangeSections::kBoth);
   EXPECT_EQ(read("SUBS_.LST"), dos(head(" [ADDED] \"Recently Added Subs ;8-}\" ") + "\n" + added +
                                    head(" [DELETED] \"Recently Deleted Subs :(\" ") + "\n" +
                                    deleted + head(" [1] \"General\" ") + "\n" + plain));
 
   // Mode 1 lists an added record in its category, in table order.
   run_.io.fs.remove_file(path("SUBS_.LST"));
-  body(1, "General", 3, -1, 1);
+  body(1, "General", 3, -1, ChangeSections::kNeither);
   EXPECT_EQ(read("SUBS_.LST"), dos(head(" [1] \"General\" ") + "\n" + plain + added));
 
   // The reject mask leaves marked records out of every section, the deleted one too.
@@ -136,8 +136,8 @@ TEST_F(CategoryBodyTest, AddedDeletedAndRejected) {
   run_.tables.records[0].reject = kFaultDupType | kFaultVulgar;
   run_.tables.records[2].reject = kFaultDupType;
   run_.tables.records[1].reject = kFaultVulgar;
-  body(-3, "Recently Deleted Subs :(", 3, -3, 0);
-  body(1, "General", 3, -1, 2);
+  body(-3, "Recently Deleted Subs :(", 3, -3, ChangeSections::kBoth);
+  body(1, "General", 3, -1, ChangeSections::kDeletedOnly);
   EXPECT_EQ(read("SUBS_.LST"), dos(head(" [DELETED] \"Recently Deleted Subs :(\" ") +
                                    "\n    <none>\n" + head(" [1] \"General\" ") + "\n" + added));
   EXPECT_EQ(log_count("No subs hosted for category 1."), 0);
@@ -145,7 +145,7 @@ TEST_F(CategoryBodyTest, AddedDeletedAndRejected) {
 
 TEST_F(CategoryBodyTest, LongNameKeepsWholeText) {
   const std::string name(90, 'n');
-  body(1, name, 0, -1, 0);
+  body(1, name, 0, -1, ChangeSections::kBoth);
   EXPECT_EQ(read("SUBS_.LST"), dos("\n [1] \"" + name + "\" \n\n    <none>\n"));
 }
 
@@ -153,11 +153,11 @@ TEST_F(CategoryBodyTest, WarnsFrom650Lines) {
   const std::string warning = "Possibly too many subs in cat #1, manual editing required!";
   for (int i = 0; i < 650; ++i)
     add_record(i, "SUB", 7, "", "Sub", 1);
-  body(1, "General", 649, -1, 0);
+  body(1, "General", 649, -1, ChangeSections::kBoth);
   EXPECT_EQ(log_count(warning), 0);
   EXPECT_FALSE(exists("P100.NET"));
 
-  body(1, "General", 650, -1, 0);
+  body(1, "General", 650, -1, ChangeSections::kBoth);
   EXPECT_EQ(log_count(warning), 1);
   auto sent = packets();
   ASSERT_EQ(sent.size(), 1u);
@@ -178,10 +178,10 @@ TEST_F(CategoryBodyTest, GroupsBySize) {
   // starts the next group, whose stale file is replaced.
   write("SUBS_.1", std::string(35841 - 117 - 1, 'a'));
   write("SUBS_.2", "stale");
-  body(1, "General", 1, -1, 0);
+  body(1, "General", 1, -1, ChangeSections::kBoth);
   EXPECT_EQ(sections_.group_number(), 1);
   EXPECT_EQ(read("SUBS_.1"), std::string(35723, 'a') + section);
-  body(1, "General", 1, -1, 0);
+  body(1, "General", 1, -1, ChangeSections::kBoth);
   EXPECT_EQ(sections_.group_number(), 2);
   EXPECT_EQ(read("SUBS_.1").size(), 35840u);
   EXPECT_EQ(read("SUBS_.2"), section);
@@ -189,7 +189,7 @@ TEST_F(CategoryBodyTest, GroupsBySize) {
   // Exactly at the limit.
   write("SUBS_.1", std::string(35841 - 117, 'a'));
   ListSections fresh(run_.io, run_.options, run_.config, run_.tables, &run_.messenger, &lists_);
-  EXPECT_TRUE(fresh.write(1, "General", 1, -1, 0) && fresh.finish());
+  EXPECT_TRUE(fresh.write(1, "General", 1, -1, ChangeSections::kBoth) && fresh.finish());
   EXPECT_EQ(fresh.group_number(), 2);
   EXPECT_EQ(read("SUBS_.1").size(), 35724u);
   EXPECT_EQ(read("SUBS_.2"), section);
@@ -207,9 +207,9 @@ TEST_F(CategoryBodyTest, GroupsByNumberSkipEmptyCategories) {
                "\nSUB         9       Sub " + std::to_string(c) + "\n");
   };
   run_.options.individual = 3;
-  body(-1, "Invalid CATEGory Number", slot, -1, 0);
+  body(-1, "Invalid CATEGory Number", slot, -1, ChangeSections::kBoth);
   for (int c = 1; c <= 6; ++c)
-    body(c, names[c], slot, -1, 0);
+    body(c, names[c], slot, -1, ChangeSections::kBoth);
   EXPECT_EQ(read("SUBS_.1"), section(1) + section(2) + section(4) + section(5));
   EXPECT_EQ(read("SUBS_.2"), section(6));
   EXPECT_FALSE(exists("SUBS_.3"));
@@ -221,7 +221,7 @@ TEST_F(CategoryBodyTest, GroupsByNumberSkipEmptyCategories) {
   // One file per category replaces an old file of that number.
   run_.options.individual = 1;
   write("SUBS_.4", "stale");
-  body(4, "Four", slot, -1, 0);
+  body(4, "Four", slot, -1, ChangeSections::kBoth);
   EXPECT_EQ(read("SUBS_.4"), section(4));
 }
 
@@ -239,10 +239,10 @@ TEST_F(CategoryBodyTest, GatheredSectionsKeepTheirOrderAndTheGroupSizes) {
   const std::string none = dos(head(" [3] \"Empty\" ") + "\n    <none>\n");
 
   // One list: nothing is written until a line is to be logged.
-  EXPECT_TRUE(sections_.write(1, names[1], slot, -1, 0));
-  EXPECT_TRUE(sections_.write(2, names[2], slot, -1, 0));
+  EXPECT_TRUE(sections_.write(1, names[1], slot, -1, ChangeSections::kBoth));
+  EXPECT_TRUE(sections_.write(2, names[2], slot, -1, ChangeSections::kBoth));
   EXPECT_FALSE(exists("SUBS_.LST"));
-  EXPECT_TRUE(sections_.write(3, names[3], slot, -1, 0));
+  EXPECT_TRUE(sections_.write(3, names[3], slot, -1, ChangeSections::kBoth));
   EXPECT_EQ(read("SUBS_.LST"), section(1) + section(2));
   EXPECT_EQ(log_count("No subs hosted for category 3."), 1);
   EXPECT_TRUE(sections_.finish());
@@ -253,7 +253,7 @@ TEST_F(CategoryBodyTest, GatheredSectionsKeepTheirOrderAndTheGroupSizes) {
   const std::string before(35841 - 1 - section(1).size() - section(2).size(), 'a');
   write("SUBS_.1", before);
   for (int c : {1, 2, 4})
-    EXPECT_TRUE(sections_.write(c, names[c], slot, -1, 0));
+    EXPECT_TRUE(sections_.write(c, names[c], slot, -1, ChangeSections::kBoth));
   EXPECT_EQ(read("SUBS_.1"), before + section(1) + section(2));
   EXPECT_FALSE(exists("SUBS_.2"));
   EXPECT_TRUE(sections_.finish());
@@ -264,22 +264,24 @@ TEST_F(CategoryBodyTest, GatheredSectionsKeepTheirOrderAndTheGroupSizes) {
 // The order of the sections under /C and /G, as the list is written.
 TEST_F(CategoryBodyTest, SectionOrderFollowsCAndG) {
   struct Case {
-    int misc_cat, mode;
+    int misc_cat;
+    ChangeSections changes;
     std::vector<int> cats;
   } const cases[] = {
-      {-1, 0, {-1, -2, -3, 1, 2, 3, 4, 5, 6}},
-      {0, 0, {-2, -3, 1, 2, 3, 4, 5, 6, -1}},
-      {5, 1, {1, 2, 3, 4, 5, 6}},
-      {-1, 2, {-1, -3, 1, 2, 3, 4, 5, 6}},
-      {-1, 3, {-1, -2, 1, 2, 3, 4, 5, 6}},
+      {.misc_cat = -1, .changes = ChangeSections::kBoth, .cats = {-1, -2, -3, 1, 2, 3, 4, 5, 6}},
+      {.misc_cat = 0, .changes = ChangeSections::kBoth, .cats = {-2, -3, 1, 2, 3, 4, 5, 6, -1}},
+      {.misc_cat = 5, .changes = ChangeSections::kNeither, .cats = {1, 2, 3, 4, 5, 6}},
+      {.misc_cat = -1, .changes = ChangeSections::kDeletedOnly, .cats = {-1, -3, 1, 2, 3, 4, 5, 6}},
+      {.misc_cat = -1, .changes = ChangeSections::kAddedOnly, .cats = {-1, -2, 1, 2, 3, 4, 5, 6}},
   };
   for (const Case& c : cases) {
     std::vector<int> cats;
-    for (const ListSection& s : list_sections(c.misc_cat, c.mode, run_.tables.categories))
+    for (const ListSection& s : list_sections(c.misc_cat, c.changes, run_.tables.categories))
       cats.push_back(s.cat);
-    EXPECT_EQ(cats, c.cats) << "/C:" << c.misc_cat << " mode " << c.mode;
+    EXPECT_EQ(cats, c.cats) << "/C:" << c.misc_cat << " /G " << static_cast<int>(c.changes);
   }
-  EXPECT_EQ(list_sections(-1, 0, run_.tables.categories)[1].name, "Recently Added Subs ;8-}");
+  EXPECT_EQ(list_sections(-1, ChangeSections::kBoth, run_.tables.categories)[1].name,
+            "Recently Added Subs ;8-}");
 }
 
 // listed() names exactly the records whose lines format() writes, section by section,
@@ -295,7 +297,8 @@ TEST_F(CategoryBodyTest, ListedRecordsAreTheFormattedLines) {
   for (int reject : {0, 2}) {
     run_.options.reject_mask = reject;
     for (int misc : {-1, 0, 5}) {
-      for (int mode : {0, 1, 2, 3}) {
+      for (ChangeSections mode : {ChangeSections::kBoth, ChangeSections::kNeither,
+                                  ChangeSections::kDeletedOnly, ChangeSections::kAddedOnly}) {
         for (const ListSection& s : list_sections(misc, mode, run_.tables.categories)) {
           const std::string text = sections_.format(s.cat, s.name, 7, s.misc_cat, mode).bytes;
           std::string lines;
@@ -309,8 +312,8 @@ TEST_F(CategoryBodyTest, ListedRecordsAreTheFormattedLines) {
             if (text.find(std::string(run_.tables.records[i].type) + " ") != std::string::npos)
               written += run_.tables.records[i].type;
           }
-          EXPECT_EQ(lines, written)
-              << "section " << s.cat << " /C:" << misc << " mode " << mode << " /O:" << reject;
+          EXPECT_EQ(lines, written) << "section " << s.cat << " /C:" << misc << " /G "
+                                    << static_cast<int>(mode) << " /O:" << reject;
         }
       }
     }
@@ -319,7 +322,7 @@ TEST_F(CategoryBodyTest, ListedRecordsAreTheFormattedLines) {
 
 TEST_F(CategoryBodyTest, UnwritableListIsReported) {
   std::filesystem::create_directory(path("SUBS_.LST"));
-  EXPECT_FALSE(body(7, "Programming", 0, -1, 0));
+  EXPECT_FALSE(body(7, "Programming", 0, -1, ChangeSections::kBoth));
   auto lines = log_lines();
   const std::string expected = "Cannot write " + run_.config.net_dir + "SUBS_.LST!";
   EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());

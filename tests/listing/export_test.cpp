@@ -104,7 +104,7 @@ TEST_F(ExportTest, EveryRecordOnceWhereItFirstShowsThenTheOthers) {
 // /G leaves the added and deleted sections out: an added sub stands in its category, a
 // deleted one nowhere. /C:3 takes the subs of no valid category into category 3.
 TEST_F(ExportTest, GAndCMoveSubsBetweenSections) {
-  run_.options.changes = 1;
+  run_.options.changes = ChangeSections::kNeither;
   run_.options.misc_cat = 3;
   const ExportedList list = gather();
   EXPECT_EQ(types(list), (std::vector<std::string>{"GENCHAT", "GAMES", "NEWONE", "BADCAT", "NOCAT",

@@ -53,16 +53,18 @@ TEST_F(HostingReportTest, GridsWrapAtElevenAndSevenEntries) {
       "   @207=1  \n" + " " + std::string(28, ' ') + "{ Total Subs=161 }" + std::string(29, ' ') +
       "\n";
   struct Case {
-    int headers;
+    ReportParts headers;
     std::string text;
-  } cases[] = {{3, not_hosting + hosting}, {2, not_hosting}, {1, hosting}};
+  } cases[] = {{.headers = ReportParts::kBoth, .text = not_hosting + hosting},
+               {.headers = ReportParts::kNotHosting, .text = not_hosting},
+               {.headers = ReportParts::kHosting, .text = hosting}};
   for (const auto& c : cases) {
     run_.io.fs.remove_file(path("SUBS_.LST"));
-    run_.options.headers = static_cast<int16_t>(c.headers);
+    run_.options.headers = c.headers;
     run_.tables.counters.listed_subs = 0;
     EXPECT_TRUE(
         report(run_.io, run_.options, run_.config, &run_.tables, false, &run_.messenger, &lists_));
-    EXPECT_EQ(read("SUBS_.LST"), dos(c.text)) << "headers " << c.headers;
+    EXPECT_EQ(read("SUBS_.LST"), dos(c.text)) << "/H " << static_cast<int>(c.headers);
     EXPECT_EQ(run_.tables.counters.listed_subs, 161);
   }
   EXPECT_FALSE(exists("P100.NET"));
@@ -106,7 +108,7 @@ TEST_F(HostingReportTest, KudosSpareOwnNodeAndCoordinator) {
 }
 
 TEST_F(HostingReportTest, NoHeadersStillCountsAndEmptiesTheMassMailList) {
-  run_.options.headers = 0;
+  run_.options.headers = ReportParts::kNone;
   run_.options.no_host_mail = 1;
   write("gfiles/NO_HOST.NMM", "1@9=0\r\n");
   set_nodes({{1, 2}, {2, 3}});

@@ -96,7 +96,7 @@ class DistributionTest : public NetoutTest {
 TEST_F(DistributionTest, UpdateRunSendsPingListsInOrderAndAnnouncement) {
   // Every part there is goes, in order, whatever the gaps between them.
   write_lists({"SUBS.LST", "SUBS.1", "SUBS.2", "SUBS.3", "SUBS.4", "SUBS.6", "SUBS.8", "SUBS.11"});
-  update(run_.io, &run_.messenger, 1, 1, -1, 0, &why_);
+  update(run_.io, &run_.messenger, {.files = kSendAll, .ping = true}, &why_);
 
   std::vector<Packet> got;
   std::string error;
@@ -137,47 +137,38 @@ TEST_F(DistributionTest, CallFormsAndTheirAnnouncements) {
   using Kinds = std::vector<std::pair<int, int>>;
   const struct {
     const char* form;
-    int sup, ping, files, end;
+    UpdateRequest request;
     Kinds kinds;
     const char* announcement;
   } cases[] = {
       {"/SEND",
-       1,
-       0,
-       -1,
-       0,
+       {.files = kSendAll},
        {{9, 0}, {9, 1}, {9, 2}, {9, 3}, {9, 4}, {9, 6}, {15, 0}},
        "WWIVnet: Received SUBS.LST updates from Joe Sysop #1 @7."},
       {"/SEND:0",
-       1,
-       0,
-       0,
-       0,
+       {.files = 0},
        {{9, 0}, {15, 0}},
        "WWIVnet: Received SUBS.LST update from Joe Sysop #1 @7."},
       {"/SEND:3",
-       1,
-       0,
-       3,
-       0,
+       {.files = 3},
        {{9, 3}, {15, 0}},
        "WWIVnet: Received SUBS.3 update from Joe Sysop #1 @7."},
       {"/SEND:2-5",
-       1,
-       0,
-       2,
-       5,
+       {.files = 2, .end = 5},
        {{9, 2}, {9, 3}, {9, 4}, {15, 0}},
        "WWIVnet: Received SUBS.LST updates from Joe Sysop #1 @7."},
       // Nothing found is nothing sent, and nobody is told otherwise.
-      {"/SEND:5", 1, 0, 5, 0, {}, ""},
-      {"/SEND:7-9", 1, 0, 7, 9, {}, ""},
-      {"update /U", 0, 1, -1, 0, {{20, 0}, {9, 0}, {9, 1}, {9, 2}, {9, 3}, {9, 4}, {9, 6}}, ""},
+      {"/SEND:5", {.files = 5}, {}, ""},
+      {"/SEND:7-9", {.files = 7, .end = 9}, {}, ""},
+      {"update /U",
+       {.files = kSendAll, .ping = true, .announce = false},
+       {{20, 0}, {9, 0}, {9, 1}, {9, 2}, {9, 3}, {9, 4}, {9, 6}},
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.form);
     fs::remove(dir_ / "P100.NET");
-    update(run_.io, &run_.messenger, c.sup, c.ping, c.files, c.end, &why_);
+    update(run_.io, &run_.messenger, c.request, &why_);
     auto [kinds, announcement] = sent();
     EXPECT_EQ(kinds, c.kinds);
     EXPECT_EQ(announcement, c.announcement);
@@ -186,12 +177,13 @@ TEST_F(DistributionTest, CallFormsAndTheirAnnouncements) {
 
 TEST_F(DistributionTest, NoPartToSendIsRefused) {
   write_lists({"SUBS.2", "SUBS.3"});
-  EXPECT_TRUE(update(run_.io, &run_.messenger, 1, 0, -1, 0, &why_));  // two parts, after a gap
+  EXPECT_TRUE(
+      update(run_.io, &run_.messenger, {.files = kSendAll}, &why_));  // two parts, after a gap
   fs::remove(dir_ / "SUBS.2");
   fs::remove(dir_ / "SUBS.3");
-  EXPECT_FALSE(update(run_.io, &run_.messenger, 1, 0, -1, 0, &why_));
+  EXPECT_FALSE(update(run_.io, &run_.messenger, {.files = kSendAll}, &why_));
   EXPECT_EQ(why_, "no list file at all in " + run_.config.net_dir + ": nothing was sent");
-  EXPECT_FALSE(update(run_.io, &run_.messenger, 1, 0, 4, 0, &why_));
+  EXPECT_FALSE(update(run_.io, &run_.messenger, {.files = 4}, &why_));
   EXPECT_EQ(why_, run_.config.net_dir + "SUBS.4 not found: nothing was sent");
 }
 

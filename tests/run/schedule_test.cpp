@@ -59,43 +59,44 @@ TEST_F(ScheduleTest, DecisionOnATableOfDates) {
     const char* what;
     int16_t day, automode, send;
     Date today, list, log, last_update;
-    int match, slst;
+    Update update;
+    int slst;
     const char* log_line;  // nullptr: nothing logged
   } cases[] = {
       // clang-format off
       {"/D:15 on the 14th", 15, -1, -2, {2025, 6, 14}, none, none, none,
-       0, 0, "AutoUpdate Mode: Day not matched (14<>15)."},
+       Update::kNotDue, 0, "AutoUpdate Mode: Day not matched (14<>15)."},
       {"/D:15, SUB_.INF of the 10th", 15, -1, -2, {2025, 6, 15}, none, none, {2025, 6, 10},
-       1, 0, "AutoUpdate Mode: Day matched."},
+       Update::kDue, 0, "AutoUpdate Mode: Day matched."},
       {"/D:15 on the 15th, no SUB_.INF", 15, -1, -2, {2025, 6, 15}, none, none, none,
-       1, 0, "AutoUpdate Mode: Day matched."},
+       Update::kDue, 0, "AutoUpdate Mode: Day matched."},
       {"/D:15, updated today", 15, -1, -2, {2025, 6, 15}, none, none, {2025, 6, 15},
-       -1, 0, "AutoUpdate Mode: Day not matched (same day)."},
+       Update::kMadeToday, 0, "AutoUpdate Mode: Day not matched (same day)."},
       {"/D:15, updated a year ago", 15, -1, -2, {2025, 6, 15}, none, none, {2024, 6, 15},
-       1, 0, "AutoUpdate Mode: Day matched."},
+       Update::kDue, 0, "AutoUpdate Mode: Day matched."},
       {"/D:15, updated last month", 15, -1, -2, {2025, 6, 15}, none, none, {2025, 5, 15},
-       1, 0, "AutoUpdate Mode: Day matched."},
+       Update::kDue, 0, "AutoUpdate Mode: Day matched."},
       {"/A:7, list 4 days old", 0, 7, -2, {2025, 6, 14}, {2025, 6, 10}, {2025, 6, 14}, none,
-       0, 4, "AutoUpdate Mode: 3 days to match."},
+       Update::kNotDue, 4, "AutoUpdate Mode: 3 days to match."},
       {"/A:7, list 7 days old", 0, 7, -2, {2025, 6, 14}, {2025, 6, 7}, {2025, 6, 14}, none,
-       1, 7, "AutoUpdate Mode: Dates matched."},
+       Update::kDue, 7, "AutoUpdate Mode: Dates matched."},
       {"/A:7, a day after", 0, 7, -2, {2025, 6, 14}, {2025, 6, 13}, {2025, 6, 14}, {2025, 6, 13},
-       0, 1, "AutoUpdate Mode: 6 days to match."},
+       Update::kNotDue, 1, "AutoUpdate Mode: 6 days to match."},
       {"/A:7, 28 February to 2 March", 0, 7, -2, {2023, 3, 2}, {2023, 2, 28}, {2023, 3, 2}, none,
-       0, 2, "AutoUpdate Mode: 5 days to match."},
+       Update::kNotDue, 2, "AutoUpdate Mode: 5 days to match."},
       {"/A:3 over a year end", 0, 3, -2, {2026, 1, 2}, {2025, 12, 30}, {2026, 1, 2}, none,
-       1, 3, "AutoUpdate Mode: Dates matched."},
+       Update::kDue, 3, "AutoUpdate Mode: Dates matched."},
       // The age runs to the log's date, not to today's.
       {"/A:3, log older than today", 0, 3, -2, {2025, 6, 20}, {2025, 6, 10}, {2025, 6, 12}, none,
-       0, 2, "AutoUpdate Mode: 1 days to match."},
+       Update::kNotDue, 2, "AutoUpdate Mode: 1 days to match."},
       {"/A:0 looks at no dates", 0, 0, -2, {2025, 6, 14}, {2025, 6, 1}, {2025, 6, 14}, none,
-       1, 0, "AutoUpdate Mode: Dates matched."},
+       Update::kDue, 0, "AutoUpdate Mode: Dates matched."},
       {"/A:7 without SUBS.LST", 0, 7, -2, {2025, 6, 14}, none, {2025, 6, 14}, none,
-       1, 0, "AutoUpdate Mode: Dates matched."},
+       Update::kDue, 0, "AutoUpdate Mode: Dates matched."},
       {"/D:15 and /A:7, matched by age", 15, 7, -2, {2025, 6, 3}, {2025, 5, 20}, {2025, 6, 3}, none,
-       1, 14, "AutoUpdate Mode: Day matched."},
+       Update::kDue, 14, "AutoUpdate Mode: Day matched."},
       {"/SEND with /D:15 on the 15th", 15, -1, -1, {2025, 6, 15}, none, none, none,
-       0, 0, nullptr},
+       Update::kNotDue, 0, nullptr},
       // clang-format on
   };
   for (const Case& c : cases) {
@@ -121,10 +122,10 @@ TEST_F(ScheduleTest, DecisionOnATableOfDates) {
 
     const Schedule schedule = decide_schedule(run.io, config, &options);
 
-    EXPECT_EQ(schedule.match, c.match);
+    EXPECT_EQ(schedule.update, c.update);
     EXPECT_EQ(schedule.list_age, c.slst);
     EXPECT_EQ(schedule.today, c.log_line != nullptr ? c.today.d : 0);
-    const bool update = c.match == 1;
+    const bool update = c.update == Update::kDue;
     EXPECT_EQ(options.ssm_day, update ? 0 : 10);
     EXPECT_EQ(options.ssm_mask, update ? 62 : 4);
     EXPECT_EQ(options.usage_notice, 0);  // /B holds on an update day too

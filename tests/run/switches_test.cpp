@@ -21,13 +21,15 @@ namespace qm {
 std::ostream& operator<<(std::ostream& os, const Options& s) {
   return os << "update_age=" << s.update_age << " update_day=" << s.update_day
             << " misc_cat=" << s.misc_cat << " individual=" << s.individual
-            << " changes=" << s.changes << " headers=" << s.headers << " nodelist=" << s.nodelist
-            << " kudos=" << s.kudos << " ssm_day=" << s.ssm_day << " send=" << s.send
-            << " send_end=" << s.send_end << " external_send=" << s.external_send
-            << " usage_notice=" << s.usage_notice << " announce=" << s.announce
-            << " censor=" << s.censor << " memory_report=" << s.memory_report
-            << " no_host_mail=" << s.no_host_mail << " help=" << s.help
-            << " ssm_mask=" << s.ssm_mask << " reject_mask=" << s.reject_mask
+            << " changes=" << static_cast<int>(s.changes)
+            << " headers=" << static_cast<int>(s.headers)
+            << " nodelist=" << static_cast<int>(s.nodelist)
+            << " kudos=" << static_cast<int>(s.kudos) << " ssm_day=" << s.ssm_day
+            << " send=" << s.send << " send_end=" << s.send_end
+            << " external_send=" << s.external_send << " usage_notice=" << s.usage_notice
+            << " announce=" << s.announce << " censor=" << s.censor
+            << " memory_report=" << s.memory_report << " no_host_mail=" << s.no_host_mail
+            << " help=" << s.help << " ssm_mask=" << s.ssm_mask << " reject_mask=" << s.reject_mask
             << " log_mask=" << s.log_mask << " net_name='" << s.net_name
             << "' given=" << s.net_name_given << " command_line='" << s.command_line << "'";
 }
@@ -91,54 +93,55 @@ TEST(ParseSwitches, EveryFormSetsItsValueAndNothingElse) {
       {{"/I:3"}, [](Options& s) { s.individual = 3; }},
       {{"/I+"}, [](Options& s) { s.individual = -1; }},
       {{"/I-"}, [](Options& s) { s.individual = 1; }},
-      {{"/G"}, [](Options& s) { s.changes = 1; }},
-      {{"/G+"}, [](Options& s) { s.changes = 2; }},
-      {{"/G-"}, [](Options& s) { s.changes = 3; }},
-      {{"/Gx"}, [](Options& s) { s.changes = 1; }},
-      {{"/H"}, [](Options& s) { s.headers = 0; }},
-      {{"/H+"}, [](Options& s) { s.headers = 1; }},
-      {{"/H-"}, [](Options& s) { s.headers = 2; }},
-      {{"/L"}, [](Options& s) { s.nodelist = 1; }},
-      {{"/L+"}, [](Options& s) { s.nodelist = 1; }},
-      {{"/L-"}, [](Options& s) { s.nodelist = 2; }},
-      {{"/L-", "/Lx"}, [](Options& s) { s.nodelist = 2; }},
-      {{"/S"}, [](Options& s) { s.kudos = 1; }},
-      {{"/S+"}, [](Options& s) { s.kudos = 1; }},
-      {{"/S-"}, [](Options& s) { s.kudos = 2; }},
+      {{"/G"}, [](Options& s) { s.changes = ChangeSections::kNeither; }},
+      {{"/G+"}, [](Options& s) { s.changes = ChangeSections::kDeletedOnly; }},
+      {{"/G-"}, [](Options& s) { s.changes = ChangeSections::kAddedOnly; }},
+      {{"/Gx"}, [](Options& s) { s.changes = ChangeSections::kNeither; }},
+      {{"/H"}, [](Options& s) { s.headers = ReportParts::kNone; }},
+      {{"/H+"}, [](Options& s) { s.headers = ReportParts::kHosting; }},
+      {{"/H-"}, [](Options& s) { s.headers = ReportParts::kNotHosting; }},
+      {{"/L"}, [](Options& s) { s.nodelist = NodeList::kWrite; }},
+      {{"/L+"}, [](Options& s) { s.nodelist = NodeList::kWrite; }},
+      {{"/L-"}, [](Options& s) { s.nodelist = NodeList::kWriteAndStop; }},
+      {{"/L-", "/Lx"}, [](Options& s) { s.nodelist = NodeList::kWriteAndStop; }},
+      {{"/S"}, [](Options& s) { s.kudos = Kudos::kEveryRun; }},
+      {{"/S+"}, [](Options& s) { s.kudos = Kudos::kEveryRun; }},
+      {{"/S-"}, [](Options& s) { s.kudos = Kudos::kUpdateRuns; }},
       {{"/S", "/SSM:5"}, [](Options& s) { s.ssm_day = 5; }},
-      {{"/SSM:5", "/S"}, [](Options& s) { s.ssm_day = 5, s.kudos = 1; }},
+      {{"/SSM:5", "/S"}, [](Options& s) { s.ssm_day = 5, s.kudos = Kudos::kEveryRun; }},
       {{"/SSM"}, [](Options& s) { s.ssm_day = 1; }},
       {{"/ssm:12"}, [](Options& s) { s.ssm_day = 12; }},
       {{"/SSM:40"}, [](Options& s) { s.ssm_day = 28; }},
       {{"/SSM:0"}, [](Options& s) { s.ssm_day = 0; }},
-      {{"/SEND"}, [](Options& s) { s.send = -1; }},
+      {{"/SEND"}, [](Options& s) { s.send = kSendAll; }},
       {{"/send:0"}, [](Options& s) { s.send = 0; }},
       {{"/SEND:3"}, [](Options& s) { s.send = 3; }},
       {{"/SEND:2-5"}, [](Options& s) { s.send = 2, s.send_end = 5; }},
       {{"/SEND:-5"}, [](Options& s) { s.send = 0, s.send_end = 5; }},
-      {{"/S-", "/SEND"}, [](Options& s) { s.send = -1; }},  // /SEND is also the letter S
+      {{"/S-", "/SEND"}, [](Options& s) { s.send = kSendAll; }},  // /SEND is also the letter S
       {{"/Send"}, [](Options&) {}},
       {{"/N:WWIVnet"}, [](Options& s) { s.net_name = "WWIVnet", s.net_name_given = true; }},
-      {{"/n"}, [](Options& s) { s.external_send = 1; }},
+      {{"/n"}, [](Options& s) { s.external_send = true; }},
       {{"/N:WWIVnet", "/N"},
-       [](Options& s) { s.net_name = "WWIVnet", s.net_name_given = true, s.external_send = 1; }},
+       [](Options& s) { s.net_name = "WWIVnet", s.net_name_given = true, s.external_send = true; }},
       {{"/N:"}, [](Options&) {}},
       {{"/N:" + std::string(30, 'x')},
        [](Options& s) { s.net_name = std::string(24, 'x'), s.net_name_given = true; }},
       {{"/B", "/U", "/K", "/M", "/V"},
        [](Options& s) {
-         s.usage_notice = 0, s.announce = 0, s.memory_report = 1, s.no_host_mail = 1, s.censor = 1;
+         s.usage_notice = false, s.announce = false, s.memory_report = true, s.no_host_mail = true,
+         s.censor = true;
        }},
       {{"/N:X", "/VERSION"},
-       [](Options& s) { s.net_name = "X", s.net_name_given = true, s.censor = 1; }},
+       [](Options& s) { s.net_name = "X", s.net_name_given = true, s.censor = true; }},
       {{"/D:3", "/A:7", "/Q"},
-       [](Options& s) { s.update_age = 7, s.help = 1; },
+       [](Options& s) { s.update_age = 7, s.help = true; },
        {kConflict, "Warning: /Q is no switch: it shows the help screen."}},
-      {{"/?"}, [](Options& s) { s.help = 1; }},
-      {{"--help"}, [](Options& s) { s.help = 1; }},
+      {{"/?"}, [](Options& s) { s.help = true; }},
+      {{"--help"}, [](Options& s) { s.help = true; }},
       {{"/N:X", "--help"}, [](Options& s) { s.net_name = "X", s.net_name_given = true; }},
       {{"/z"},
-       [](Options& s) { s.help = 1; },
+       [](Options& s) { s.help = true; },
        {"Warning: /z is no switch: it shows the help screen."}},
       {{"-A:7", "A:7", "/", "/1", "/:A"},
        [](Options&) {},
@@ -293,7 +296,7 @@ TEST(ParseSwitches, CutsLongArgumentsAndTheCommandLine) {
   const std::string long_arg = std::string(96, 'x') + "/S" + "SSM:9";
   const Options o = log.parse({"/N:NET", long_arg, "/V"});
   EXPECT_EQ(o.ssm_day, 0);
-  EXPECT_EQ(o.censor, 1);  // later arguments are still parsed
+  EXPECT_TRUE(o.censor);  // later arguments are still parsed
   EXPECT_EQ(o.command_line, ("/N:NET " + long_arg).substr(0, 80));
 
   const std::string many = log.parse(std::vector<std::string>(30, "/R")).command_line;
