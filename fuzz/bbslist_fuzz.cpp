@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (why.find("is not a text file") == std::string::npos) __builtin_trap();
     return 0;
   }
-  const bool loaded = qm::get_nodes(run.io, run.config, run.config.net_file("BBSLIST.NET"), 1,
-                                    &run.tables, &why) == qm::InputStatus::kRead;
+  const bool loaded = qm::read_bbslist(run.io, run.config, run.config.net_file("BBSLIST.NET"), 1,
+                                       &run.tables, &why) == qm::InputStatus::kRead;
 
   // The lines as a whole-file split sees them, after a byte-order mark, each cut where the
   // readers cut a BBSLIST line.

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string why;
   qm::RecordsLoaded loaded;
   const qm::InputStatus status =
-      qm::fill_infr(run.io, run.config, changes, &run.tables, &loaded, &why);
+      qm::load_records(run.io, run.config, changes, &run.tables, &loaded, &why);
   // A refusal comes with its cause: too many records, or a file that is no text.
   if (status != qm::InputStatus::kRead && why.empty()) __builtin_trap();
   const int n = status == qm::InputStatus::kRead ? loaded.count : 0;

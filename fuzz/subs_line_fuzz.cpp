@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string line(reinterpret_cast<const char*>(data), size);
-  qm::InfrFields f = qm::parse_infr_data(line);
+  qm::SubLineFields f = qm::parse_sub_line(line);
   if (f.desc.size() > 60) __builtin_trap();
   qm::same_sub(line, f.type);
   return 0;

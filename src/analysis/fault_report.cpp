@@ -7,7 +7,7 @@
 
 #include "analysis/record_analysis.h"
 #include "include/ascii.h"
-#include "netout/ssm.h"
+#include "netout/messenger.h"
 #include "platform/log.h"
 
 namespace qm {
@@ -87,7 +87,7 @@ void report_faults(Log& log, const Faults& faults, const Options& options, const
       if (logged) log.text(message);
       if (!sent) continue;
       for (int h = 0; h < host_count; ++h)
-        messenger->ssm1(1, hosts[h], message);
+        messenger->tell_host(1, hosts[h], message);
       if (!omitted) continue;
       for (int h = 0; h < host_count; ++h)
         messenger->ssm(1, hosts[h], note, config.net_index, SsmKind::kFault);

@@ -9,14 +9,14 @@
 #include "include/configuration.h"
 #include "include/options.h"
 #include "include/tables.h"
-#include "netout/ssm.h"
+#include "netout/messenger.h"
 
 namespace qm {
 
 class Log;
 
 // The note sent after a fault SSM when the fault leaves the sub out of the list; its
-// blanks line it up under the text that follows the network-name prefix of ssm1.
+// blanks line it up under the text that follows the network-name prefix of tell_host.
 std::string omission_note(std::string_view net_name);
 
 // Tells each fault about the records it names: the log line when /R holds its

@@ -25,7 +25,7 @@ std::string list_collapse(const RecordsLoaded& loaded, const Options& options,
   const uint32_t omitted = static_cast<uint32_t>(options.reject_mask);
   for (int k = 0; k < loaded.count && k < kMaxRecords; ++k) {
     const subs_inf_rec& r = tables.records[k];
-    if (r.newline == 2) continue;
+    if (r.state == RecordState::kDeleted) continue;
     ++current;
     if ((r.reject & kFaultInvalidNode) != 0) ++unknown_hosts;
     if ((r.reject & omitted) == 0) ++listed;

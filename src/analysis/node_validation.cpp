@@ -35,7 +35,7 @@ int invalid_nodes(int i, Tables* tables, Faults* faults) {
   uint16_t last_told = 0;
   for (int k = 0; k < i; ++k) {
     subs_inf_rec& r = tables->records[k];
-    if (r.newline == 2 || known[r.node]) {
+    if (r.state == RecordState::kDeleted || known[r.node]) {
       r.reject = 0;
       continue;
     }
@@ -72,7 +72,9 @@ void count_subs_per_node(int count, const Options& options, Tables* tables) {
     keys[slot_of(tables->nodes[j].node)] = tables->nodes[j].node + 1u;
   for (int k = 0; k < count; ++k) {
     const subs_inf_rec& r = tables->records[k];
-    if (r.newline == 2 || (r.reject & static_cast<uint32_t>(options.reject_mask)) != 0) continue;
+    if (r.state == RecordState::kDeleted ||
+        (r.reject & static_cast<uint32_t>(options.reject_mask)) != 0)
+      continue;
     const size_t i = slot_of(r.node);
     if (keys[i] != 0) ++hosted[i];
   }

@@ -127,22 +127,10 @@ void show_record(Screen& screen, const subs_inf_rec& r) {
   char name[44];
   const std::string_view desc = desc_of(r).substr(0, sizeof name);
   std::fill(std::copy(desc.begin(), desc.end(), name), name + sizeof name, ' ');
-  screen.prt_text(21, 9, 65, 1, std::string_view(name, sizeof name));
-  screen.prt_text(28, 11, 35, 1, "@" + std::to_string(r.node));
-  screen.prt_text(47, 11, 55, 1, type_of(r));
+  screen.field_text(21, 9, 65, 1, std::string_view(name, sizeof name));
+  screen.field_text(28, 11, 35, 1, "@" + std::to_string(r.node));
+  screen.field_text(47, 11, 55, 1, type_of(r));
 }
-
-}  // namespace
-
-std::string_view type_of(const subs_inf_rec& r) {
-  return std::string_view(r.type, std::find(r.type, r.type + sizeof r.type - 1, '\0') - r.type);
-}
-
-std::string_view desc_of(const subs_inf_rec& r) {
-  return std::string_view(r.desc, strnlen(r.desc, sizeof r.desc - 1));
-}
-
-namespace {
 
 // The faults any of the masks asks about.
 uint32_t checks_of(const Options& options) {
@@ -161,8 +149,8 @@ bool uses_vulgar_words(const Options& options) {
   return (checks_of(options) & kFaultVulgar) != 0 || censors(options);
 }
 
-void analyze_infr(Screen& screen, int i, const Options& options, const VulgarWords& words,
-                  Tables* tables, Faults* faults, Random* random) {
+void check_records(Screen& screen, int i, const Options& options, const VulgarWords& words,
+                   Tables* tables, Faults* faults, Random* random) {
   if (i <= 0) return;
   if (i > kMaxRecords) i = kMaxRecords;
   const uint32_t checks = checks_of(options);
@@ -185,8 +173,8 @@ void analyze_infr(Screen& screen, int i, const Options& options, const VulgarWor
   const bool on_screen = !screen.plain();
   for (int k = 0; k < i; ++k) {
     subs_inf_rec& r = tables->records[k];
-    if (on_screen) screen.prt_number(29, 7, 35, 1, 5, k + 1);
-    if (r.newline == 2) continue;
+    if (on_screen) screen.field_number(29, 7, 35, 1, 5, k + 1);
+    if (r.state == RecordState::kDeleted) continue;
     if (on_screen) show_record(screen, r);
 
     if (types || descs) {

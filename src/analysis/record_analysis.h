@@ -15,10 +15,6 @@ namespace qm {
 
 class Screen;
 
-// A record's type and description as text (each ends at its NUL or its field's end).
-std::string_view type_of(const subs_inf_rec& r);
-std::string_view desc_of(const subs_inf_rec& r);
-
 // Whether the checks the options ask for look for VULGAR.TXT's words.
 bool uses_vulgar_words(const Options& options);
 
@@ -27,7 +23,7 @@ bool uses_vulgar_words(const Options& options);
 // order of the plain walk: each record in turn, its pairs with every later record, then
 // its category, its description and its words (`words`, as VULGAR.TXT gave them), whose
 // censor draws its symbols from `random`.
-void analyze_infr(Screen& screen, int i, const Options& options, const VulgarWords& words,
-                  Tables* tables, Faults* faults, Random* random);
+void check_records(Screen& screen, int i, const Options& options, const VulgarWords& words,
+                   Tables* tables, Faults* faults, Random* random);
 
 }  // namespace qm

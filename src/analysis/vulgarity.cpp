@@ -7,9 +7,9 @@
 #include <cstring>
 #include <utility>
 
-#include "analysis/record_analysis.h"
 #include "include/ascii.h"
 #include "include/quilmark.h"
+#include "include/records.h"
 #include "platform/chunk_reader.h"
 #include "platform/dos_text.h"
 #include "platform/file_system.h"

@@ -340,7 +340,7 @@ void Screen::plain_line(std::string_view text) {
   platform::console_flush();
 }
 
-void Screen::display() {
+void Screen::status_screen() {
   if (plain_) return;
   Painter p;
   clear_to_black(&p);
@@ -351,7 +351,7 @@ void Screen::display() {
   show(p);
 }
 
-void Screen::pr_help() {
+void Screen::help_screen() {
   if (plain_) {
     // The same rows without the frame, from the first text column on.
     for (int y = 5; y <= 17; ++y) {
@@ -426,7 +426,7 @@ void Screen::hold(HeldField* f) {
   platform::console_flush_soon();
 }
 
-void Screen::prt(int x, int y, int flen, int color, const char* fmt, ...) {
+void Screen::field(int x, int y, int flen, int color, const char* fmt, ...) {
   if (plain_ && !is_status_field(x, y)) return;
   HeldField f{x, y, flen, color, 0, 0, {}};
   va_list args;
@@ -441,7 +441,7 @@ void Screen::prt(int x, int y, int flen, int color, const char* fmt, ...) {
   hold(&f);
 }
 
-void Screen::prt_text(int x, int y, int flen, int color, std::string_view text) {
+void Screen::field_text(int x, int y, int flen, int color, std::string_view text) {
   if (plain_) {
     if (is_status_field(x, y)) plain_line(text.substr(0, kMaxFieldText));
     return;
@@ -452,7 +452,7 @@ void Screen::prt_text(int x, int y, int flen, int color, std::string_view text) 
   hold(&f);
 }
 
-void Screen::prt_number(int x, int y, int flen, int color, int width, int value) {
+void Screen::field_number(int x, int y, int flen, int color, int width, int value) {
   if (plain_) return;  // a number is never a step text
   std::string digits;
   append_number(&digits, value < 0 ? 0ull - static_cast<unsigned long long>(value)
@@ -460,7 +460,7 @@ void Screen::prt_number(int x, int y, int flen, int color, int width, int value)
   if (value < 0) digits.insert(digits.begin(), '-');
   if (static_cast<int>(digits.size()) < width)
     digits.insert(0, static_cast<size_t>(width) - digits.size(), ' ');
-  prt_text(x, y, flen, color, digits);
+  field_text(x, y, flen, color, digits);
 }
 
 void Screen::status(std::string_view txt) {

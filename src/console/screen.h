@@ -33,17 +33,17 @@ class Screen {
   // UTF-8 locale every byte above 127 does too). Nothing in screen mode.
   void plain_line(std::string_view text);
 
-  void display();
-  void pr_help();
+  void status_screen();
+  void help_screen();
 
   // Writes a formatted text at column x, row y, clearing through column flen (0: none).
   // `color` 1 status panel, 2 information panel, 3 banner, else normal attributes.
-  void prt(int x, int y, int flen, int color, const char* fmt, ...)
+  void field(int x, int y, int flen, int color, const char* fmt, ...)
       __attribute__((format(printf, 6, 7)));
   // The same field write for a ready text, and for a number right-aligned in `width`
   // ("%5d"): the fields shown for every record need no format.
-  void prt_text(int x, int y, int flen, int color, std::string_view text);
-  void prt_number(int x, int y, int flen, int color, int width, int value);
+  void field_text(int x, int y, int flen, int color, std::string_view text);
+  void field_number(int x, int y, int flen, int color, int width, int value);
 
   // Shows `txt` in the Status field (row 13, columns 23 to 65).
   void status(std::string_view txt);

@@ -2,7 +2,9 @@
 // network packet header, with the byte layouts of the ones stored in files.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -13,15 +15,31 @@ struct noderec {
   int16_t checked = 0;  // subs hosted that stand in the list
 };
 
+// What the run knows of a sub against the last update's lines.
+enum class RecordState : int16_t {
+  kUnchanged,  // in the current lines and the last update's
+  kAdded,      // in the current lines only
+  kDeleted,    // in the last update's lines only: it is gone
+};
+
 struct subs_inf_rec {
   uint16_t node = 0;
   char type[8] = {};     // 7 characters and a NUL
   char desc[61] = {};    // 60 characters and a NUL
   char options[6] = {};  // subset of R T N A G, in that order
-  int16_t newline = 0;   // 0 unchanged, 1 added, 2 deleted
+  RecordState state = RecordState::kUnchanged;
   int16_t categ = 0;
   uint32_t reject = 0;  // fault bits
 };
+
+// A record's type and description as text (each ends at its NUL or its field's end).
+// Inline: the checks group the records by them thousands of times a run.
+inline std::string_view type_of(const subs_inf_rec& r) {
+  return std::string_view(r.type, std::find(r.type, r.type + sizeof r.type - 1, '\0') - r.type);
+}
+inline std::string_view desc_of(const subs_inf_rec& r) {
+  return std::string_view(r.desc, strnlen(r.desc, sizeof r.desc - 1));
+}
 
 // CONFIG.DAT: the first 5660 bytes of the file, kept as they are.
 struct configrec {

@@ -48,7 +48,7 @@ struct BbslistNodes {
 
 // The bytes of SUBS.INF and VSUBS.INF the records were read from, none for a file that was
 // not read: an update's copies take exactly these, and SUBS.INF keeps what arrived since.
-struct InfrBytes {
+struct SubsInfBytes {
   std::optional<uint64_t> subs_inf;
   std::optional<uint64_t> vsubs_inf;
 };
@@ -59,7 +59,7 @@ struct Tables {
   ZeroedTable<subs_inf_rec, kMaxRecords> records;  // SUBS.INF and VSUBS.INF
   // Changes whenever the record table is loaded anew, so a step may keep an index of it.
   uint32_t records_generation = 0;
-  InfrBytes infr_read;  // by fill_infr
+  SubsInfBytes subs_inf_bytes;  // by load_records
   CategoryTable categories;
   Counters counters;
   std::vector<BbslistNodes> bbslist_nodes;  // from the coordinator scan, in its order

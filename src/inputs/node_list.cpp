@@ -35,8 +35,8 @@ long bbslist_node(std::string_view line) {
   return node;
 }
 
-InputStatus get_nodes(const RunIo& io, const Config& config, const std::string& fn,
-                      bool write_node_list, Tables* tables, std::string* error) {
+InputStatus read_bbslist(const RunIo& io, const Config& config, const std::string& fn,
+                         bool write_node_list, Tables* tables, std::string* error) {
   if (io.system.free_memory() < kNodeMemory) {
     io.log.line(Log::Memory::kShown, "Not enough memory for noderec.");
     *error = "not enough memory for the node table";

@@ -23,7 +23,7 @@ long bbslist_node(std::string_view line);
 // them to the network's NODELIST.TXT. kNoRoom when they do not fit, kUnreadable when the
 // file cannot be read (logged; `error` says why, for the run's end): nothing of the file
 // is stored then.
-InputStatus get_nodes(const RunIo& io, const Config& config, const std::string& fn,
-                      bool write_node_list, Tables* tables, std::string* error);
+InputStatus read_bbslist(const RunIo& io, const Config& config, const std::string& fn,
+                         bool write_node_list, Tables* tables, std::string* error);
 
 }  // namespace qm

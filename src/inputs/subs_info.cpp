@@ -27,7 +27,7 @@ constexpr size_t kMaxDesc = 60;    // characters of a description
 constexpr size_t kSubKey = 13;     // characters that name a sub
 constexpr size_t kShortLine = 24;  // bytes of a line, its end included, seldom fewer
 static_assert(kSubKey <= KeyTable::kMaxKey);
-constexpr uint32_t kInfrMemory = 31784;
+constexpr uint32_t kRecordsMemory = 31784;
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t';
@@ -81,7 +81,7 @@ void copy_field(char* dst, size_t cap, std::string_view src) {
 // output has no such field.
 void show_line(Screen& screen, int* counter, bool on_screen) {
   ++*counter;
-  if (on_screen) screen.prt_number(29, 7, 35, 1, 5, *counter);
+  if (on_screen) screen.field_number(29, 7, 35, 1, 5, *counter);
 }
 
 // What one load fills and where it reads from.
@@ -95,7 +95,7 @@ struct Load {
   InputStatus failure = InputStatus::kRead;  // why the load stopped, when it did
 };
 
-bool add_record(Load& load, std::string_view line, int16_t newline, int* n) {
+bool add_record(Load& load, std::string_view line, RecordState state, int* n) {
   if (*n >= kMaxRecords) {
     load.failure = InputStatus::kNoRoom;
     load.io.log.line("Too many records in SUBS/VSUBS.INF (limit 5000).");
@@ -103,7 +103,7 @@ bool add_record(Load& load, std::string_view line, int16_t newline, int* n) {
         "too many records in SUBS.INF and VSUBS.INF of " + load.config.net_dir + " (limit 5000)";
     return false;
   }
-  InfrFields f = parse_infr_data(line);
+  SubLineFields f = parse_sub_line(line);
   // Every field is set below, each string ended by its NUL: the record is not cleared
   // first (a string instruction costs more to start than the fields take to write).
   subs_inf_rec& r = load.tables->records[*n];
@@ -111,7 +111,7 @@ bool add_record(Load& load, std::string_view line, int16_t newline, int* n) {
   copy_field(r.type, sizeof r.type, f.type);
   copy_field(r.desc, sizeof r.desc, f.desc);
   copy_field(r.options, sizeof r.options, f.opt);
-  r.newline = newline;
+  r.state = state;
   r.categ = read_number(f.scat);
   r.reject = 0;
   ++*n;
@@ -201,7 +201,7 @@ bool load_pair(Load& load, const char* cur_name, const char* prev_name, const ch
       ++repeats;
       continue;
     }
-    if (!add_record(load, line.text, 0, n)) return false;
+    if (!add_record(load, line.text, RecordState::kUnchanged, n)) return false;
     key_of.push_back(key);
   }
   if (!finish_text(io.log, reader, cur_path, load.error)) {
@@ -238,7 +238,7 @@ bool load_pair(Load& load, const char* cur_name, const char* prev_name, const ch
     ++load.loaded->previous_gone;
     if (walk_deleted) {
       ++load.tables->counters.deleted_subs;
-      if (!add_record(load, line.text, 2, n)) return false;
+      if (!add_record(load, line.text, RecordState::kDeleted, n)) return false;
     }
   }
   if (!finish_text(io.log, reader, prev_path, load.error)) {
@@ -247,15 +247,15 @@ bool load_pair(Load& load, const char* cur_name, const char* prev_name, const ch
   }
   for (size_t i = 0; i < key_of.size(); ++i) {
     if (!in_prev[static_cast<size_t>(key_of[i])])
-      load.tables->records[first + static_cast<int>(i)].newline = 1;
+      load.tables->records[first + static_cast<int>(i)].state = RecordState::kAdded;
   }
   return true;
 }
 
 }  // namespace
 
-InfrFields parse_infr_data(std::string_view s) {
-  InfrFields f;
+SubLineFields parse_sub_line(std::string_view s) {
+  SubLineFields f;
   const char* p = s.data();
   const char* end = p + std::min(s.size(), kMaxLine);
 
@@ -306,11 +306,11 @@ bool same_sub(std::string_view a, std::string_view b) {
   return sub_key(a) == sub_key(b);
 }
 
-InputStatus fill_infr(const RunIo& io, const Config& config, ChangeSections changes, Tables* tables,
-                      RecordsLoaded* loaded, std::string* error) {
+InputStatus load_records(const RunIo& io, const Config& config, ChangeSections changes,
+                         Tables* tables, RecordsLoaded* loaded, std::string* error) {
   tables->counters.deleted_subs = 0;
   *loaded = RecordsLoaded{};
-  if (io.system.free_memory() < kInfrMemory) {
+  if (io.system.free_memory() < kRecordsMemory) {
     io.log.line(Log::Memory::kShown, "Not enough memory for your SUBS/VSUBS.INF.");
     *error = "not enough memory for the records of SUBS.INF and VSUBS.INF";
     return InputStatus::kNoRoom;
@@ -318,13 +318,13 @@ InputStatus fill_infr(const RunIo& io, const Config& config, ChangeSections chan
   Load load{io, config, tables, loaded, error, !io.screen.plain()};
   int n = 0;
   ++tables->records_generation;
-  tables->infr_read = {};
+  tables->subs_inf_bytes = {};
   const bool read =
       load_pair(load, "SUBS.INF", "SUB_.INF", "Loading SUBS.INF info...",
-                "Comparing SUB_.INF info...", changes, &n, &tables->infr_read.subs_inf) &&
+                "Comparing SUB_.INF info...", changes, &n, &tables->subs_inf_bytes.subs_inf) &&
       (!io.fs.file_exists(config.net_file("VSUBS.INF")) ||
        load_pair(load, "VSUBS.INF", "VSUB_.INF", "Loading VSUBS.INF info...",
-                 "Comparing VSUB_.INF info...", changes, &n, &tables->infr_read.vsubs_inf));
+                 "Comparing VSUB_.INF info...", changes, &n, &tables->subs_inf_bytes.vsubs_inf));
   loaded->count = n;
   return read ? InputStatus::kRead : load.failure;
 }

@@ -15,7 +15,7 @@
 namespace qm {
 
 // The fields other than the option letters are views into the line that was split.
-struct InfrFields {
+struct SubLineFields {
   std::string opt;        // option letters, in the order R T N A G
   std::string_view desc;  // at most 60 characters
   std::string_view type;
@@ -25,7 +25,7 @@ struct InfrFields {
 
 // Splits one line (without its line end) into its fields, which point into `s`. Only the
 // first 98 characters of a line count.
-InfrFields parse_infr_data(std::string_view s);
+SubLineFields parse_sub_line(std::string_view s);
 
 // Two lines are the same sub when their first 13 characters agree; a line shorter than
 // that matches only an identical line.
@@ -42,10 +42,10 @@ struct RecordsLoaded {
 };
 
 // Loads the records of the network's SUBS.INF and VSUBS.INF into `tables`. `mode` is the
-// /G setting, and tables->infr_read gets the bytes the records came from. kNoRoom when they do not
-// fit, kUnreadable when a file that is there cannot be read as text (both logged; `error` says why,
-// for the run's end).
-InputStatus fill_infr(const RunIo& io, const Config& config, ChangeSections changes, Tables* tables,
-                      RecordsLoaded* loaded, std::string* error);
+// /G setting, and tables->subs_inf_bytes gets the bytes the records came from. kNoRoom when they do
+// not fit, kUnreadable when a file that is there cannot be read as text (both logged; `error` says
+// why, for the run's end).
+InputStatus load_records(const RunIo& io, const Config& config, ChangeSections changes,
+                         Tables* tables, RecordsLoaded* loaded, std::string* error);
 
 }  // namespace qm

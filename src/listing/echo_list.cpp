@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "listing/category_body.h"
+#include "listing/list_sections.h"
 
 namespace qm {
 

@@ -10,8 +10,8 @@
 
 #include "include/cp437.h"
 #include "include/quilmark.h"
-#include "listing/category_body.h"
 #include "listing/header_footer.h"
+#include "listing/list_sections.h"
 
 namespace qm {
 

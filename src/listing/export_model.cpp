@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "include/run_io.h"
-#include "listing/category_body.h"
+#include "listing/list_sections.h"
 #include "platform/dos_text.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
@@ -55,9 +55,9 @@ ExportSub sub_of(const subs_inf_rec& r, const Options& options, const CategoryTa
   s.faults = r.reject & static_cast<uint32_t>(options.reject_mask);
   if (s.faults != 0) {
     s.state = SubState::kOmitted;
-  } else if (r.newline == 2) {
+  } else if (r.state == RecordState::kDeleted) {
     s.state = SubState::kDeleted;
-  } else if (r.newline == 1) {
+  } else if (r.state == RecordState::kAdded) {
     s.state = SubState::kAdded;
   }
   return s;

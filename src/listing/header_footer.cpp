@@ -9,7 +9,7 @@
 #include "include/quilmark.h"
 #include "include/run_io.h"
 #include "listing/layout.h"
-#include "listing/list_file.h"
+#include "listing/list_files.h"
 #include "platform/dos_text.h"
 #include "platform/file_system.h"
 #include "platform/log.h"

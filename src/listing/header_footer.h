@@ -6,7 +6,7 @@
 
 #include "include/configuration.h"
 #include "include/run_io.h"
-#include "listing/list_file.h"
+#include "listing/list_files.h"
 
 namespace qm {
 

@@ -12,8 +12,8 @@
 #include "console/screen.h"
 #include "include/run_io.h"
 #include "listing/layout.h"
-#include "listing/list_file.h"
-#include "netout/ssm.h"
+#include "listing/list_files.h"
+#include "netout/messenger.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 

@@ -5,8 +5,8 @@
 #include "include/options.h"
 #include "include/run_io.h"
 #include "include/tables.h"
-#include "listing/list_file.h"
-#include "netout/ssm.h"
+#include "listing/list_files.h"
+#include "netout/messenger.h"
 
 namespace qm {
 

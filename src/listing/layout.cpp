@@ -35,7 +35,7 @@ void repeat(std::string_view c, long count, std::string* s) {
 
 }  // namespace
 
-void lline(int max, std::string_view c, int cr, std::string* s) {
+void append_rule(int max, std::string_view c, int cr, std::string* s) {
   repeat(c, max - 1L, s);
   if (cr) s->push_back('\n');
 }

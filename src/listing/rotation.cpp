@@ -71,7 +71,7 @@ bool stage_copy(const RunIo& io, const std::string& in, const std::string& stage
   return false;
 }
 
-bool plan_rotation(const RunIo& io, const Config& config, const InfrBytes& read,
+bool plan_rotation(const RunIo& io, const Config& config, const SubsInfBytes& read,
                    RunSummary* summary, RotationPlan* plan) {
   *plan = RotationPlan{};
   io.log.text("Backing up SUBS.* to SUB_.*");

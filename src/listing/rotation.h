@@ -34,7 +34,7 @@ struct RotationPlan {
 // under names of their own, each of the bytes `read` says the records came from (a file
 // not read is not copied); nothing visible changes. False when a copy failed (logged, and
 // the cause told to `summary`; nothing stays staged).
-bool plan_rotation(const RunIo& io, const Config& config, const InfrBytes& read,
+bool plan_rotation(const RunIo& io, const Config& config, const SubsInfBytes& read,
                    RunSummary* summary, RotationPlan* plan);
 // Moves the files as planned, telling `summary` what was published: SUBS.INF keeps only
 // the bytes beyond those SUB_.INF now holds. A step already done is skipped, so it may be

@@ -65,9 +65,9 @@ bool run_command_file(const RunIo& io, const Config& config, const CommandFile& 
                   file.path.c_str(), kCommandLine);
       continue;
     }
-    const std::string cl = cmd_in(io, config, line.text);
+    const std::string cl = expand_command(io, config, line.text);
     io.screen.status("Running " + cl + "...");
-    const platform::ProgramEnd end = do_it(io, cl);
+    const platform::ProgramEnd end = run_command_line(io, cl);
     if (end.started && end.status == 0) continue;
     const std::string how =
         end.started ? "exit status " + std::to_string(end.status) : std::string(end.why);
@@ -81,7 +81,7 @@ bool run_command_file(const RunIo& io, const Config& config, const CommandFile& 
   return ok;
 }
 
-std::string cmd_in(const RunIo& io, const Config& config, std::string_view s) {
+std::string expand_command(const RunIo& io, const Config& config, std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
@@ -119,7 +119,7 @@ std::vector<std::string> split_command(std::string_view cl) {
   return args;
 }
 
-platform::ProgramEnd do_it(const RunIo& io, std::string_view cl) {
+platform::ProgramEnd run_command_line(const RunIo& io, std::string_view cl) {
   const std::vector<std::string> argv = split_command(cl);
   const std::string line(cl);
   io.log.line(Log::Memory::kShown, "Attempting to execute \"%s\"", line.c_str());

@@ -41,12 +41,12 @@ bool run_command_file(const RunIo& io, const Config& config, const CommandFile& 
 
 // Expands %1 %2 %3 (the network's number, name and directory) in one line (whose line
 // break, if any, is already removed).
-std::string cmd_in(const RunIo& io, const Config& config, std::string_view s);
+std::string expand_command(const RunIo& io, const Config& config, std::string_view s);
 
 // Splits a command at every blank, keeping empty arguments.
 std::vector<std::string> split_command(std::string_view cl);
 
 // Runs a command, its output logged a line each, and tells how it ended.
-platform::ProgramEnd do_it(const RunIo& io, std::string_view cl);
+platform::ProgramEnd run_command_line(const RunIo& io, std::string_view cl);
 
 }  // namespace qm

@@ -11,7 +11,7 @@
 #include "include/run_io.h"
 #include "include/run_summary.h"
 #include "listing/rotation.h"
-#include "netout/ssm.h"
+#include "netout/messenger.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 

@@ -8,7 +8,7 @@
 
 #include "include/options.h"
 #include "include/run_io.h"
-#include "netout/ssm.h"
+#include "netout/messenger.h"
 
 namespace qm {
 

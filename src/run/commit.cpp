@@ -132,7 +132,7 @@ bool hold_subs_inf(const Config& config, HeldSemaphore* semaphore, RunSummary* s
                          summary) == SemaphoreTake::kTaken;
 }
 
-bool commit_update(const RunIo& io, const Config& config, const InfrBytes& read, Messenger* m,
+bool commit_update(const RunIo& io, const Config& config, const SubsInfBytes& read, Messenger* m,
                    ListFiles* written, bool built_in, bool announce) {
   Outbox* outbox = &m->outbox();
   const uint64_t failed_before = io.fs.failed_writes();

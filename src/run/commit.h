@@ -5,10 +5,10 @@
 #include "include/configuration.h"
 #include "include/run_io.h"
 #include "include/tables.h"
-#include "listing/list_file.h"
+#include "listing/list_files.h"
+#include "netout/messenger.h"
 #include "netout/outbox.h"
 #include "netout/semaphore.h"
-#include "netout/ssm.h"
 
 namespace qm {
 
@@ -23,7 +23,7 @@ bool hold_subs_inf(const Config& config, HeldSemaphore* semaphore, RunSummary* s
 // `written` holds are moved into their packets, SUB_.INF and VSUB_.INF take the bytes `read` says
 // the records came from. False when it rolled back (logged): nothing was rotated or sent, and the
 // run must end with errorlevel 3.
-bool commit_update(const RunIo& io, const Config& config, const InfrBytes& read, Messenger* m,
+bool commit_update(const RunIo& io, const Config& config, const SubsInfBytes& read, Messenger* m,
                    ListFiles* written, bool built_in, bool announce);
 
 // Completes an update that an earlier run recorded but did not finish (logged), or

@@ -24,16 +24,16 @@
 #include "inputs/config.h"
 #include "inputs/node_list.h"
 #include "inputs/subs_info.h"
-#include "listing/category_body.h"
 #include "listing/header_footer.h"
 #include "listing/hosting_report.h"
 #include "listing/layout.h"
+#include "listing/list_sections.h"
 #include "listing/rotation.h"
 #include "netout/command_file.h"
 #include "netout/distribution.h"
+#include "netout/messenger.h"
 #include "netout/outbox.h"
 #include "netout/semaphore.h"
-#include "netout/ssm.h"
 #include "platform/command_runner.h"
 #include "platform/console.h"
 #include "platform/dry_run_file_system.h"
@@ -42,8 +42,8 @@
 #include "platform/system.h"
 #include "run/commit.h"
 #include "run/dry_run.h"
-#include "run/exit.h"
 #include "run/export_step.h"
+#include "run/run_exit.h"
 #include "run/schedule.h"
 #include "run/switches.h"
 
@@ -57,8 +57,8 @@ constexpr uint64_t kListSizeWarning = 35841;
 
 // The version and build date in the banner of both screens.
 void show_banner_fields(Screen& screen) {
-  screen.prt(13, 2, 0, 3, "%s,", kVersion);
-  screen.prt(57, 2, 0, 3, "%s", compile_date());
+  screen.field(13, 2, 0, 3, "%s,", kVersion);
+  screen.field(57, 2, 0, 3, "%s", compile_date());
 }
 
 // The help screen, or its text with the banner's version line on top.
@@ -67,7 +67,7 @@ void show_help(Screen& screen) {
     screen.plain_line(std::string("Quilmark v") + kVersion + ", " + compile_date());
     screen.plain_line("");
   }
-  screen.pr_help();
+  screen.help_screen();
   show_banner_fields(screen);
   if (!screen.plain()) platform::console_write("\x1b[18;1H");  // what follows goes below it
 }
@@ -178,7 +178,7 @@ std::optional<RunEnd> load_node_list(const RunIo& io, const Options& options, co
   if (io.fs.file_exists(main_list)) {
     io.screen.status("Loading in BBSLIST.NET...");
     if (auto end = unless_read(
-            get_nodes(io, config, main_list, options.nodelist != NodeList::kNone, tables, &why),
+            read_bbslist(io, config, main_list, options.nodelist != NodeList::kNone, tables, &why),
             why, summary)) {
       return end;
     }
@@ -189,10 +189,10 @@ std::optional<RunEnd> load_node_list(const RunIo& io, const Options& options, co
     const std::string path = config.net_file("BBSLIST." + std::to_string(n));
     if (io.fs.file_exists(path)) {
       misses = 0;
-      io.screen.prt(23, 13, 65, 1, "Loading in %s...", path.c_str());
+      io.screen.field(23, 13, 65, 1, "Loading in %s...", path.c_str());
       if (auto end = unless_read(
-              get_nodes(io, config, path, options.nodelist != NodeList::kNone, tables, &why), why,
-              summary)) {
+              read_bbslist(io, config, path, options.nodelist != NodeList::kNone, tables, &why),
+              why, summary)) {
         return end;
       }
     } else {
@@ -266,7 +266,7 @@ std::optional<RunEnd> compose_list(const RunIo& io, Options& options, const Conf
 
   if (!io.fs.file_exists(config.gfiles_file("VULGAR.TXT"))) options.censor = false;
   const InputStatus records =
-      fill_infr(io, config, options.changes, &tables, &composed->loaded, &why);
+      load_records(io, config, options.changes, &tables, &composed->loaded, &why);
   if (records == InputStatus::kUnreadable) return abandon();
   if (records == InputStatus::kNoRoom) {
     messenger->summary().set_cause(why);
@@ -286,7 +286,7 @@ std::optional<RunEnd> compose_list(const RunIo& io, Options& options, const Conf
   Faults faults;
   counters.bad_nodes = static_cast<int16_t>(invalid_nodes(record_count, &tables, &faults));
   counters.duplicates = 0;
-  analyze_infr(io.screen, record_count, options, words, &tables, &faults, random);
+  check_records(io.screen, record_count, options, words, &tables, &faults, random);
   count_subs_per_node(record_count, options, &tables);
   report_faults(io.log, faults, options, config, tables, messenger,
                 error_ssm_today(options, schedule));
@@ -435,7 +435,7 @@ RunEnd Run::steps() {
   }
 
   std::string separator;
-  lline(78, "=", 0, &separator);
+  append_rule(78, "=", 0, &separator);
   log_.text(separator);
   const platform::DateTime opened = system_.local_now();
   log_.line(Log::Memory::kShown, "Quilmark v%s Opening Session: %s @ %s", kVersion,
@@ -445,13 +445,13 @@ RunEnd Run::steps() {
   options_ = parse_switches(log_, args_);
   if (options_.help) return help_end(screen_, kExitHelp);
 
-  screen_.display();
+  screen_.status_screen();
   show_banner_fields(screen_);
   if (!options_.command_line.empty()) {
     std::string cmdline = options_.command_line;
     to_capitals(&cmdline);
     log_.line("Command Line: Quilmark %s", cmdline.c_str());
-    screen_.prt(22, 21, 74, 2, "%s", cmdline.c_str());
+    screen_.field(22, 21, 74, 2, "%s", cmdline.c_str());
   }
   if (options_.memory_report) log_environment(log_, environment_);
 
@@ -473,7 +473,7 @@ RunEnd Run::steps() {
         "replaces its subs.lst.");
   }
   if (!find_coordinator(io_, &config_, &tables_, &why)) return RunEnd::refused(kExitConfig, why);
-  del_files(io_, config_);
+  remove_header_files(io_, config_);
 
   if (options_.individual != 0 && options_.misc_cat >= 1) options_.misc_cat = -1;
 
@@ -575,8 +575,8 @@ RunEnd Run::steps() {
     }
     log_.line("Publishing with --accept-drop although %s.", drop.c_str());
   }
-  if (!commit_update(io_, config_, tables_.infr_read, &messenger_, &lists, !options_.external_send,
-                     options_.announce)) {
+  if (!commit_update(io_, config_, tables_.subs_inf_bytes, &messenger_, &lists,
+                     !options_.external_send, options_.announce)) {
     return RunEnd::with(kExitConfig);
   }
   subs_semaphore_.release();

@@ -14,16 +14,16 @@
 #include "include/run_io.h"
 #include "include/run_summary.h"
 #include "include/tables.h"
+#include "netout/messenger.h"
 #include "netout/outbox.h"
 #include "netout/semaphore.h"
-#include "netout/ssm.h"
 #include "platform/command_runner.h"
 #include "platform/dry_run_file_system.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
 #include "run/dry_run.h"
-#include "run/exit.h"
+#include "run/run_exit.h"
 
 namespace qm {
 

@@ -74,8 +74,8 @@ int AnalysisTest::validate_and_report(int i) {
 
 void AnalysisTest::analyze_and_report(int i, bool ssm_today) {
   Faults faults;
-  analyze_infr(run_->screen, i, run_->options, test_vulgar_words(), &run_->tables, &faults,
-               &run_->random);
+  check_records(run_->screen, i, run_->options, test_vulgar_words(), &run_->tables, &faults,
+                &run_->random);
   report_faults(run_->log, faults, run_->options, run_->config, run_->tables, &run_->messenger,
                 ssm_today);
 }
@@ -89,7 +89,7 @@ void AnalysisTest::records(const std::vector<Rec>& recs) {
     std::strncpy(r.type, recs[k].type, sizeof r.type - 1);
     std::strncpy(r.desc, recs[k].desc, sizeof r.desc - 1);
     r.categ = recs[k].categ;
-    r.newline = recs[k].newline;
+    r.state = recs[k].state;
   }
 }
 

@@ -31,7 +31,7 @@ struct Rec {
   const char* type = "";
   const char* desc = "";
   int16_t categ = 1;
-  int16_t newline = 0;
+  RecordState state = RecordState::kUnchanged;
 };
 
 class AnalysisTest : public ::testing::Test {

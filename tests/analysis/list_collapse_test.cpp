@@ -45,7 +45,7 @@ TEST(ListCollapse, HoldsBackOnlyWhatDropsMoreThanHalfOfAtLeastTen) {
     for (int k = 0; k < c.current + c.gone; ++k) {
       subs_inf_rec& r = tables.records[k];
       r = subs_inf_rec{};
-      r.newline = k < c.current ? 0 : 2;
+      r.state = k < c.current ? RecordState::kUnchanged : RecordState::kDeleted;
       if (k < c.unknown_hosts) r.reject |= kFaultInvalidNode;
       if (k >= c.current - c.omitted && k < c.current) r.reject |= kFaultNoDesc;
     }

@@ -33,7 +33,7 @@ TEST_F(NodeValidation, InvalidHostsMarkedCountedAndLoggedOncePerRun) {
       {"host 0 is logged only after another host was",
        {{0}, {0}, {998}, {0}}, 1, 4, {1, 1, 1, 1}, {998, 0}},
       {"a deleted record of a gone host: not counted, not marked",
-       {{998}, {997, "", "", 1, 2}, {997}}, 1, 2, {1, 0, 1}, {998, 997}},
+       {{998}, {.node = 997, .type = "", .desc = "", .categ = 1, .state = RecordState::kDeleted}, {997}}, 1, 2, {1, 0, 1}, {998, 997}},
       {"counted without /R bit 1",
        {{998}, {2}}, 62, 1, {1, 0}, {}},
       {"no records",
@@ -60,7 +60,8 @@ TEST_F(NodeValidation, InvalidHostsMarkedCountedAndLoggedOncePerRun) {
 }
 
 TEST_F(NodeValidation, EmptyNodeTableMakesEveryLiveRecordInvalid) {
-  records({{1}, {2, "", "", 1, 2}, {3}});
+  records(
+      {{1}, {.node = 2, .type = "", .desc = "", .categ = 1, .state = RecordState::kDeleted}, {3}});
   EXPECT_EQ(validate_and_report(count_), 2);
   EXPECT_EQ(marks(), (std::vector<uint32_t>{1, 0, 1}));
 }
@@ -76,7 +77,7 @@ TEST_F(NodeValidation, CheckedCountsListedSubsOnly) {
            {3, "D", "d one"},
            {4, "F", "f one", 0},
            {4, "G", ""},
-           {4, "H", "h one", 1, 2},
+           {.node = 4, .type = "H", .desc = "h one", .categ = 1, .state = RecordState::kDeleted},
            {3, "B", "b three"}});
   struct Case {
     int32_t left_out;
@@ -114,7 +115,7 @@ TEST_F(NodeValidation, CheckedCountsMatchAPlainCountInAFullNodeTable) {
   for (int k = 0; k < kMaxRecords; ++k) {
     tables.records[k] = subs_inf_rec{};
     tables.records[k].node = static_cast<uint16_t>(tables.nodes[(k * 7) % kMaxNodes].node + k % 3);
-    tables.records[k].newline = static_cast<int16_t>(k % 11 == 0 ? 2 : 0);
+    tables.records[k].state = k % 11 == 0 ? RecordState::kDeleted : RecordState::kUnchanged;
     tables.records[k].reject = k % 13 == 0 ? 4 : 0;
   }
   run_->options.reject_mask = 4;

@@ -7,7 +7,7 @@
 
 #include "analysis/vulgarity.h"
 #include "inputs/config.h"
-#include "netout/ssm.h"
+#include "netout/messenger.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "support/test_run.h"
@@ -58,7 +58,7 @@ void vulgarity_check(TestRun& run, subs_inf_rec* r, bool ssm_today) {
     r->reject |= 16;
     if (has(options.log_mask, 16)) run.log.text(msg);
     if (has(options.ssm_mask, 16) && ssm_today) {
-      run.messenger.ssm1(1, r->node, msg);
+      run.messenger.tell_host(1, r->node, msg);
       if (has(options.reject_mask, 16))
         run.messenger.ssm(1, r->node, note(run.config), run.config.net_index);
     }
@@ -77,7 +77,7 @@ int oracle_invalid_nodes(TestRun& run, int i) {
     bool found = false;
     for (int j = 0; j < tables.node_count; ++j)
       found = found || tables.nodes[j].node == r.node;
-    if (r.newline == 2 || found) {
+    if (r.state == RecordState::kDeleted || found) {
       r.reject = 0;
       continue;
     }
@@ -99,7 +99,7 @@ void oracle_analyze_infr(TestRun& run, int i, bool ssm_today) {
   if (has(options.reject_mask, 16)) options.censor = 0;
   for (int k = 0; k < i; ++k) {
     subs_inf_rec& r = tables.records[k];
-    if (r.newline == 2) continue;
+    if (r.state == RecordState::kDeleted) continue;
     if (any(options, 2) || any(options, 4)) {
       // Each check reports at most 16 of a record's pairs; a log line tells of the rest.
       int type_pairs = 0, desc_pairs = 0;
@@ -120,8 +120,8 @@ void oracle_analyze_infr(TestRun& run, int i, bool ssm_today) {
           if (reportable(&type_pairs, 2)) {
             if (has(options.log_mask, 2)) run.log.text(msg);
             if (has(options.ssm_mask, 2) && ssm_today) {
-              run.messenger.ssm1(1, q.node, msg);
-              run.messenger.ssm1(1, r.node, msg);
+              run.messenger.tell_host(1, q.node, msg);
+              run.messenger.tell_host(1, r.node, msg);
               if (has(options.reject_mask, 2)) {
                 run.messenger.ssm(1, q.node, note(run.config), run.config.net_index);
                 run.messenger.ssm(1, r.node, note(run.config), run.config.net_index);
@@ -140,7 +140,7 @@ void oracle_analyze_infr(TestRun& run, int i, bool ssm_today) {
           if (!reportable(&desc_pairs, 4)) continue;
           if (has(options.log_mask, 4)) run.log.text(msg);
           if (has(options.ssm_mask, 4) && ssm_today) {
-            run.messenger.ssm1(1, r.node, msg);
+            run.messenger.tell_host(1, r.node, msg);
             if (has(options.reject_mask, 4))
               run.messenger.ssm(1, r.node, note(run.config), run.config.net_index);
           }
@@ -153,7 +153,7 @@ void oracle_analyze_infr(TestRun& run, int i, bool ssm_today) {
       if (has(options.log_mask, 32)) run.log.text(msg);
       ++tables.counters.category_errors;
       if (has(options.ssm_mask, 32) && ssm_today) {
-        run.messenger.ssm1(1, r.node, msg);
+        run.messenger.tell_host(1, r.node, msg);
         if (has(options.reject_mask, 32))
           run.messenger.ssm(1, r.node, note(run.config), run.config.net_index);
       }
@@ -164,7 +164,7 @@ void oracle_analyze_infr(TestRun& run, int i, bool ssm_today) {
       if (has(options.log_mask, 8)) run.log.text(msg);
       ++tables.counters.missing_descriptions;
       if (has(options.ssm_mask, 8) && ssm_today) {
-        run.messenger.ssm1(1, r.node, msg);
+        run.messenger.tell_host(1, r.node, msg);
         if (has(options.reject_mask, 8))
           run.messenger.ssm(1, r.node, note(run.config), run.config.net_index);
       }
@@ -178,7 +178,8 @@ void oracle_count_subs_per_node(TestRun& run, int infr_db) {
   Tables& tables = run.tables;
   for (int k = 0; k < infr_db; ++k) {
     for (int j = 0; j < tables.node_count; ++j) {
-      if (tables.nodes[j].node == tables.records[k].node && tables.records[k].newline != 2 &&
+      if (tables.nodes[j].node == tables.records[k].node &&
+          tables.records[k].state != RecordState::kDeleted &&
           (tables.records[k].reject & static_cast<uint32_t>(options.reject_mask)) == 0) {
         ++tables.nodes[j].checked;
       }

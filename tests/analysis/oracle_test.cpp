@@ -63,7 +63,9 @@ TEST_F(IndexVersusWalk, RandomTablesGiveTheSameResults) {
                          "ram", "Programming", "bit of ram", "grammar", "x y"};
   const uint16_t hosts[] = {0, 1, 2, 3, 5, 998, 999};
   const int16_t categs[] = {-1, 0, 1, 3, 5, 6};
-  const int16_t newlines[] = {0, 0, 0, 1, 2};
+  const RecordState states[] = {RecordState::kUnchanged, RecordState::kUnchanged,
+                                RecordState::kUnchanged, RecordState::kAdded,
+                                RecordState::kDeleted};
   size_t with_messages = 0;
 
   for (unsigned seed = 1; seed <= 400; ++seed) {
@@ -102,14 +104,14 @@ TEST_F(IndexVersusWalk, RandomTablesGiveTheSameResults) {
       std::strcpy(r.type, pick(types));
       std::strcpy(r.desc, pick(descs));
       r.categ = pick(categs);
-      r.newline = pick(newlines);
+      r.state = pick(states);
     }
 
     Outcome got = run(table, censor_on, seed, [this, ssm_today](int i) {
       Faults faults;
       int bad = invalid_nodes(i, &run_->tables, &faults);
-      analyze_infr(run_->screen, i, run_->options, test_vulgar_words(), &run_->tables, &faults,
-                   &run_->random);
+      check_records(run_->screen, i, run_->options, test_vulgar_words(), &run_->tables, &faults,
+                    &run_->random);
       count_subs_per_node(i, run_->options, &run_->tables);
       report_faults(run_->log, faults, run_->options, run_->config, run_->tables, &run_->messenger,
                     ssm_today);

@@ -52,7 +52,7 @@ TEST_F(RecordChecks, MarksCountersLogAndSsms) {
        {"Duplicate SubType Gen found with @1 & @2."},
        {}},
       {"a moved sub: the deleted record later in the table carries the mark",
-       {{7, "MOVED", "Moved sub", 1, 1}, {3, "OTHER", "Other sub"}, {5, "MOVED", "", 0, 2}},
+       {{.node = 7, .type = "MOVED", .desc = "Moved sub", .categ = 1, .state = RecordState::kAdded}, {3, "OTHER", "Other sub"}, {.node = 5, .type = "MOVED", .desc = "", .categ = 0, .state = RecordState::kDeleted}},
        {63, 0, 0}, {0, 0, 2}, {1, 0, 0},
        {"Duplicate SubType MOVED found with @7 & @5."},
        {}},
@@ -92,7 +92,7 @@ TEST_F(RecordChecks, MarksCountersLogAndSsms) {
         {2, "TESTNET: Auto-Info(#) invalid for SubType C9!!"}, {2, kNote},
         {4, "TESTNET: Auto-Info(#) missing for SubType CN!!"}, {4, kNote}}},
       {"one record's turn: pairs, category, description; a deleted record has none",
-       {{1, "X", "", 0}, {2, "X", "", 1}, {3, "Y", "", 0, 2}},
+       {{1, "X", "", 0}, {2, "X", "", 1}, {.node = 3, .type = "Y", .desc = "", .categ = 0, .state = RecordState::kDeleted}},
        {63, 0, 0}, {8, 2 | 8, 0}, {1, 1, 2},
        {"Duplicate SubType X found with @1 & @2.",
         "Auto-Info(#) missing for SubType X!!",
@@ -131,7 +131,11 @@ TEST_F(RecordChecks, MarksCountersLogAndSsms) {
 TEST_F(RecordChecks, ManyCopiesOfOneLineAreMarkedButReportedBoundedly) {
   // 40 copies from a hostile node: all 780 pairs are counted and every later copy is
   // marked, but each record reports at most 16 of its pairs, and says so once.
-  std::vector<Rec> copies(40, Rec{9, "FLOOD", "Same words", 1, 0});
+  std::vector<Rec> copies(40, Rec{.node = 9,
+                                  .type = "FLOOD",
+                                  .desc = "Same words",
+                                  .categ = 1,
+                                  .state = RecordState::kUnchanged});
   records(copies);
   nodes({9});
   run_->options.log_mask = 4;
@@ -160,8 +164,8 @@ TEST_F(RecordChecks, ChecksReturnTheirFaultsInWalkOrderAndTellNothing) {
   run_->options.log_mask = run_->options.ssm_mask = run_->options.reject_mask = 63;
   Faults faults;
   EXPECT_EQ(invalid_nodes(count_, &run_->tables, &faults), 1);
-  analyze_infr(run_->screen, count_, run_->options, test_vulgar_words(), &run_->tables, &faults,
-               &run_->random);
+  check_records(run_->screen, count_, run_->options, test_vulgar_words(), &run_->tables, &faults,
+                &run_->random);
   EXPECT_TRUE(new_log_lines().empty());
   EXPECT_TRUE(new_ssms().empty());
 

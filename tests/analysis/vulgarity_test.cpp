@@ -186,7 +186,7 @@ TEST_F(VulgarityCheck, MarksReportsAndCensors) {
        {"Ram bit"}, {16}, 0,
        {{3, "TESTNET: " + msg}, {3, note}, {3, "TESTNET: " + msg}, {3, note}}},
       {"deleted records and empty descriptions are never vulgar",
-       "ram\r\n", {{3, "T", "ram", 1, 2}, {4, "U", ""}}, {1, 16, 0, 0},
+       "ram\r\n", {{.node = 3, .type = "T", .desc = "ram", .categ = 1, .state = RecordState::kDeleted}, {4, "U", ""}}, {1, 16, 0, 0},
        {"ram", ""}, {0, 0}, 0, {}},
       {"no VULGAR.TXT: nothing is examined",
        nullptr, {{3, "T", "ram"}}, {1, 16, 16, 0},

@@ -86,40 +86,40 @@ std::string repeat(std::string_view s, int n) {
   return out;
 }
 
-TEST(Prt, PositionsClearsAndColours) {
+TEST(ScreenField, PositionsClearsAndColours) {
   Screen screen(OutputMode::kScreen);
   const std::string status_attr = kEsc + "[0;1;33;45m";
   struct Case {
     std::string got;
     std::string want;
   } cases[] = {
-      {captured([&] { screen.prt(23, 13, 65, 1, "Loading %s...", "X"); }),
+      {captured([&] { screen.field(23, 13, 65, 1, "Loading %s...", "X"); }),
        kEsc + "[13;23H" + status_attr + std::string(43, ' ') + kEsc + "[13;23H" + "Loading X..." +
            kEsc + "[0m"},
       // Field end 0: no clearing and no second cursor move.
-      {captured([&] { screen.prt(13, 2, 0, 3, "%s,", "4.40"); }),
+      {captured([&] { screen.field(13, 2, 0, 3, "%s,", "4.40"); }),
        kEsc + "[2;13H" + kEsc + "[0;1;35;44m" + "4.40," + kEsc + "[0m"},
-      {captured([&] { screen.prt(22, 21, 24, 2, "AB"); }),
+      {captured([&] { screen.field(22, 21, 24, 2, "AB"); }),
        kEsc + "[21;22H" + kEsc + "[0;1;36;41m" + "   " + kEsc + "[21;22H" + "AB" + kEsc + "[0m"},
-      {captured([&] { screen.prt(5, 1, 0, 0, "n"); }),
+      {captured([&] { screen.field(5, 1, 0, 0, "n"); }),
        kEsc + "[1;5H" + kEsc + "[0m" + "n" + kEsc + "[0m"},
-      {captured([&] { screen.prt(5, 1, 0, 7, "n"); }),
+      {captured([&] { screen.field(5, 1, 0, 7, "n"); }),
        kEsc + "[1;5H" + kEsc + "[0m" + "n" + kEsc + "[0m"},
       // A field end before the start clears nothing but still puts the cursor back.
-      {captured([&] { screen.prt(30, 7, 29, 1, "%5d", 42); }),
+      {captured([&] { screen.field(30, 7, 29, 1, "%5d", 42); }),
        kEsc + "[7;30H" + status_attr + kEsc + "[7;30H" + "   42" + kEsc + "[0m"},
       // The text is cut at 160 characters, not at the field.
-      {captured([&] { screen.prt(1, 1, 0, 0, "%s", std::string(200, 'x').c_str()); }),
+      {captured([&] { screen.field(1, 1, 0, 0, "%s", std::string(200, 'x').c_str()); }),
        kEsc + "[1;1H" + kEsc + "[0m" + std::string(160, 'x') + kEsc + "[0m"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.got, c.want);
 }
 
-TEST(Prt, OutsideTextCannotSteerTheTerminal) {
+TEST(ScreenField, OutsideTextCannotSteerTheTerminal) {
   Screen screen(OutputMode::kScreen);
   std::string out =
-      captured([&] { screen.prt(21, 9, 65, 1, "%-44.44s", "Evil\x1b[2J\x07sub\r\nline"); });
+      captured([&] { screen.field(21, 9, 65, 1, "%-44.44s", "Evil\x1b[2J\x07sub\r\nline"); });
   EXPECT_EQ(out, kEsc + "[9;21H" + kEsc + "[0;1;33;45m" + std::string(45, ' ') + kEsc + "[9;21H" +
                      "Evil?[2J?sub??line" + std::string(26, ' ') + kEsc + "[0m");
 }
@@ -128,7 +128,7 @@ TEST(Status, ShortTextReplacesLongCleanly) {
   Screen screen(OutputMode::kScreen);
   Terminal t;
   t.feed(captured([&] {
-    screen.display();
+    screen.status_screen();
     screen.status("Loading in BBSLIST.NET, the status text runs long");
     screen.status("Done.");
   }));
@@ -145,9 +145,9 @@ TEST(Status, TextIsNeverAFormat) {
                 "100%s %n %d" + kEsc + "[0m");
 }
 
-TEST(Display, RowsOneFiveAndSevenExactly) {
+TEST(StatusScreen, RowsOneFiveAndSevenExactly) {
   Screen screen(OutputMode::kScreen);
-  const std::string bytes = captured([&] { screen.display(); });
+  const std::string bytes = captured([&] { screen.status_screen(); });
   EXPECT_EQ(bytes.substr(0, 9), kEsc + "[40m" + kEsc + "[2J");
   EXPECT_EQ(bytes.substr(bytes.size() - 4), kEsc + "[0m");
 
@@ -165,10 +165,10 @@ TEST(Display, RowsOneFiveAndSevenExactly) {
                                      magenta + std::string(37, ' ') + "\xBA" + sides_right);
 }
 
-TEST(Display, FillsColumnsOneTo79AndLeavesEightyBlack) {
+TEST(StatusScreen, FillsColumnsOneTo79AndLeavesEightyBlack) {
   Screen screen(OutputMode::kScreen);
   Terminal t;
-  t.feed(captured([&] { screen.display(); }));
+  t.feed(captured([&] { screen.status_screen(); }));
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 79; ++c)
       EXPECT_NE(t.cells[r][c].ch, 0) << r << "," << c;
@@ -201,11 +201,11 @@ TEST(Display, FillsColumnsOneTo79AndLeavesEightyBlack) {
   EXPECT_EQ(t.cells[24][4].attr, "0;31;40");
 }
 
-TEST(Display, BoxCharactersReachAUtf8Terminal) {
+TEST(StatusScreen, BoxCharactersReachAUtf8Terminal) {
   Screen screen(OutputMode::kScreen);
   platform::set_console_utf8(true);
   ::testing::internal::CaptureStdout();
-  screen.display();
+  screen.status_screen();
   std::string out = ::testing::internal::GetCapturedStdout();
   platform::set_console_utf8(false);
   EXPECT_NE(out.find("\xE2\x95\x94" + repeat("\xE2\x95\x90", 77) + "\xE2\x95\x97"),
@@ -215,7 +215,7 @@ TEST(Display, BoxCharactersReachAUtf8Terminal) {
 TEST(Help, TextsOnBlueRowsFourTo18) {
   Screen screen(OutputMode::kScreen);
   Terminal t;
-  t.feed(captured([&] { screen.pr_help(); }));
+  t.feed(captured([&] { screen.help_screen(); }));
   EXPECT_EQ(t.text(1, 1, 1) + t.text(3, 79, 79), "\xC9\xBC");
   struct Text {
     int row, col;
@@ -248,15 +248,15 @@ TEST(PlainOutput, StepTextsOnlyAsPlainLines) {
   {
     Screen plain(OutputMode::kPlain);
     out = captured([&] {
-      plain.display();
-      plain.prt(29, 7, 35, 1, "%5d", 12);
-      plain.prt_text(21, 9, 65, 1, "a sub name");
-      plain.prt_number(28, 11, 35, 1, 5, 77);
+      plain.status_screen();
+      plain.field(29, 7, 35, 1, "%5d", 12);
+      plain.field_text(21, 9, 65, 1, "a sub name");
+      plain.field_number(28, 11, 35, 1, 5, 77);
       plain.status("Loading in BBSLIST.NET...");
-      plain.prt(23, 13, 65, 1, "Loading in %s...", "NET/BBSLIST.1");
-      plain.prt_text(23, 13, 65, 1, "Renaming \x1b[2J\x84\xCD...");
+      plain.field(23, 13, 65, 1, "Loading in %s...", "NET/BBSLIST.1");
+      plain.field_text(23, 13, 65, 1, "Renaming \x1b[2J\x84\xCD...");
       plain.clear();
-      plain.pr_help();
+      plain.help_screen();
     });
   }
   EXPECT_EQ(out.find(kEsc), std::string::npos);
@@ -276,7 +276,7 @@ TEST(PlainOutput, StepTextsOnlyAsPlainLines) {
 }
 
 }  // namespace
-TEST(Prt, HeldFieldsEndTheScreenAsIfEveryWriteWentOut) {
+TEST(ScreenField, HeldFieldsEndTheScreenAsIfEveryWriteWentOut) {
   Screen screen(OutputMode::kScreen);
   // Fields rewritten faster than the screen is flushed: some writes are held and dropped,
   // yet the screen must end the same as when each write is sent at once.
@@ -285,14 +285,14 @@ TEST(Prt, HeldFieldsEndTheScreenAsIfEveryWriteWentOut) {
       if (flush_each) platform::console_flush();
     };
     for (int k = 1; k <= 30; ++k) {
-      screen.prt(29, 7, 35, 1, "%5d", k);
+      screen.field(29, 7, 35, 1, "%5d", k);
       step();
-      screen.prt(21, 9, 65, 1, "%-44.44s",
-                 k % 7 == 0 ? "a description long enough to run over the frame" : "short");
+      screen.field(21, 9, 65, 1, "%-44.44s",
+                   k % 7 == 0 ? "a description long enough to run over the frame" : "short");
       step();
-      screen.prt(28, 11, 35, 1, "@%u", static_cast<unsigned>(k * 37));
+      screen.field(28, 11, 35, 1, "@%u", static_cast<unsigned>(k * 37));
       step();
-      screen.prt(47, 11, 0, 1, "%s", k % 2 ? "TYPEONE" : "T2");  // no clearing: narrower later
+      screen.field(47, 11, 0, 1, "%s", k % 2 ? "TYPEONE" : "T2");  // no clearing: narrower later
       step();
       if (k % 10 == 0)
         screen.status(k == 30 ? "Done." : "A step text that is rather longer than the field");
@@ -300,11 +300,11 @@ TEST(Prt, HeldFieldsEndTheScreenAsIfEveryWriteWentOut) {
   };
   Terminal held, sent;
   held.feed(captured([&] {
-    screen.display();
+    screen.status_screen();
     writes(false);
   }));
   sent.feed(captured([&] {
-    screen.display();
+    screen.status_screen();
     writes(true);
   }));
   for (int y = 1; y <= 25; ++y) {

@@ -60,9 +60,9 @@ TEST_F(NodeListTest, LoadsFilesInOrderKeepingDuplicates) {
   write("BBSLIST.NET",
         "; comment\r\n@1 First\r\n\r\n @3 not a node\r\n@x letter\r\n@2 Second\r\n@7");
   write("BBSLIST.2", "@2 Again\r\n@65535\r\n");
-  EXPECT_EQ(get_nodes(run_.io, run_.config, path("BBSLIST.NET"), 1, &run_.tables, &why_),
+  EXPECT_EQ(read_bbslist(run_.io, run_.config, path("BBSLIST.NET"), 1, &run_.tables, &why_),
             InputStatus::kRead);
-  EXPECT_EQ(get_nodes(run_.io, run_.config, path("BBSLIST.2"), 1, &run_.tables, &why_),
+  EXPECT_EQ(read_bbslist(run_.io, run_.config, path("BBSLIST.2"), 1, &run_.tables, &why_),
             InputStatus::kRead);
 
   const uint16_t want[] = {1, 0, 2, 7, 2, 65535};
@@ -77,13 +77,13 @@ TEST_F(NodeListTest, LoadsFilesInOrderKeepingDuplicates) {
 
 TEST_F(NodeListTest, NoNodeLinesAddNothingAndNoNodelistWithoutSwitch) {
   write("BBSLIST.NET", "no nodes here\r\n @1\r\n");
-  EXPECT_EQ(get_nodes(run_.io, run_.config, path("BBSLIST.NET"), 0, &run_.tables, &why_),
+  EXPECT_EQ(read_bbslist(run_.io, run_.config, path("BBSLIST.NET"), 0, &run_.tables, &why_),
             InputStatus::kRead);
   EXPECT_EQ(run_.tables.node_count, 0);
   EXPECT_FALSE(fs::exists(tree_.path("NODELIST.TXT")));
 
   write("BBSLIST.1", "@9\r\n");
-  EXPECT_EQ(get_nodes(run_.io, run_.config, path("BBSLIST.1"), 0, &run_.tables, &why_),
+  EXPECT_EQ(read_bbslist(run_.io, run_.config, path("BBSLIST.1"), 0, &run_.tables, &why_),
             InputStatus::kRead);
   ASSERT_EQ(run_.tables.node_count, 1);
   EXPECT_EQ(run_.tables.nodes[0].node, 9);
@@ -94,7 +94,7 @@ TEST_F(NodeListTest, NoNodeLinesAddNothingAndNoNodelistWithoutSwitch) {
 TEST_F(NodeListTest, LongLineIsOneLine) {
   // A line far longer than any buffer gives one node, and its tail is no line of its own.
   write("BBSLIST.NET", "@4 " + std::string(200, 'x') + "@5 tail\r\n@6\r\n");
-  EXPECT_EQ(get_nodes(run_.io, run_.config, path("BBSLIST.NET"), 0, &run_.tables, &why_),
+  EXPECT_EQ(read_bbslist(run_.io, run_.config, path("BBSLIST.NET"), 0, &run_.tables, &why_),
             InputStatus::kRead);
   ASSERT_EQ(run_.tables.node_count, 2);
   EXPECT_EQ(run_.tables.nodes[0].node, 4);

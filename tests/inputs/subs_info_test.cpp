@@ -61,7 +61,7 @@ TEST(ParseInfrData, LineShapes) {
       {past_98, "R", std::string(60, 'e'), "T", "", "1"},
   };
   for (const auto& c : cases) {
-    InfrFields f = parse_infr_data(c.line);
+    SubLineFields f = parse_sub_line(c.line);
     EXPECT_EQ(f.opt, c.opt) << c.line;
     EXPECT_EQ(f.desc, c.desc) << c.line;
     EXPECT_EQ(f.type, c.type) << c.line;
@@ -119,14 +119,14 @@ class FillInfrTest : public ::testing::Test {
     std::vector<std::string> out;
     for (int i = 0; i < n; ++i)
       out.push_back(std::string(run_->tables.records[i].type) + ":" +
-                    std::to_string(run_->tables.records[i].newline));
+                    std::to_string(static_cast<int>(run_->tables.records[i].state)));
     return out;
   }
 
   // The records loaded, or -1 when the load failed.
   int load(ChangeSections changes) {
     const InputStatus status =
-        fill_infr(run_->io, run_->config, changes, &run_->tables, &loaded_, &why_);
+        load_records(run_->io, run_->config, changes, &run_->tables, &loaded_, &why_);
     return status == InputStatus::kRead ? loaded_.count : -1;
   }
 
@@ -198,7 +198,7 @@ TEST_F(FillInfrTest, RecordFieldsAndScreen) {
   EXPECT_STREQ(r.options, "RT");
   EXPECT_STREQ(r.desc, "Fun games");
   EXPECT_EQ(r.categ, 12);
-  EXPECT_EQ(r.newline, 1);
+  EXPECT_EQ(r.state, RecordState::kAdded);
   EXPECT_EQ(r.reject, 0u);
   // A blank line is a record of its own, with nothing in it.
   EXPECT_EQ(run_->tables.records[1].node, 0);
@@ -208,7 +208,7 @@ TEST_F(FillInfrTest, RecordFieldsAndScreen) {
   EXPECT_EQ(run_->tables.records[2].node, 65535);
   EXPECT_EQ(run_->tables.records[2].categ, -3);
   EXPECT_STREQ(run_->tables.records[3].type, "GONE");
-  EXPECT_EQ(run_->tables.records[3].newline, 2);
+  EXPECT_EQ(run_->tables.records[3].state, RecordState::kDeleted);
   EXPECT_EQ(run_->tables.counters.deleted_subs, 1);
 
   // Each counter ends one past its file's lines (earlier values of the field are replaced

@@ -10,10 +10,10 @@
 
 #include "include/run_io.h"
 #include "inputs/categories.h"
-#include "listing/category_body.h"
 #include "listing/echo_list.h"
 #include "listing/export_html.h"
 #include "listing/export_json.h"
+#include "listing/list_sections.h"
 #include "listing/listing_fixture.h"
 #include "platform/memory_file_system.h"
 
@@ -32,8 +32,8 @@ class ExportTest : public ListingTest {
     ASSERT_TRUE(load_categories(memory_io, "CATEG.NET", &run_.tables.categories, &why));
     add_record(0, "GENCHAT", 1, "R", "General chat", 1);
     add_record(1, "GAMES", 2, "RT", "Fun games", 2);
-    add_record(2, "NEWONE", 3, "", "New since the last list", 3, 1);
-    add_record(3, "GONE", 3, "", "Gone since", 1, 2);
+    add_record(2, "NEWONE", 3, "", "New since the last list", 3, RecordState::kAdded);
+    add_record(3, "GONE", 3, "", "Gone since", 1, RecordState::kDeleted);
     add_record(4, "DUPE", 4, "R", "Same type elsewhere", 1).reject = kFaultDupType;
     add_record(5, "BADCAT", 2, "", "Unknown category", 12);
     add_record(6, "NOCAT", 2, "", "No category", 0);

@@ -51,7 +51,7 @@ TEST(LayoutTest, Lline) {
   };
   for (const auto& c : cases) {
     std::string s = c.start;
-    lline(c.max, c.fill, c.cr, &s);
+    append_rule(c.max, c.fill, c.cr, &s);
     EXPECT_EQ(s, c.out) << c.max;
   }
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "listing/list_file.h"
+#include "listing/list_files.h"
 #include "netout/outbox.h"
 #include "netout/packets.h"
 #include "support/temp_tree.h"
@@ -57,7 +57,8 @@ class ListingTest : public ::testing::Test {
 
   // One record in the table; returns its slot.
   subs_inf_rec& add_record(int slot, const char* type, uint16_t node, const char* options,
-                           const char* desc, int categ, int newline = 0) {
+                           const char* desc, int categ,
+                           RecordState state = RecordState::kUnchanged) {
     subs_inf_rec& r = run_.tables.records[slot];
     r = subs_inf_rec{};
     std::snprintf(r.type, sizeof r.type, "%s", type);
@@ -65,7 +66,7 @@ class ListingTest : public ::testing::Test {
     std::snprintf(r.desc, sizeof r.desc, "%s", desc);
     r.node = node;
     r.categ = static_cast<int16_t>(categ);
-    r.newline = static_cast<int16_t>(newline);
+    r.state = state;
     return r;
   }
 

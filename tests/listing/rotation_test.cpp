@@ -43,7 +43,7 @@ TEST_F(RotationTest, PublishesWorkListsAndKeepsBackups) {
     write(std::string("SUBS_.") + n, "new " + std::string(n));
 
   RotationPlan plan;
-  ASSERT_TRUE(plan_rotation(run_.io, run_.config, InfrBytes{4, 5}, &run_.summary, &plan));
+  ASSERT_TRUE(plan_rotation(run_.io, run_.config, SubsInfBytes{4, 5}, &run_.summary, &plan));
   // Staging changes nothing a reader sees; the lists to send are the ones to be published.
   EXPECT_EQ(read("SUB_.INF"), "old subs, longer than the new");
   EXPECT_FALSE(exists("VSUB_.INF"));
@@ -84,7 +84,7 @@ TEST_F(RotationTest, PartsBeyondAnyGapAreMovedToo) {
   write("SUBS_.0099", "not a part");
   write("SUBS_.257", "past the last number");
   RotationPlan plan;
-  ASSERT_TRUE(plan_rotation(run_.io, run_.config, InfrBytes{}, &run_.summary, &plan));
+  ASSERT_TRUE(plan_rotation(run_.io, run_.config, SubsInfBytes{}, &run_.summary, &plan));
   std::vector<std::string> sent;
   for (const PlannedList& l : lists_after(run_.io, run_.config, plan))
     sent.push_back(l.source.substr(run_.config.net_dir.size()));
@@ -109,7 +109,7 @@ TEST_F(RotationTest, FinishHalfDoneCompletesAndKeepsLinesThatArrivedSince) {
   write("SUBS.INF", "subs\r\nlate line\r\n");
   write("VSUBS.INF", "vsubs\r\nlate vsub\r\n");
   RotationPlan plan;
-  ASSERT_TRUE(plan_rotation(run_.io, run_.config, InfrBytes{6, 7}, &run_.summary, &plan));
+  ASSERT_TRUE(plan_rotation(run_.io, run_.config, SubsInfBytes{6, 7}, &run_.summary, &plan));
   EXPECT_EQ(read("SUB_INF.NEW"), "subs\r\n");
   EXPECT_EQ(read("VSUB_INF.NEW"), "vsubs\r\n");
   // As if a run stopped after its first moves, and a host's line came in meanwhile.
@@ -132,7 +132,7 @@ TEST_F(RotationTest, FinishHalfDoneCompletesAndKeepsLinesThatArrivedSince) {
   write("SUBS.INF", "next\r\n");
   write("VSUBS.INF", "not read\r\n");
   ASSERT_TRUE(
-      plan_rotation(run_.io, run_.config, InfrBytes{6, std::nullopt}, &run_.summary, &plan));
+      plan_rotation(run_.io, run_.config, SubsInfBytes{6, std::nullopt}, &run_.summary, &plan));
   EXPECT_FALSE(plan.vsubs_inf);
   EXPECT_TRUE(finish_rotation(run_.io, run_.config, &run_.summary, plan));
   expect_files({{"SUB_.INF", "next\r\n"}, {"VSUB_.INF", "vsubs\r\n"}}, {"SUBS.INF"});
@@ -143,7 +143,7 @@ TEST_F(RotationTest, AFailedCutOfSubsInfLeavesTheFinishToTheNextRun) {
   write("SUBS_.LST", "new list");
   RotationPlan plan;
   ASSERT_TRUE(
-      plan_rotation(run_.io, run_.config, InfrBytes{6, std::nullopt}, &run_.summary, &plan));
+      plan_rotation(run_.io, run_.config, SubsInfBytes{6, std::nullopt}, &run_.summary, &plan));
   write("SUBS.INF", "subs\r\nlate line\r\n");
   {
     // The rest of SUBS.INF, as on a full disk.
@@ -163,7 +163,8 @@ TEST_F(RotationTest, FailedCopyStagesNothing) {
   write("SUBS_.LST", "new list");
   testing::FailingFileSystem full(run_.io.fs, 2);  // the copy of VSUBS.INF, after SUBS.INF's
   RotationPlan plan;
-  EXPECT_FALSE(plan_rotation(failing_io(full), run_.config, InfrBytes{4, 5}, &run_.summary, &plan));
+  EXPECT_FALSE(
+      plan_rotation(failing_io(full), run_.config, SubsInfBytes{4, 5}, &run_.summary, &plan));
   expect_files({{"SUBS.INF", "subs"}, {"SUBS.LST", "old list"}, {"SUBS_.LST", "new list"}},
                {"SUB_.INF", "VSUB_.INF", "SUB_INF.NEW", "VSUB_INF.NEW", "COPY_.TMP"});
   const std::vector<std::string> lines = log_lines();

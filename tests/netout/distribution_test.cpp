@@ -256,9 +256,9 @@ TEST_F(DistributionTest, CmdInExpandsOnlyTheThreeCodes) {
       {"", ""},
   };
   for (const auto& [in, want] : cases)
-    EXPECT_EQ(cmd_in(run_.io, run_.config, in), want) << in;
+    EXPECT_EQ(expand_command(run_.io, run_.config, in), want) << in;
   run_.config.net_index = 12;
-  EXPECT_EQ(cmd_in(run_.io, run_.config, "x %1"), "x 12");
+  EXPECT_EQ(expand_command(run_.io, run_.config, "x %1"), "x 12");
 }
 
 TEST(SplitCommand, SplitsAtEveryBlankOnly) {
@@ -279,11 +279,11 @@ TEST(SplitCommand, SplitsAtEveryBlankOnly) {
 
 TEST_F(DistributionTest, DoItRunsWithoutAShellAndReportsFailureToStart) {
   write_recorder("rec");
-  const platform::ProgramEnd ran = do_it(run_.io, "rec a;b $HOME `x` *");
+  const platform::ProgramEnd ran = run_command_line(run_.io, "rec a;b $HOME `x` *");
   EXPECT_TRUE(ran.started);
   EXPECT_EQ(ran.status, 3);
   EXPECT_EQ(read_bytes(dir_ / "argv.txt"), "4|a;b|$HOME|`x`|*\n");
-  EXPECT_FALSE(do_it(run_.io, "no-such-program x").started);
+  EXPECT_FALSE(run_command_line(run_.io, "no-such-program x").started);
   EXPECT_EQ(log(), (std::vector<std::string>{
                        "[123456] Attempting to execute \"rec a;b $HOME `x` *\"",
                        "rec> recorded 4",

@@ -10,10 +10,10 @@
 
 #include "include/coding.h"
 #include "netout/distribution.h"
+#include "netout/messenger.h"
 #include "netout/netout_fixture.h"
 #include "netout/outbox.h"
 #include "netout/packets.h"
-#include "netout/ssm.h"
 #include "platform/log.h"
 #include "platform/system.h"
 
@@ -149,7 +149,7 @@ TEST_F(PacketTest, SsmGuardWritesNothing) {
   run_.messenger.ssm(0, 5, "to nobody", 0);
   run_.messenger.ssm(65535, 5, "to nobody", 0);
   run_.messenger.ssm(1, 0, "to nowhere", 0);
-  run_.messenger.ssm1(1, 0, "to nowhere");
+  run_.messenger.tell_host(1, 0, "to nowhere");
   EXPECT_FALSE(fs::exists(dir_ / "P100.NET"));
   EXPECT_EQ(log(), "");
 }
@@ -158,8 +158,8 @@ TEST_F(PacketTest, SsmIsOnePacketWithoutListCutAt80Bytes) {
   const std::string s80(80, 'a');
   run_.messenger.ssm(1, 5, s80, 0);
   run_.messenger.ssm(3, 6, s80 + "b", 0);
-  run_.messenger.ssm1(1, 5, "Bad sub");
-  run_.messenger.ssm1(1, 5, std::string(71, 'c') + "dddddddddd");
+  run_.messenger.tell_host(1, 5, "Bad sub");
+  run_.messenger.tell_host(1, 5, std::string(71, 'c') + "dddddddddd");
   auto got = packets();
   ASSERT_EQ(got.size(), 4u);
   const net_header_rec& h = got[1].header;

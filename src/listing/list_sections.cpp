@@ -1,7 +1,7 @@
 // One section of the list: a category of CATEG.NET, or the subs with an invalid
 // category, the added subs or the deleted subs; its text, and its way into SUBS_.LST or
 // the split files.
-#include "listing/category_body.h"
+#include "listing/list_sections.h"
 
 #include <algorithm>
 #include <array>
@@ -15,8 +15,8 @@
 
 #include "include/run_io.h"
 #include "listing/layout.h"
-#include "listing/list_file.h"
-#include "netout/ssm.h"
+#include "listing/list_files.h"
+#include "netout/messenger.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 
@@ -50,7 +50,7 @@ std::string heading(int cat, std::string_view desc) {
   }
   text.append(desc).append("\" ");
   // Fill to column 77; a name too long for that keeps its whole text.
-  lline(78 - static_cast<int>(text.size()), "\xCD", 0, &text);
+  append_rule(78 - static_cast<int>(text.size()), "\xCD", 0, &text);
   return text;
 }
 
@@ -99,10 +99,12 @@ void append_record_line(std::string* out, const subs_inf_rec& r, std::string_vie
 [[gnu::always_inline]] inline bool listed_in(const CategoryTable& categories, const subs_inf_rec& r,
                                              int cat, int misc_cat, ChangeSections changes,
                                              std::string* suffix) {
-  if (cat == kAddedSection) return r.newline == 1;
-  if (cat == kDeletedSection) return r.newline == 2;
+  if (cat == kAddedSection) return r.state == RecordState::kAdded;
+  if (cat == kDeletedSection) return r.state == RecordState::kDeleted;
   // A sub just added stands in its category when the list has no section for those.
-  if (!(r.newline == 0 || (r.newline == 1 && !lists_added(changes)))) return false;
+  if (!(r.state == RecordState::kUnchanged ||
+        (r.state == RecordState::kAdded && !lists_added(changes))))
+    return false;
   // A category's candidates include the invalid ones when it takes them: rule out the
   // other categories before the lookup.
   if (cat >= 1 && r.categ != cat && cat != misc_cat) return false;
@@ -168,8 +170,8 @@ const ListSections::CategoryIndex& ListSections::category_index(int count) {
       } else {
         index.invalid.push_back(i);
       }
-      if (r.newline == 1) index.added.push_back(i);
-      if (r.newline == 2) index.deleted.push_back(i);
+      if (r.state == RecordState::kAdded) index.added.push_back(i);
+      if (r.state == RecordState::kDeleted) index.deleted.push_back(i);
     }
     for (size_t c = 1; c < index.start.size(); ++c)
       index.start[c] += index.start[c - 1];

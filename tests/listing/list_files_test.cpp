@@ -1,6 +1,6 @@
 // The list files: what a run appends is kept as written, and only a file the run filled
 // from empty is answered from memory.
-#include "listing/list_file.h"
+#include "listing/list_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Appending to the list files, and what was appended to each.
-#include "listing/list_file.h"
+#include "listing/list_files.h"
 
 #include "platform/dos_text.h"
 #include "platform/file_system.h"

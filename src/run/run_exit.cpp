@@ -1,6 +1,6 @@
 // The one way out of a run: the work files, the packets handed over, the closing line,
 // the abnormal-exit message, the screen's last words and the errorlevel.
-#include "run/exit.h"
+#include "run/run_exit.h"
 
 #include <cstdio>
 
@@ -8,8 +8,8 @@
 #include "include/quilmark.h"
 #include "include/run_io.h"
 #include "include/run_summary.h"
+#include "netout/messenger.h"
 #include "netout/outbox.h"
-#include "netout/ssm.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
@@ -25,7 +25,7 @@ RunExit::RunExit(const RunIo& io, const Config& config, Messenger* messenger, in
       start_(start),
       subs_semaphore_(subs_semaphore) {}
 
-void del_files(const RunIo& io, const Config& config) {
+void remove_header_files(const RunIo& io, const Config& config) {
   if (config.net_index == -1) return;
   io.fs.remove_file(config.net_file("SUBNODEH.DAT"));
   io.fs.remove_file(config.net_file("NODEHEAD.DAT"));
@@ -69,7 +69,7 @@ int RunExit::finish(const RunEnd& end) {
   if (!end.cause.empty()) messenger_->summary().set_cause(end.cause);
   // Whichever step ends the run, the network software may append to SUBS.INF again.
   subs_semaphore_->release();
-  del_files(io_, config_);
+  remove_header_files(io_, config_);
   log_ignored_variants(io_);
   // The run's packets go to P100.NET now, in one step, so a failure still counts. A run
   // that went on past a failed write (a message, NO_HOST.NMM, a log line) or a failed copy

@@ -27,7 +27,7 @@ class Messenger {
   void ssm(uint16_t user, uint16_t node, std::string_view text, int network,
            SsmKind kind = SsmKind::kWarning);
   // With the network's name in front: a record's fault, to its host.
-  void ssm1(uint16_t user, uint16_t node, std::string_view text);
+  void tell_host(uint16_t user, uint16_t node, std::string_view text);
   // To every node, or to the nodes of `subset`.
   void send_ssm_all(std::string_view text, const std::vector<uint16_t>* subset = nullptr,
                     SsmKind kind = SsmKind::kAnnouncement);

@@ -9,14 +9,14 @@
 #include "include/configuration.h"
 #include "include/quilmark.h"
 #include "include/run_io.h"
+#include "netout/messenger.h"
 #include "netout/semaphore.h"
-#include "netout/ssm.h"
 #include "platform/log.h"
 
 namespace qm {
 
 // Deletes SUBNODEH.DAT, NODEHEAD.DAT and MAINHEAD.DAT of the selected network.
-void del_files(const RunIo& io, const Config& config);
+void remove_header_files(const RunIo& io, const Config& config);
 
 // "Exiting Program (Time: %5.2f %s): ErrorLevel %d." for a run of `seconds`.
 std::string exit_line(int64_t seconds, int val);

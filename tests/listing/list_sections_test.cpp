@@ -1,6 +1,6 @@
 // The sections of the list: headings, record lines, which records each section lists,
 // the long-section warning and the way of sections into the split files.
-#include "listing/category_body.h"
+#include "listing/list_sections.h"
 
 #include <gtest/gtest.h>
 
@@ -112,8 +112,8 @@ TEST_F(CategoryBodyTest, RecordLinesAndTheInvalidSection) {
 
 TEST_F(CategoryBodyTest, AddedDeletedAndRejected) {
   add_record(0, "PLAIN", 1, "", "Plain", 1);
-  add_record(1, "NEWONE", 2, "", "Added", 1, 1);
-  add_record(2, "GONE", 3, "", "Deleted", 1, 2);
+  add_record(1, "NEWONE", 2, "", "Added", 1, RecordState::kAdded);
+  add_record(2, "GONE", 3, "", "Deleted", 1, RecordState::kDeleted);
   const std::string plain = "PLAIN       1       Plain\n";
   const std::string added = "NEWONE      2       Added\n";
   const std::string deleted = "\xFFGONE        3       Deleted\n";
@@ -290,10 +290,10 @@ TEST_F(CategoryBodyTest, ListedRecordsAreTheFormattedLines) {
   add_record(0, "GENCHAT", 1, "R", "General chat", 1);
   add_record(1, "NOCAT", 2, "", "No category", 0);
   add_record(2, "BADCAT", 2, "", "Bad category", 12);
-  add_record(3, "NEWONE", 3, "", "Added", 2, 1);
-  add_record(4, "GONE", 3, "", "Deleted", 4, 2);
+  add_record(3, "NEWONE", 3, "", "Added", 2, RecordState::kAdded);
+  add_record(4, "GONE", 3, "", "Deleted", 4, RecordState::kDeleted);
   add_record(5, "DUPE", 4, "", "Rejected", 4).reject = kFaultDupType;
-  add_record(6, "NEWBAD", 4, "", "Added, bad category", 99, 1);
+  add_record(6, "NEWBAD", 4, "", "Added, bad category", 99, RecordState::kAdded);
   for (int reject : {0, 2}) {
     run_.options.reject_mask = reject;
     for (int misc : {-1, 0, 5}) {

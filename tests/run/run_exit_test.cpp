@@ -1,6 +1,6 @@
 // The exit line's time and unit, and the credential masking of the /K environment
 // listing.
-#include "run/exit.h"
+#include "run/run_exit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Short system messages: one line to one user at one node, with or without the network's
 // name in front, and one packet to every node or to a subset of them.
-#include "netout/ssm.h"
+#include "netout/messenger.h"
 
 #include <algorithm>
 #include <string>
@@ -51,7 +51,7 @@ void Messenger::ssm(uint16_t un, uint16_t sy, std::string_view s, int net_numb, 
   summary_->ssm_to(kind, sy, own ? "" : dir);
 }
 
-void Messenger::ssm1(uint16_t un, uint16_t sy, std::string_view s) {
+void Messenger::tell_host(uint16_t un, uint16_t sy, std::string_view s) {
   std::string text;
   text.reserve(config_.net_name.size() + 2 + s.size());
   text += config_.net_name;
