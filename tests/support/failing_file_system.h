@@ -1,8 +1,10 @@
-// A decorator of a file system whose Nth data write fails as on a full disk, for the tests
-// of what a run does when a write fails: a whole-file write or a copy leaves the first half
-// of its bytes, an append or a line of the log leaves nothing (the file system cuts back
-// a short append), a semaphore file is not made, a date is not set, and a front cut
-// leaves the file as it was. Every other call goes to the file system below as it is.
+// A decorator of a file system whose Nth data write fails, for the tests of what a run does
+// then. As on a full disk: a whole-file write or a copy leaves the first half of its bytes,
+// an append or a line of the log leaves nothing (the file system cuts back a short append),
+// a semaphore file is not made, a date is not set, and a front cut leaves the file as it
+// was. Or as a kill there: an append leaves its first half too, and the write throws
+// Killed, which ends the run where it stands. Every other call goes to the file system
+// below as it is.
 #pragma once
 
 #include <cerrno>
@@ -19,9 +21,18 @@ namespace qm::testing {
 
 class FailingFileSystem : public platform::FileSystem {
  public:
+  enum class Failure { kFullDisk, kKill };
+  struct Killed {};  // what a kill throws
+
   // `fail_at` 0: nothing fails. The data writes are counted from 1.
-  FailingFileSystem(platform::FileSystem& below, uint64_t fail_at)
-      : below_(below), fail_at_(fail_at) {}
+  FailingFileSystem(platform::FileSystem& below, uint64_t fail_at,
+                    Failure failure = Failure::kFullDisk)
+      : below_(below), fail_at_(fail_at), failure_(failure) {}
+  // From now on, the next data write to `path` (as the run names it) fails instead.
+  void fail_next_write_to(const std::string& path) {
+    fail_at_ = 0;
+    fail_path_ = path;
+  }
 
   // The data writes made so far, and the one that failed: "append NET/P100.NET" (its kind
   // and the path as the run gave it), "" while none has.
@@ -63,10 +74,15 @@ class FailingFileSystem : public platform::FileSystem {
   }
   bool append_file(const std::string& path, std::string_view data) override {
     if (!fails("append", path)) return below_.append_file(path, data);
+    if (failure_ == Failure::kKill) below_.append_file(path, data.substr(0, data.size() / 2));
     return failed(path);
   }
   bool append_file(const std::string& path, std::span<const std::string> pieces) override {
     if (!fails("append", path)) return below_.append_file(path, pieces);
+    if (failure_ == Failure::kKill) {
+      const std::string bytes = joined(pieces);
+      below_.append_file(path, std::string_view(bytes).substr(0, bytes.size() / 2));
+    }
     return failed(path);
   }
   bool copy_bytes(const std::string& from, const std::string& to, uint64_t length,
@@ -140,6 +156,7 @@ class FailingFileSystem : public platform::FileSystem {
         : fs_(fs), below_(std::move(below)), path_(std::move(path)) {}
     bool write(std::string_view data) override {
       if (!fs_->fails("append", path_)) return below_->write(data);
+      if (fs_->failure_ == Failure::kKill) below_->write(data.substr(0, data.size() / 2));
       return fs_->failed(path_);
     }
     Lock try_lock() override { return below_->try_lock(); }
@@ -183,11 +200,14 @@ class FailingFileSystem : public platform::FileSystem {
 
   // Counts one data write; true when it is the one to fail.
   bool fails(const char* kind, const std::string& path) {
-    if (++writes_ != fail_at_) return false;
+    ++writes_;
+    if (writes_ != fail_at_ && (fail_path_.empty() || path != fail_path_)) return false;
+    fail_path_.clear();
     injected_ = std::string(kind) + " " + path;
     return true;
   }
   bool failed(const std::string& path) {
+    if (failure_ == Failure::kKill) throw Killed{};
     failed_ = true;
     failed_path_ = below_.resolve_new(path);
     below_failed_before_ = below_.failed_writes();
@@ -197,6 +217,8 @@ class FailingFileSystem : public platform::FileSystem {
 
   platform::FileSystem& below_;
   uint64_t fail_at_;
+  Failure failure_;
+  std::string fail_path_;  // the next write to it fails; "" none
   uint64_t writes_ = 0;
   std::string injected_;
   bool failed_ = false;
