@@ -18,6 +18,7 @@
 #include "platform/real_file_system.h"
 #include "support/bbs_tree.h"
 #include "support/failing_file_system.h"
+#include "support/packet_bytes.h"
 
 namespace qm::testing {
 namespace {
@@ -32,17 +33,7 @@ const std::string kAbnormalExit = "Quilmark Exited abnormally: EL=3";
 
 // An SSM of an earlier night that the network software has not taken yet.
 std::string waiting_packet() {
-  const std::string text = "A message the network software has not taken yet.";
-  net_header_rec h;
-  h.tosys = 5;
-  h.touser = 1;
-  h.fromsys = 1;
-  h.fromuser = 1;
-  h.main_type = 15;
-  h.length = static_cast<uint32_t>(text.size());
-  std::string bytes;
-  h.encode_to(&bytes);
-  return bytes + text;
+  return ssm_packet_bytes(5, "A message the network software has not taken yet.");
 }
 
 // The sample with a list published at the last update, and with `p100` in NET/p100.net

@@ -25,11 +25,8 @@ class ExportTest : public ListingTest {
   void SetUp() override {
     ListingTest::SetUp();
     // Category 2 twice: CATEG.NET may list a number in two places.
-    platform::MemoryFileSystem disk;
-    disk.put("CATEG.NET", "1.General\r\n2.Games\r\n3.Three\r\n2.Games again\r\n");
-    const RunIo memory_io{disk, run_.system, run_.programs, run_.log, run_.screen};
-    std::string why;
-    ASSERT_TRUE(load_categories(memory_io, "CATEG.NET", &run_.tables.categories, &why));
+    ASSERT_NO_FATAL_FAILURE(
+        load_categories_of("1.General\r\n2.Games\r\n3.Three\r\n2.Games again\r\n"));
     add_record(0, "GENCHAT", 1, "R", "General chat", 1);
     add_record(1, "GAMES", 2, "RT", "Fun games", 2);
     add_record(2, "NEWONE", 3, "", "New since the last list", 3, RecordState::kAdded);

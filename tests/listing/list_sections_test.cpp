@@ -26,11 +26,8 @@ class CategoryBodyTest : public ListingTest {
  protected:
   void SetUp() override {
     ListingTest::SetUp();
-    platform::MemoryFileSystem disk;
-    disk.put("CATEG.NET", "1.General\r\n2.Games\r\n3.Empty\r\n4.Four\r\n5.Misc\r\n6.Six\r\n");
-    const RunIo memory_io{disk, run_.system, run_.programs, run_.log, run_.screen};
-    std::string why;
-    ASSERT_TRUE(load_categories(memory_io, "CATEG.NET", &run_.tables.categories, &why));
+    ASSERT_NO_FATAL_FAILURE(
+        load_categories_of("1.General\r\n2.Games\r\n3.Empty\r\n4.Four\r\n5.Misc\r\n6.Six\r\n"));
   }
   int log_count(const std::string& line) const {
     auto lines = log_lines();

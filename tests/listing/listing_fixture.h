@@ -10,11 +10,14 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "inputs/categories.h"
 #include "listing/list_files.h"
 #include "netout/outbox.h"
 #include "netout/packets.h"
+#include "platform/memory_file_system.h"
 #include "support/temp_tree.h"
 #include "support/test_run.h"
 
@@ -40,8 +43,16 @@ class ListingTest : public ::testing::Test {
   std::string read(const std::string& name) const { return tree_.get(name); }
 
   // The run's services with `fs` in place of its file system (a failing one).
-  RunIo failing_io(platform::FileSystem& fs) {
+  RunIo io_on(platform::FileSystem& fs) {
     return RunIo{fs, run_.system, run_.programs, run_.log, run_.screen};
+  }
+
+  // The category table from a CATEG.NET of `bytes`, held in memory.
+  void load_categories_of(std::string_view bytes) {
+    platform::MemoryFileSystem disk;
+    disk.put("CATEG.NET", bytes);
+    std::string why;
+    ASSERT_TRUE(load_categories(io_on(disk), "CATEG.NET", &run_.tables.categories, &why)) << why;
   }
 
   // The log's lines without their CR LF.

@@ -148,7 +148,7 @@ TEST_F(RotationTest, AFailedCutOfSubsInfLeavesTheFinishToTheNextRun) {
   {
     // The rest of SUBS.INF, as on a full disk.
     testing::FailingFileSystem full(run_.io.fs, 1);
-    EXPECT_FALSE(finish_rotation(failing_io(full), run_.config, &run_.summary, plan));
+    EXPECT_FALSE(finish_rotation(io_on(full), run_.config, &run_.summary, plan));
   }
   expect_files({{"SUB_.INF", "subs\r\n"}, {"SUBS.INF", "subs\r\nlate line\r\n"}}, {"SUBS_INF.TMP"});
   EXPECT_EQ(log_lines().back(), "Cannot write " + run_.config.net_dir + "SUBS_INF.TMP!");
@@ -163,8 +163,7 @@ TEST_F(RotationTest, FailedCopyStagesNothing) {
   write("SUBS_.LST", "new list");
   testing::FailingFileSystem full(run_.io.fs, 2);  // the copy of VSUBS.INF, after SUBS.INF's
   RotationPlan plan;
-  EXPECT_FALSE(
-      plan_rotation(failing_io(full), run_.config, SubsInfBytes{4, 5}, &run_.summary, &plan));
+  EXPECT_FALSE(plan_rotation(io_on(full), run_.config, SubsInfBytes{4, 5}, &run_.summary, &plan));
   expect_files({{"SUBS.INF", "subs"}, {"SUBS.LST", "old list"}, {"SUBS_.LST", "new list"}},
                {"SUB_.INF", "VSUB_.INF", "SUB_INF.NEW", "VSUB_INF.NEW", "COPY_.TMP"});
   const std::vector<std::string> lines = log_lines();
@@ -189,7 +188,7 @@ TEST_F(RotationTest, StagedCopyIsWholeOrGone) {
   write("in", "new bytes");
   {
     testing::FailingFileSystem full(run_.io.fs, 1);
-    EXPECT_FALSE(stage_copy(failing_io(full), path("in"), path("STAGED.NEW"), 9));
+    EXPECT_FALSE(stage_copy(io_on(full), path("in"), path("STAGED.NEW"), 9));
   }
   EXPECT_FALSE(exists("STAGED.NEW"));
   // Nor a source that fails part way (a directory), nor one shorter than the bytes read.

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "platform/system.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace qm::platform {
@@ -30,21 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using qm::TempDir;
-
-// Runs `body` in a child process whose files cannot grow past `limit` bytes, as on a disk
-// that fills up: a write beyond it fails part way. Whether `body` returned true.
-bool with_file_size_limit(rlim_t limit, const std::function<bool()>& body) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit size = {limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &size);
-    ::_exit(body() ? 0 : 1);
-  }
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 struct ScopedEnv {
   ScopedEnv(const char* name, const char* value) : name_(name) {
@@ -298,11 +284,12 @@ TEST(TextMode, SplitsDosText) {
   };
   for (const Case& c : cases) {
     std::vector<TextLine> got = split_dos_text(c.bytes);
-    ASSERT_EQ(got.size(), c.lines.size()) << testing::PrintToString(c.bytes);
+    ASSERT_EQ(got.size(), c.lines.size()) << ::testing::PrintToString(c.bytes);
     for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].text, c.lines[i].first) << testing::PrintToString(c.bytes) << " line " << i;
+      EXPECT_EQ(got[i].text, c.lines[i].first)
+          << ::testing::PrintToString(c.bytes) << " line " << i;
       EXPECT_EQ(got[i].ended, c.lines[i].second)
-          << testing::PrintToString(c.bytes) << " line " << i;
+          << ::testing::PrintToString(c.bytes) << " line " << i;
     }
   }
   EXPECT_EQ(to_dos_text("a\nb\n\nc"), "a\r\nb\r\n\r\nc");
@@ -321,7 +308,7 @@ TEST(TextMode, CrLfLineEndsKeepEveryOtherByte) {
       {std::string("\xEF\xBB\xBF\x1a\0\n", 6), std::string("\xEF\xBB\xBF\x1a\0\r\n", 7)},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(crlf_line_ends(c.in), c.out) << testing::PrintToString(c.in);
+    EXPECT_EQ(crlf_line_ends(c.in), c.out) << ::testing::PrintToString(c.in);
 }
 
 using TextFiles = TempDir;
@@ -371,8 +358,8 @@ TEST_F(TextFiles, StreamedLinesEqualTheWholeFileSplitAtEveryBufferSize) {
         l.text.resize(std::min(l.text.size(), keep));
       }
       for (size_t buffer = 1; buffer <= bytes.size() + 1; ++buffer) {
-        const std::string where = testing::PrintToString(bytes) + " keep " + std::to_string(keep) +
-                                  " buffer " + std::to_string(buffer);
+        const std::string where = ::testing::PrintToString(bytes) + " keep " +
+                                  std::to_string(keep) + " buffer " + std::to_string(buffer);
         TextLineReader reader(keep, buffer);
         ASSERT_TRUE(reader.open(disk_, "T.TXT")) << where;
         TextLine line;
@@ -413,7 +400,7 @@ TEST_F(TextFiles, ReaderTellsWhatItDroppedAndHowFarItRead) {
     put("t.txt", c.bytes);
     for (size_t buffer = 1; buffer <= c.bytes.size() + 1; ++buffer) {
       const std::string where =
-          testing::PrintToString(c.bytes) + " buffer " + std::to_string(buffer);
+          ::testing::PrintToString(c.bytes) + " buffer " + std::to_string(buffer);
       TextLineReader reader(100, buffer);
       ASSERT_TRUE(reader.open(disk_, "t.txt")) << where;
       TextLine line;
@@ -452,8 +439,8 @@ TEST_F(TextFiles, ReaderTellsTextInAWideEncoding) {
     int lines = 0;
     while (reader.next(&line))
       ++lines;
-    EXPECT_EQ(reader.not_text_reason().empty(), c.text) << testing::PrintToString(c.bytes);
-    EXPECT_EQ(lines, c.lines) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(reader.not_text_reason().empty(), c.text) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(lines, c.lines) << ::testing::PrintToString(c.bytes);
   }
 }
 
@@ -479,7 +466,7 @@ TEST_F(TextFiles, ByteOrderMarkAtTheStartIsDropped) {
       {" \xEF\xBB\xBFx", " \xEF\xBB\xBFx"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
     put("subs.inf", c.bytes);
     std::string text;
     ASSERT_TRUE(disk_.read_file("SUBS.INF", &text));
@@ -833,7 +820,7 @@ TEST_F(CutFront, FinishWaitsForTheWritersOfTheOldFile) {
 TEST_F(CutFront, FailedWriteOfTheRestChangesNothing) {
   put("subs.inf", "AAA 1\r\n" + std::string(200, 'B') + "\r\n");
   put("sub_.inf", "AAA 1\r\n");
-  const bool cut_failed_cleanly = with_file_size_limit(64, [&] {
+  const bool cut_failed_cleanly = qm::testing::with_file_size_limit(64, [&] {
     const std::unique_ptr<FrontCut> cut = disk_.front_cut();
     return cut->cut("SUBS.INF", "SUB_.INF", "SUBS_INF.TMP") == FrontCut::Result::kFailed &&
            disk_.failed_writes() == 1 && !fs::exists("subs_inf.tmp");

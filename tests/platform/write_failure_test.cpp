@@ -3,11 +3,7 @@
 // fail without a semaphore or work file left, and every failure is counted with the first
 // one's name and reason, which the run's end reports.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,27 +11,14 @@
 
 #include "platform/file_system.h"
 #include "platform/real_file_system.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace qm::platform {
 namespace {
 
 using WriteFailure = qm::TempDir;
-
-// What `body` returns, run in a child process whose files cannot grow past `limit` bytes;
-// false when the child did not end normally.
-bool with_file_size_limit(rlim_t limit, const std::function<bool()>& body) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit size = {limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &size);
-    ::_exit(body() ? 0 : 1);
-  }
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using qm::testing::with_file_size_limit;
 
 TEST_F(WriteFailure, EachKindOfWriteFailsCleanlyAndIsCounted) {
   const std::string record(300, 'r');

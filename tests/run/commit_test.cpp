@@ -18,6 +18,7 @@
 #include "netout/semaphore.h"
 #include "platform/memory_file_system.h"
 #include "support/failing_file_system.h"
+#include "support/packet_bytes.h"
 #include "support/test_run.h"
 
 namespace qm {
@@ -32,16 +33,7 @@ const std::string kNewList = "The list of tonight\r\n";
 
 // A packet of an earlier night, waiting in P100.NET for the network software.
 std::string waiting_packet() {
-  const std::string text = "A message of yesterday.";
-  net_header_rec h;
-  h.tosys = 5;
-  h.touser = 1;
-  h.fromsys = 1;
-  h.main_type = 15;
-  h.length = static_cast<uint32_t>(text.size());
-  std::string bytes;
-  h.encode_to(&bytes);
-  return bytes + text;
+  return testing::ssm_packet_bytes(5, "A message of yesterday.");
 }
 
 // The network directory before tonight's update.
