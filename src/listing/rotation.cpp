@@ -15,6 +15,7 @@
 #include "include/quilmark.h"
 #include "include/run_io.h"
 #include "include/run_summary.h"
+#include "netout/distribution.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/system.h"
@@ -53,14 +54,6 @@ void place_staged(const RunIo& io, const Config& config, const char* staged, con
 }
 
 }  // namespace
-
-std::vector<int> present_lists(const RunIo& io, const Config& config, const char* base) {
-  std::vector<int> found;
-  if (io.fs.file_exists(config.net_file(list_name(base, 0)))) found.push_back(0);
-  for (int n : io.fs.numbered_files(config.net_dir, base, kMaxListFiles))
-    found.push_back(n);
-  return found;
-}
 
 bool stage_copy(const RunIo& io, const std::string& in, const std::string& staged,
                 uint64_t length) {

@@ -12,10 +12,6 @@
 
 namespace qm {
 
-// The numbers n of the lists <base>n there are ("SUBS." or "SUBS_."), 0 for <base>LST and
-// 1 up to 256, ascending, whatever the gaps: a split list's parts are numbered by category.
-std::vector<int> present_lists(const RunIo& io, const Config& config, const char* base);
-
 // Writes `staged`, a work name nobody reads, as a byte copy of the first `length` bytes of
 // `in`; true when the copy is complete. A copy that fails, or of a file that holds fewer
 // bytes, is removed: no part of one stays.

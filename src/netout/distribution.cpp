@@ -10,7 +10,6 @@
 #include "include/quilmark.h"
 #include "include/run_io.h"
 #include "include/run_summary.h"
-#include "listing/rotation.h"
 #include "netout/messenger.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
@@ -49,6 +48,14 @@ void send_present(const RunIo& io, Messenger* m, int n, bool show) {
 }
 
 }  // namespace
+
+std::vector<int> present_lists(const RunIo& io, const Config& config, const char* base) {
+  std::vector<int> found;
+  if (io.fs.file_exists(config.net_file(std::string(base) + "LST"))) found.push_back(0);
+  for (int n : io.fs.numbered_files(config.net_dir, base, kMaxListFiles))
+    found.push_back(n);
+  return found;
+}
 
 bool update(const RunIo& io, Messenger* m, const UpdateRequest& request, std::string* error) {
   const int files = request.files, end = request.end;

@@ -12,6 +12,10 @@
 
 namespace qm {
 
+// The numbers n of the lists <base>n there are ("SUBS." or "SUBS_."), 0 for <base>LST and
+// 1 up to 256, ascending, whatever the gaps: a split list's parts are numbered by category.
+std::vector<int> present_lists(const RunIo& io, const Config& config, const char* base);
+
 // What a sending of the list files asks for (/SEND, and the night's update).
 struct UpdateRequest {
   int files = kSendAll;  // kSendAll: every list file; else the first number (0: SUBS.LST)
