@@ -6,14 +6,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -632,21 +629,12 @@ TEST_F(AppendFile, AppendsWholeOrNotAtAll) {
   EXPECT_EQ(get("NEW.NET"), std::string("\0\1", 2));
 
   // A file size limit makes the kernel write only part of a record.
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {100, 100};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    bool too_big = disk_.append_file("P100.NET", std::string(50, 'x'));
-    bool fits = disk_.append_file("P100.NET", std::string(30, 'y'));
-    bool write_too_big = disk_.write_file("BIG.NET", std::string(150, 'z'));
-    ::_exit((too_big ? 1 : 0) | (fits ? 2 : 0) | (write_too_big ? 4 : 0));
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_TRUE(qm::testing::with_file_size_limit(100, [&] {
+    const bool too_big = disk_.append_file("P100.NET", std::string(50, 'x'));
+    const bool fits = disk_.append_file("P100.NET", std::string(30, 'y'));
+    const bool write_too_big = disk_.write_file("BIG.NET", std::string(150, 'z'));
+    return !too_big && fits && !write_too_big;
+  }));
   EXPECT_EQ(get("P100.NET"), std::string(60, 'a') + "bc" + std::string(30, 'y'));
 }
 
