@@ -313,7 +313,7 @@ bool is_status_field(int x, int y) {
 
 }  // namespace
 
-Screen::Screen(OutputMode mode) : mode_(mode), plain_(mode != OutputMode::kScreen) {
+Screen::Screen(OutputMode mode) : mode_(mode) {
   platform::set_console_muted(mode == OutputMode::kQuiet);
   // Written at once, a warning would land somewhere on the screen and be cleared with it.
   platform::set_hold_warnings(mode == OutputMode::kScreen);
@@ -326,7 +326,7 @@ Screen::~Screen() {
 }
 
 void Screen::plain_line(std::string_view text) {
-  if (!plain_) return;
+  if (!plain()) return;
   std::string line(text);
   platform::guard_in_place(&line, 0);
   // A mail from cron is read without code page 437: its letters and box characters
@@ -341,7 +341,7 @@ void Screen::plain_line(std::string_view text) {
 }
 
 void Screen::status_screen() {
-  if (plain_) return;
+  if (plain()) return;
   Painter p;
   clear_to_black(&p);
   draw_banner(&p);
@@ -352,7 +352,7 @@ void Screen::status_screen() {
 }
 
 void Screen::help_screen() {
-  if (plain_) {
+  if (plain()) {
     // The same rows without the frame, from the first text column on.
     for (int y = 5; y <= 17; ++y) {
       std::string line;
@@ -427,14 +427,14 @@ void Screen::hold(HeldField* f) {
 }
 
 void Screen::field(int x, int y, int flen, int color, const char* fmt, ...) {
-  if (plain_ && !is_status_field(x, y)) return;
+  if (plain() && !is_status_field(x, y)) return;
   HeldField f{x, y, flen, color, 0, 0, {}};
   va_list args;
   va_start(args, fmt);
   int n = std::vsnprintf(f.text, sizeof f.text, fmt, args);
   va_end(args);
   f.n = n < 0 ? 0 : (n > kMaxFieldText ? kMaxFieldText : n);
-  if (plain_) {
+  if (plain()) {
     plain_line(std::string_view(f.text, static_cast<size_t>(f.n)));
     return;
   }
@@ -442,7 +442,7 @@ void Screen::field(int x, int y, int flen, int color, const char* fmt, ...) {
 }
 
 void Screen::field_text(int x, int y, int flen, int color, std::string_view text) {
-  if (plain_) {
+  if (plain()) {
     if (is_status_field(x, y)) plain_line(text.substr(0, kMaxFieldText));
     return;
   }
@@ -453,7 +453,7 @@ void Screen::field_text(int x, int y, int flen, int color, std::string_view text
 }
 
 void Screen::field_number(int x, int y, int flen, int color, int width, int value) {
-  if (plain_) return;  // a number is never a step text
+  if (plain()) return;  // a number is never a step text
   std::string digits;
   append_number(&digits, value < 0 ? 0ull - static_cast<unsigned long long>(value)
                                    : static_cast<unsigned long long>(value));
@@ -466,7 +466,7 @@ void Screen::field_number(int x, int y, int flen, int color, int width, int valu
 void Screen::status(std::string_view txt) {
   // The step texts always go out, in order; the text is data, not a format.
   txt = txt.substr(0, kMaxFieldText);
-  if (plain_) {
+  if (plain()) {
     plain_line(txt);
     return;
   }
@@ -475,7 +475,7 @@ void Screen::status(std::string_view txt) {
 }
 
 void Screen::clear() {
-  if (plain_) return;
+  if (plain()) return;
   platform::console_write("\x1b[0m\x1b[2J\x1b[1;1H");
   platform::console_flush();
 }

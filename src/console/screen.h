@@ -28,7 +28,7 @@ class Screen {
 
   OutputMode mode() const { return mode_; }
   // No screen is drawn: kPlain or kQuiet.
-  bool plain() const { return plain_; }
+  bool plain() const { return mode_ != OutputMode::kScreen; }
   // One line of plain output (text from outside shows its control bytes as '?'; without a
   // UTF-8 locale every byte above 127 does too). Nothing in screen mode.
   void plain_line(std::string_view text);
@@ -71,7 +71,6 @@ class Screen {
   void render_held();
 
   OutputMode mode_;
-  bool plain_;
   std::vector<HeldField> held_;
 };
 
