@@ -79,8 +79,9 @@ bool write_preview(platform::FileSystem& real, platform::DryRunFileSystem& held,
   for (const platform::DirEntry& e : old)
     real.remove_file(dir + e.name);
 
-  std::string changes = std::string(kChangesHead) + " of " + date_text(system.local_now()) + " " +
-                        time_text(system.local_now()) + ": none of this was done.\n";
+  const platform::DateTime now = system.local_now();
+  std::string changes = std::string(kChangesHead) + " of " + date_text(now) + " " + time_text(now) +
+                        ": none of this was done.\n";
   std::set<std::string> used{kPreviewChanges, kPreviewCommands};
   std::vector<std::pair<std::string, std::string>> files;  // name, bytes
   for (platform::HeldChange& c : held.changes()) {
